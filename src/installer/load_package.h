@@ -1,0 +1,25 @@
+// Reading and verifying the package into the installer state.
+#pragma once
+
+#include "installer/installer_state.h"
+#include "utils/bytes.h"
+
+namespace sfx {
+
+enum class PackageLoadResult {
+    Loaded,
+    Incomplete,  // the check text does not match (or is missing)
+    Damaged,     // the check matches but there is no archive
+};
+
+// Fills the twelve package fields of `state` from `package` and applies the
+// text defaults. Fields are left untouched unless the result is Loaded.
+PackageLoadResult LoadPackageInto(ByteView package, ByteView salt, InstallerState& state);
+
+// The two fatal messages, each starting with the executable's file name.
+AnsiText IncompletePackageMessage(ByteView executableName);
+AnsiText DamagedPackageMessage(ByteView executableName);
+// Caption of the fatal message box: 安装程序已经损坏
+inline constexpr ByteView kDamagedInstallerCaption = "\xB0\xB2\xD7\xB0\xB3\xCC\xD0\xF2\xD2\xD1\xBE\xAD\xCB\xF0\xBB\xB5";
+
+}  // namespace sfx

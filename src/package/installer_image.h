@@ -1,0 +1,51 @@
+// How a package rides in the stub: the one external file format of sfxkit.
+//
+//   offset 0                 +------------------------------+
+//                            | PE image of the stub         |  headers, sections,
+//                            |                              |  (symbols, if unstripped)
+//                            +------------------------------+
+//                            | zero padding (0..7 bytes)    |  file length % 8 == 0
+//   trailer - N              +------------------------------+
+//                            | InstallPackage (N bytes)     |  tagged fields
+//   trailer                  +------------------------------+
+//                            | N: uint64 little-endian      |  8 bytes
+//                            | "SFXKIT01"                   |  8 ASCII bytes
+//   trailer end              +------------------------------+
+//                            | [0..7 zero bytes]            |  only when signed:
+//                            | [certificate table]          |  PE security directory
+//                            +------------------------------+
+//
+// Without a certificate table the trailer ends at the end of the file. A
+// package that would start inside the stub's headers or sections, a missing
+// trailer or a length that does not fit gives no package. Nothing is read
+// from the certificate table. See docs/format.md.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "utils/bytes.h"
+
+namespace sfx {
+
+inline constexpr ByteView kTrailerMagic = "SFXKIT01";
+inline constexpr std::size_t kTrailerSize = 16;
+
+struct PeLayout {
+    bool valid = false;
+    std::uint64_t endOfSections = 0;   // end of headers and section raw data
+    std::uint64_t certificateOffset = 0;
+    std::uint64_t certificateSize = 0;  // 0 when the image is not signed
+};
+
+PeLayout ReadPeLayout(ByteView image);
+
+// The package carried by an installer image, or an empty view.
+ByteView LocateInstallPackage(ByteView image);
+
+// Stub + padding + package + trailer. Refuses (false, with a one-line reason)
+// a stub that is not a PE image, is signed, or already carries a package.
+bool AssembleInstallerImage(ByteView stub, ByteView package, std::string& installer,
+                            std::string& error);
+
+}  // namespace sfx

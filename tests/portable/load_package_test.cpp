@@ -1,0 +1,115 @@
+#include "installer/load_package.h"
+
+#include <gtest/gtest.h>
+
+#include "package/integrity.h"
+#include "support/package_fixture.h"
+
+namespace sfx {
+namespace {
+
+using test::CheckedPackageOf;
+using test::Field;
+using test::PackageOf;
+using test::TestSalt;
+
+PackageLoadResult Load(const std::string& package, InstallerState& state) {
+    return LoadPackageInto(package, TestSalt(), state);
+}
+
+PackageLoadResult Load(const std::string& package) {
+    InstallerState state;
+    return Load(package, state);
+}
+
+const std::string kArchiveField = Field(PackageField::ArchiveBytes, std::string("PK\3\4\0zip", 8));
+
+TEST(LoadPackage, VerifiesTheCheckTextBeforeAnythingElse) {
+    const std::string data = kArchiveField + Field(PackageField::SoftwareName, "app");
+    const std::string good = ComputeIntegrityText(data, TestSalt());
+    std::string upper = good;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string tampered = data;
+    tampered[tampered.size() / 2] ^= 0x01;
+    const struct {
+        const char* what;
+        std::string package;
+        PackageLoadResult expected;
+    } cases[] = {
+        {"matching", PackageOf(data, good), PackageLoadResult::Loaded},
+        {"bytes after a NUL in the check field", PackageOf(data, good + std::string("\0junk", 5)),
+         PackageLoadResult::Loaded},
+        {"one byte of data changed", PackageOf(tampered, good), PackageLoadResult::Incomplete},
+        {"upper-case check text", PackageOf(data, upper), PackageLoadResult::Incomplete},
+        {"line break after the check text", PackageOf(data, good + "\r\n"), PackageLoadResult::Incomplete},
+        {"space after the check text", PackageOf(data, good + " "), PackageLoadResult::Incomplete},
+        {"no check field", Field(tag_names::kInstallData, data), PackageLoadResult::Incomplete},
+        {"check tag inside the data", CheckedPackageOf(data + Field(tag_names::kIntegrityCheck, good)),
+         PackageLoadResult::Incomplete},
+        {"no archive, matching check", CheckedPackageOf(Field(PackageField::SoftwareName, "app")),
+         PackageLoadResult::Damaged},
+        {"empty archive, matching check", CheckedPackageOf(Field(PackageField::ArchiveBytes, "")),
+         PackageLoadResult::Damaged},
+        {"no archive and no check: incomplete wins", Field(tag_names::kInstallData, ""),
+         PackageLoadResult::Incomplete},
+        {"empty package", "", PackageLoadResult::Incomplete},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Load(c.package), c.expected) << c.what;
+}
+
+TEST(LoadPackage, MissingTextsTakeTheirDefaultsAndTheRestStaysEmpty) {
+    const std::string package = CheckedPackageOf(kArchiveField);  // the bytes fields are views into it
+    InstallerState state;
+    ASSERT_EQ(Load(package, state), PackageLoadResult::Loaded);
+    EXPECT_EQ(state.LicenceTitle, "\xD0\xED\xBF\xC9\xD0\xAD\xD2\xE9");  // 许可协议
+    EXPECT_EQ(state.LicenceText, "\xC8\xED\xBC\xFE\xCA\xB9\xD3\xC3\xD0\xED\xBF\xC9\xD0\xAD\xD2\xE9\xA3\xBA\xCE\xDE");
+    EXPECT_EQ(state.AgreementTitle, "\xB0\xB2\xD7\xB0");  // 安装
+    EXPECT_EQ(state.AgreementText,
+              "\xBB\xB6\xD3\xAD\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0\xCA\xB9\xD3\xC3\xB1\xBE\xC8\xED\xBC\xFE");
+    EXPECT_EQ(state.ArchiveBytes, std::string("PK\3\4\0zip", 8));
+    for (const AnsiText* text : {&state.RunAfterInstall, &state.ProcessesToEnd, &state.ShortcutSpec,
+                                 &state.SoftwareName, &state.HelpPageAddress})
+        EXPECT_EQ(*text, "");
+    EXPECT_TRUE(state.IconBytes.empty());
+    EXPECT_TRUE(state.CoverBytes.empty());
+}
+
+TEST(LoadPackage, FillsEveryFieldFromTheWriterOutput) {
+    PackageValues values;
+    for (const PackageFieldInfo& info : kPackageFields) values[info.field] = std::string(info.label) + "-value";
+    values[PackageField::IconBytes] = std::string("ic\0on", 5);
+    const std::string package = BuildInstallPackage(values, TestSalt());
+    InstallerState state;
+    ASSERT_EQ(Load(package, state), PackageLoadResult::Loaded);
+    EXPECT_EQ(state.LicenceTitle, "LicenceTitle-value");
+    EXPECT_EQ(state.LicenceText, "LicenceText-value");
+    EXPECT_EQ(state.AgreementTitle, "AgreementTitle-value");
+    EXPECT_EQ(state.AgreementText, "AgreementText-value");
+    EXPECT_EQ(state.IconBytes, std::string("ic\0on", 5));
+    EXPECT_EQ(state.CoverBytes, "CoverBytes-value");
+    EXPECT_EQ(state.RunAfterInstall, "RunAfterInstall-value");
+    EXPECT_EQ(state.ProcessesToEnd, "ProcessesToEnd-value");
+    EXPECT_EQ(state.ShortcutSpec, "ShortcutSpec-value");
+    EXPECT_EQ(state.SoftwareName, "SoftwareName-value");
+    EXPECT_EQ(state.HelpPageAddress, "HelpPageAddress-value");
+    EXPECT_EQ(state.ArchiveBytes, "ArchiveBytes-value");
+    EXPECT_FALSE(FindFieldThatDoesNotReadBack(package, values).has_value());
+}
+
+TEST(LoadPackage, ATagInsideAValueIsCaughtByTheWritersReadBack) {
+    PackageValues values;
+    values[PackageField::ArchiveBytes] = "PK";
+    values[PackageField::LicenceText] = "see " + OpeningTag(FieldInfo(PackageField::SoftwareName).tagName);
+    const std::string package = BuildInstallPackage(values, TestSalt());
+    EXPECT_EQ(FindFieldThatDoesNotReadBack(package, values), PackageField::SoftwareName);
+}
+
+TEST(FatalMessages, StartWithTheExecutableName) {
+    EXPECT_EQ(IncompletePackageMessage("setup.exe"),
+              "setup.exe\r\n\r\n\xB0\xB2\xD7\xB0\xB3\xCC\xD0\xF2\xB2\xBB\xCD\xEA\xD5\xFB\xA3\xA1\xCE\xDE\xB7\xA8"
+              "\xB0\xB2\xD7\xB0\xA3\xAC\xC7\xEB\xD6\xD8\xD0\xC2\xCF\xC2\xD4\xD8\xA3\xA1");
+    EXPECT_EQ(DamagedPackageMessage("x.exe").substr(0, 9), "x.exe\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace sfx

@@ -1,0 +1,20 @@
+// Small PE images for tests of the installer file format.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sfx::test {
+
+// A well-formed PE32 image header with one section of `sectionSize` raw bytes
+// filled with 0xCC; it need not run, only parse.
+std::string MakePeImage(std::size_t sectionSize = 512);
+
+// Appends a certificate table the way a signing tool does (8-byte aligned,
+// security directory updated) and returns the signed image.
+std::string SignPeImage(std::string image, std::size_t certificateSize = 64);
+
+// Writes `value` little-endian at `offset`.
+void PutLittleEndian32(std::string& bytes, std::size_t offset, std::uint32_t value);
+
+}  // namespace sfx::test
