@@ -1,0 +1,102 @@
+#include "installer/installer_app_win32.h"
+
+#include <ole2.h>
+
+#include "installer/installer_window_win32.h"
+#include "installer/load_package.h"
+#include "installer/self_image_win32.h"
+#include "installer/startup.h"
+#include "package/installer_image.h"
+#include "package/integrity.h"
+
+namespace sfx {
+namespace {
+
+struct InstallerProcess {
+    InstallerState state;
+    ModulePathParts modulePath;
+    ShutdownRoutine shutdown;
+    HWND window = nullptr;
+    bool oleInitialised = false;
+};
+
+InstallerProcess& Process() {
+    static InstallerProcess process;
+    return process;
+}
+
+void ReleaseTheInstallerState() { ReleaseInstallerState(Process().state); }
+
+AnsiText OwnModulePath() {
+    char path[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return AnsiText(path, length < MAX_PATH ? length : MAX_PATH);
+}
+
+[[noreturn]] void EndProcessAfterShutdown(std::int32_t exitCode) {
+    InstallerProcess& process = Process();
+    process.shutdown.RunOnce();
+    if (process.oleInitialised) OleUninitialize();
+    ExitProcess(static_cast<UINT>(exitCode));
+}
+
+}  // namespace
+
+InstallerState& TheInstallerState() { return Process().state; }
+
+const AnsiText& GetExecutableName() { return Process().modulePath.executableName; }
+
+int ShowMessageBox(ByteView text, UINT flags, ByteView title) {
+    static constexpr char kDefaultTitle[] = "\xD0\xC5\xCF\xA2\xA3\xBA";  // 信息：
+    const AnsiText textZ(text);
+    const AnsiText titleZ = title.empty() ? AnsiText(kDefaultTitle) : AnsiText(title);
+    if (!(flags & MB_SYSTEMMODAL)) flags |= MB_TASKMODAL;
+    const int pressed = MessageBoxA(nullptr, textZ.c_str(), titleZ.c_str(), flags);
+    return pressed >= IDOK && pressed <= IDNO ? pressed - IDOK : 0;
+}
+
+[[noreturn]] void EndInstaller(std::int32_t exitCode) {
+    InstallerProcess& process = Process();
+    if (HWND window = process.window) {
+        process.window = nullptr;
+        DestroyWindow(window);
+    }
+    EndProcessAfterShutdown(exitCode);
+}
+
+void LoadPackage() {
+    const ByteView package = LocateInstallPackage(MapOwnExecutable());
+    switch (LoadPackageInto(package, BuiltInPackageSalt(), TheInstallerState())) {
+    case PackageLoadResult::Loaded:
+        return;
+    case PackageLoadResult::Incomplete:
+        ShowMessageBox(IncompletePackageMessage(GetExecutableName()), MB_ICONERROR, kDamagedInstallerCaption);
+        break;
+    case PackageLoadResult::Damaged:
+        ShowMessageBox(DamagedPackageMessage(GetExecutableName()), MB_ICONERROR, kDamagedInstallerCaption);
+        break;
+    }
+    EndInstaller(0);
+}
+
+int RunInstaller(HINSTANCE instance) {
+    InstallerProcess& process = Process();
+    process.oleInitialised = SUCCEEDED(OleInitialize(nullptr));
+    process.modulePath = SplitModulePath(OwnModulePath());
+    if (!process.modulePath.folder.empty()) SetCurrentDirectoryA(process.modulePath.folder.c_str());
+    process.shutdown.Register(ReleaseTheInstallerState);
+
+    process.window = CreateInstallerWindow(instance);
+    if (!process.window) EndProcessAfterShutdown(0);
+
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    // The window was destroyed by a close request: the same end, exit code 0.
+    process.window = nullptr;
+    EndProcessAfterShutdown(0);
+}
+
+}  // namespace sfx

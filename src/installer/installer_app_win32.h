@@ -1,0 +1,29 @@
+// The installer process: start sequence, state, fatal messages and the end.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "installer/installer_state.h"
+#include "utils/bytes.h"
+
+namespace sfx {
+
+// Runs the start sequence and the message loop; returns only through the end
+// of the process.
+int RunInstaller(HINSTANCE instance);
+
+// The orderly end: destroys the window, releases the state once, ends the process.
+[[noreturn]] void EndInstaller(std::int32_t exitCode);
+
+// Reads and verifies the package; on a fatal error shows the message and ends.
+void LoadPackage();
+
+// MessageBoxA without owner; the result counts from 0 for OK (IDOK - 1).
+int ShowMessageBox(ByteView text, UINT flags, ByteView title);
+
+const AnsiText& GetExecutableName();
+InstallerState& TheInstallerState();
+
+}  // namespace sfx

@@ -1,0 +1,51 @@
+// Owners for Win32 resources: each handle is closed by exactly one object.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+namespace sfx {
+
+// A handle with its own close function and invalid value, like WIL's unique_any.
+template <typename Handle, auto Close, Handle Invalid = Handle{}>
+class UniqueAny {
+public:
+    UniqueAny() = default;
+    explicit UniqueAny(Handle handle) : handle_(handle) {}
+    UniqueAny(const UniqueAny&) = delete;
+    UniqueAny& operator=(const UniqueAny&) = delete;
+    UniqueAny(UniqueAny&& other) noexcept : handle_(other.release()) {}
+    UniqueAny& operator=(UniqueAny&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    ~UniqueAny() { reset(); }
+
+    Handle get() const { return handle_; }
+    explicit operator bool() const { return handle_ != Invalid; }
+    Handle release() { return std::exchange(handle_, Invalid); }
+    void reset(Handle handle = Invalid) {
+        if (handle_ != Invalid) Close(handle_);
+        handle_ = handle;
+    }
+
+private:
+    Handle handle_ = Invalid;
+};
+
+inline void CloseKernelHandle(HANDLE handle) { ::CloseHandle(handle); }
+inline void UnmapView(const void* view) { ::UnmapViewOfFile(view); }
+
+// Process, thread, mapping and snapshot handles (invalid: null).
+using UniqueHandle = UniqueAny<HANDLE, CloseKernelHandle>;
+// File handles from CreateFile (invalid: INVALID_HANDLE_VALUE).
+class UniqueFile : public UniqueAny<HANDLE, CloseKernelHandle, nullptr> {
+public:
+    UniqueFile() = default;
+    explicit UniqueFile(HANDLE handle)
+        : UniqueAny(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+};
+using UniqueMappedView = UniqueAny<const void*, UnmapView>;
+
+}  // namespace sfx

@@ -1,0 +1,169 @@
+// The real stub under wine: package found, verified, fatal messages, exit codes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "installer/installer_window_win32.h"
+#include "installer/load_package.h"
+#include "package/installer_image.h"
+#include "package/integrity.h"
+#include "package/package_writer.h"
+#include "process_driver_win32.h"
+#include "support/package_fixture.h"
+
+namespace sfx {
+namespace {
+
+using test::ChildProcess;
+using test::Field;
+using test::PackageOf;
+
+constexpr DWORD kPatience = 15000;
+
+std::string ReadWholeFile(const std::wstring& path) {
+    std::ifstream file(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteWholeFile(const std::wstring& path, const std::string& bytes) {
+    std::ofstream file(path.c_str(), std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+const std::string& StubBytes() {
+    static const std::string stub = ReadWholeFile(test::TestProgramFolder() + L"sfxstub.exe");
+    return stub;
+}
+
+std::string InstallerWith(const std::string& package) {
+    std::string installer, error;
+    EXPECT_TRUE(AssembleInstallerImage(StubBytes(), package, installer, error)) << error;
+    return installer;
+}
+
+std::string InstallDataWithArchive() {
+    PackageValues values;
+    values[PackageField::ArchiveBytes] = std::string("PK\5\6", 4) + std::string(18, '\0');
+    values[PackageField::SoftwareName] = "demo";
+    return BuildInstallData(values);
+}
+
+std::string CheckTextOf(const std::string& installData) {
+    return ComputeIntegrityText(installData, BuiltInPackageSalt());
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+class StubStartup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(StubBytes().empty()) << "sfxstub.exe must lie beside the test program";
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder_ = std::wstring(temp) + L"sfxkit-startup-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        CreateDirectoryW(folder_.c_str(), nullptr);
+    }
+    void TearDown() override {
+        for (const std::wstring& file : written_) DeleteFileW(file.c_str());
+        RemoveDirectoryW(folder_.c_str());
+    }
+
+    std::wstring Write(const std::wstring& name, const std::string& bytes) {
+        const std::wstring path = folder_ + name;
+        WriteWholeFile(path, bytes);
+        written_.push_back(path);
+        return path;
+    }
+
+    // Runs the installer, expects the fatal box, presses OK, expects exit code 0.
+    void ExpectFatalMessage(const std::wstring& path, const std::string& expectedText) {
+        ChildProcess installer = ChildProcess::Start(path);
+        ASSERT_TRUE(installer.Started());
+        const test::MessageBoxContents box = test::WaitForMessageBox(installer.Id(), kPatience);
+        ASSERT_NE(box.box, nullptr) << "no message box appeared";
+        EXPECT_EQ(box.caption, kDamagedInstallerCaption);
+        EXPECT_EQ(box.text, expectedText);
+        EXPECT_EQ(test::WaitForTopLevelWindow(installer.Id(),
+                                              [](HWND w) {
+                                                  return test::WindowClassName(w) == kInstallerWindowClass &&
+                                                         IsWindowVisible(w);
+                                              },
+                                              0),
+                  nullptr)
+            << "the installer window is never shown before the message";
+        test::PressOk(box.box);
+        DWORD exitCode = 99;
+        ASSERT_TRUE(installer.WaitForExit(kPatience, exitCode));
+        EXPECT_EQ(exitCode, 0u);
+    }
+
+    // Runs the installer and expects it to wait with its hidden window; closes it.
+    void ExpectLoadedAndWaiting(const std::wstring& path) {
+        ChildProcess installer = ChildProcess::Start(path);
+        ASSERT_TRUE(installer.Started());
+        HWND window = test::WaitForTopLevelWindow(
+            installer.Id(), [](HWND w) { return test::WindowClassName(w) == kInstallerWindowClass; }, kPatience);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(test::WaitForMessageBox(installer.Id(), 300).box, nullptr);
+        DWORD exitCode = 99;
+        EXPECT_FALSE(installer.WaitForExit(0, exitCode)) << "the installer must wait for the user";
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(installer.WaitForExit(kPatience, exitCode));
+        EXPECT_EQ(exitCode, 0u);
+    }
+
+    std::wstring folder_;
+    std::vector<std::wstring> written_;
+};
+
+TEST_F(StubStartup, AValidPackageLoadsAndTheInstallerWaits) {
+    const std::string data = InstallDataWithArchive();
+    ExpectLoadedAndWaiting(Write(L"setup.exe", InstallerWith(PackageOf(data, CheckTextOf(data)))));
+}
+
+TEST_F(StubStartup, BrokenPackagesEndWithTheirMessageAndExitCodeZero) {
+    const std::string data = InstallDataWithArchive();
+    const std::string check = CheckTextOf(data);
+    std::string tampered = data;
+    tampered[tampered.size() / 2] ^= 0x20;
+    const std::string noArchive = Field(PackageField::SoftwareName, "demo");
+    const struct {
+        const char* what;
+        std::string installer;
+        bool damaged;
+    } cases[] = {
+        {"one byte of InstallData changed", InstallerWith(PackageOf(tampered, check)), false},
+        {"upper-case check text", InstallerWith(PackageOf(data, Upper(check))), false},
+        {"check text with a line break", InstallerWith(PackageOf(data, check + "\r\n")), false},
+        {"no check field", InstallerWith(Field(tag_names::kInstallData, data)), false},
+        {"no package at all", StubBytes(), false},
+        {"matching check, no archive", InstallerWith(PackageOf(noArchive, CheckTextOf(noArchive))), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string expected =
+            c.damaged ? DamagedPackageMessage("setup.exe") : IncompletePackageMessage("setup.exe");
+        ExpectFatalMessage(Write(L"setup.exe", c.installer), expected);
+    }
+}
+
+TEST_F(StubStartup, TheMessageNamesTheExecutableAsItIsNamedNow) {
+    // 我的安装程序.exe, written with its wide name, shown in code page 936.
+    const std::wstring wideName = L"\x6211\x7684\x5B89\x88C5\x7A0B\x5E8F.exe";
+    const std::string ansiName = "\xCE\xD2\xB5\xC4\xB0\xB2\xD7\xB0\xB3\xCC\xD0\xF2.exe";
+    ExpectFatalMessage(Write(wideName, StubBytes()), IncompletePackageMessage(ansiName));
+}
+
+TEST_F(StubStartup, ASignedInstallerStillLoadsItsPackage) {
+    const std::wstring signedInstaller = test::TestProgramFolder() + L"fixtures\\signed-setup.exe";
+    ASSERT_NE(GetFileAttributesW(signedInstaller.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the signing fixture must run first";
+    ExpectLoadedAndWaiting(Write(L"signed-setup.exe", ReadWholeFile(signedInstaller)));
+}
+
+}  // namespace
+}  // namespace sfx

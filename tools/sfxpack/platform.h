@@ -1,0 +1,74 @@
+// What sfxpack needs from the operating system. Paths and texts are UTF-8 on
+// every platform; the *_posix.cpp and *_win32.cpp files implement this.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "utils/bytes.h"
+
+namespace sfx::packer {
+
+// Code page 936 bytes of valid UTF-8 text, or nothing when some character
+// has no code page 936 form (no best-fit substitutes).
+std::optional<AnsiText> EncodeCodePage936(std::string_view utf8);
+// UTF-8 of code page 936 bytes; bytes that do not decode become U+FFFD.
+std::string DecodeCodePage936(ByteView ansi);
+
+bool ReadWholeFile(const std::string& path, ByteBuffer& contents, std::string& error);
+// Writes through a temporary file in the same folder and a rename, so that
+// `path` is either untouched or complete. The result is executable.
+bool WriteExecutableFile(const std::string& path, ByteView contents, std::string& error);
+
+enum class ItemKind { File, Folder, Other };
+
+struct FolderItem {
+    std::string name;  // UTF-8, a single path component
+    ItemKind kind = ItemKind::Other;
+    std::string otherKind;  // for Other: what it is, e.g. "a symbolic link"
+    std::int64_t modifiedTime = 0;  // seconds since 1970-01-01 UTC
+    std::uint64_t size = 0;
+    bool readOnly = false;
+    bool hidden = false;  // only Windows has the attribute
+};
+
+// The items of one folder, without "." and "..", in no particular order.
+// Links are reported as Other, never followed.
+bool ListFolder(const std::string& path, std::vector<FolderItem>& items, std::string& error);
+
+// A whole file mapped read-only; the view stays valid while the object lives.
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool Open(const std::string& path, std::string& error);
+    ByteView Bytes() const { return ByteView(data_, size_); }
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// The program's arguments after its name, as UTF-8.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+std::optional<std::string> EnvironmentValue(const char* name);
+
+// Lets the console show UTF-8 output while the object lives.
+class Utf8Console {
+public:
+    Utf8Console();
+    ~Utf8Console();
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+
+private:
+    unsigned previousCodePage_ = 0;
+};
+
+}  // namespace sfx::packer

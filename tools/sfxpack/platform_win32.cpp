@@ -1,0 +1,254 @@
+#include "platform.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <climits>
+
+namespace sfx::packer {
+namespace {
+
+constexpr UINT kCodePage936 = 936;
+constexpr std::uint64_t kSecondsFrom1601To1970 = 11644473600ull;
+
+std::wstring Widen(std::string_view text, UINT codePage, DWORD flags) {
+    if (text.empty() || text.size() > INT_MAX) return {};
+    const int size = MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), nullptr, 0);
+    if (size <= 0) return {};
+    std::wstring wide(std::size_t(size), L'\0');
+    MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string Narrow(std::wstring_view wide, UINT codePage) {
+    if (wide.empty() || wide.size() > INT_MAX) return {};
+    const int size =
+        WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return {};
+    std::string text(std::size_t(size), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+std::wstring WidePath(const std::string& path) { return Widen(path, CP_UTF8, 0); }
+std::string Utf8(std::wstring_view wide) { return Narrow(wide, CP_UTF8); }
+
+std::string ErrorText(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text = length > 0 ? Utf8(std::wstring_view(buffer, length)) : std::string();
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text.empty() ? "error " + std::to_string(code) : text;
+}
+
+std::string LastErrorText() { return ErrorText(GetLastError()); }
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() {
+        if (valid()) CloseHandle(handle_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+std::wstring FolderOf(const std::wstring& path) {
+    const std::size_t separator = path.find_last_of(L"/\\");
+    if (separator == std::wstring::npos) return L".";
+    return path.substr(0, separator + 1);
+}
+
+bool WriteAll(HANDLE file, ByteView bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = DWORD(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+std::int64_t UnixTime(const FILETIME& time) {
+    const std::uint64_t ticks = (std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return std::int64_t(ticks / 10000000u) - std::int64_t(kSecondsFrom1601To1970);
+}
+
+}  // namespace
+
+std::optional<AnsiText> EncodeCodePage936(std::string_view utf8) {
+    if (utf8.empty()) return AnsiText();
+    const std::wstring wide = Widen(utf8, CP_UTF8, MB_ERR_INVALID_CHARS);
+    if (wide.empty() || wide.size() > INT_MAX) return std::nullopt;
+    BOOL usedDefault = FALSE;
+    const int size = WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), nullptr,
+                                         0, nullptr, &usedDefault);
+    if (size <= 0 || usedDefault) return std::nullopt;
+    AnsiText text(std::size_t(size), '\0');
+    WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), text.data(), size,
+                        nullptr, &usedDefault);
+    if (usedDefault) return std::nullopt;
+    return text;
+}
+
+std::string DecodeCodePage936(ByteView ansi) { return Utf8(Widen(ansi, kCodePage936, 0)); }
+
+bool ReadWholeFile(const std::string& path, ByteBuffer& contents, std::string& error) {
+    Handle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        error = "cannot open " + path + ": " + LastErrorText();
+        return false;
+    }
+    contents.clear();
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 && std::uint64_t(size.QuadPart) < SIZE_MAX)
+        contents.reserve(std::size_t(size.QuadPart));
+    char buffer[1 << 16];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+            error = "cannot read " + path + ": " + LastErrorText();
+            return false;
+        }
+        if (got == 0) break;
+        contents.append(buffer, got);
+    }
+    return true;
+}
+
+bool WriteExecutableFile(const std::string& path, ByteView contents, std::string& error) {
+    const std::wstring target = WidePath(path);
+    wchar_t temporary[MAX_PATH + 1];
+    if (GetTempFileNameW(FolderOf(target).c_str(), L"sfx", 0, temporary) == 0) {
+        error = "cannot create a temporary file beside " + path + ": " + LastErrorText();
+        return false;
+    }
+    bool ok;
+    {
+        Handle file(CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ok = file.valid() && WriteAll(file.get(), contents) && FlushFileBuffers(file.get());
+    }
+    ok = ok && MoveFileExW(temporary, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) {
+        error = "cannot write " + path + ": " + LastErrorText();
+        DeleteFileW(temporary);
+    }
+    return ok;
+}
+
+bool ListFolder(const std::string& path, std::vector<FolderItem>& items, std::string& error) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW((WidePath(path) + L"\\*").c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        error = "cannot open folder " + path + ": " + LastErrorText();
+        return false;
+    }
+    items.clear();
+    bool ok = true;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        FolderItem item;
+        item.name = Utf8(name);
+        if (Widen(item.name, CP_UTF8, 0) != name) {
+            error = "a name in folder " + path + " is not valid UTF-16";
+            ok = false;
+            break;
+        }
+        const DWORD attributes = found.dwFileAttributes;
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            item.kind = ItemKind::Other;
+            item.otherKind = "a link or junction";
+        } else if (attributes & FILE_ATTRIBUTE_DEVICE) {
+            item.kind = ItemKind::Other;
+            item.otherKind = "a device";
+        } else {
+            item.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ItemKind::Folder : ItemKind::File;
+        }
+        item.modifiedTime = UnixTime(found.ftLastWriteTime);
+        item.size = (std::uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        item.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+        item.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+        items.push_back(std::move(item));
+    } while (FindNextFileW(search, &found));
+    if (ok && GetLastError() != ERROR_NO_MORE_FILES) {
+        error = "cannot list folder " + path + ": " + LastErrorText();
+        ok = false;
+    }
+    FindClose(search);
+    return ok;
+}
+
+MappedFile::~MappedFile() {
+    if (data_) UnmapViewOfFile(data_);
+}
+
+bool MappedFile::Open(const std::string& path, std::string& error) {
+    Handle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        error = "cannot open " + path + ": " + LastErrorText();
+        return false;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size)) {
+        error = "cannot read " + path + ": " + LastErrorText();
+        return false;
+    }
+    if (size.QuadPart == 0) return true;
+    if (std::uint64_t(size.QuadPart) > SIZE_MAX) {
+        error = path + " is too large to read in this process";
+        return false;
+    }
+    Handle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    const void* view = mapping.valid() ? MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0) : nullptr;
+    if (!view) {
+        error = "cannot map " + path + ": " + LastErrorText();
+        return false;
+    }
+    data_ = static_cast<const char*>(view);
+    size_ = std::size_t(size.QuadPart);
+    return true;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(Utf8(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+std::optional<std::string> EnvironmentValue(const char* name) {
+    const std::wstring wideName = Widen(name, CP_UTF8, 0);
+    const DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::wstring value(size, L'\0');
+    const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
+    if (length >= size) return std::nullopt;
+    value.resize(length);
+    return Utf8(value);
+}
+
+Utf8Console::Utf8Console() : previousCodePage_(GetConsoleOutputCP()) {
+    if (previousCodePage_ != 0) SetConsoleOutputCP(CP_UTF8);
+}
+
+Utf8Console::~Utf8Console() {
+    if (previousCodePage_ != 0) SetConsoleOutputCP(previousCodePage_);
+}
+
+}  // namespace sfx::packer
