@@ -17,12 +17,13 @@ struct OwnImageMapping {
     ByteView bytes;
 };
 
-std::wstring OwnModulePathWide() {
+// NUL-terminated; empty when the path cannot be had.
+std::vector<wchar_t> OwnModulePathWide() {
     std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
         if (length == 0) return {};
-        if (length < path.size()) return std::wstring(path.data(), length);
+        if (length < path.size()) return path;
         path.resize(path.size() * 2);
     }
 }
@@ -33,8 +34,9 @@ ByteView MapOwnExecutable() {
     static OwnImageMapping image;
     if (!image.bytes.empty()) return image.bytes;
     // The wide path opens the file whatever characters its folder has.
-    const std::wstring path = OwnModulePathWide();
-    image.file = UniqueFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const std::vector<wchar_t> path = OwnModulePathWide();
+    if (path.empty()) return {};
+    image.file = UniqueFile(CreateFileW(path.data(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
     if (!image.file || !GetFileSizeEx(image.file.get(), &size) || size.QuadPart <= 0) return {};

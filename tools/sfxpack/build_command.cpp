@@ -1,0 +1,139 @@
+#include "build_command.h"
+
+#include "archive_check.h"
+#include "folder_archive.h"
+#include "package/installer_image.h"
+#include "package/integrity.h"
+#include "package/package_reader.h"
+#include "package/package_writer.h"
+#include "platform.h"
+#include "text_input.h"
+
+namespace sfx::packer {
+namespace {
+
+std::string OptionOf(PackageField field, const BuildRequest& request) {
+    if (field == PackageField::ArchiveBytes) return request.zipPath.empty() ? "--files" : "--zip";
+    for (const FieldOption& option : kFieldOptions)
+        if (option.field == field) return std::string(option.name);
+    return FieldInfo(field).label;
+}
+
+bool LoadValue(const FieldOption& option, const std::string& argument, ByteBuffer& value, std::string& error) {
+    const std::string prefix = std::string(option.name) + ": ";
+    if (option.source == ValueSource::Text) {
+        TextProblem problem;
+        if (ConvertToCodePage936(argument, value, problem)) return true;
+        error = prefix + problem.reason;
+        return false;
+    }
+    ByteBuffer contents;
+    if (!ReadWholeFile(argument, contents, error)) {
+        error = prefix + error;
+        return false;
+    }
+    if (option.source == ValueSource::BytesFile) {
+        value = std::move(contents);
+        return true;
+    }
+    const std::string text = PrepareTextFile(contents);
+    TextProblem problem;
+    if (ConvertToCodePage936(text, value, problem)) return true;
+    error = prefix + argument + ", line " + std::to_string(LineOfOffset(text, problem.offset)) + ": " + problem.reason;
+    return false;
+}
+
+bool LoadArchive(const BuildRequest& request, ByteBuffer& archive, std::size_t& entryCount, std::string& error) {
+    const bool fromFolder = request.zipPath.empty();
+    const std::string prefix = fromFolder ? "--files: " : "--zip: " + request.zipPath + ": ";
+    if (fromFolder) {
+        if (!MakeFolderArchive(request.filesFolder, request.fixedTime, archive, entryCount, error)) {
+            error = "--files: " + error;
+            return false;
+        }
+    } else if (!ReadWholeFile(request.zipPath, archive, error)) {
+        error = "--zip: " + error;
+        return false;
+    }
+    // A made archive passes too; checking it anyway guards this program.
+    std::vector<ZipEntry> entries;
+    std::string problem;
+    if (!ListZipEntries(archive, entries, problem) || !(problem = FindInstallProblem(archive, entries)).empty()) {
+        error = prefix + problem;
+        return false;
+    }
+    entryCount = entries.size();
+    return true;
+}
+
+// A tag of the package layout whose bytes occur in `value`, or nothing.
+std::optional<std::string> FindTagBytes(ByteView value) {
+    std::vector<std::string> tags;
+    for (const ByteView name : {tag_names::kInstallData, tag_names::kIntegrityCheck}) {
+        tags.push_back(OpeningTag(name));
+        tags.push_back(ClosingTag(name));
+    }
+    for (const PackageFieldInfo& info : kPackageFields) {
+        tags.push_back(OpeningTag(info.tagName));
+        tags.push_back(ClosingTag(info.tagName));
+    }
+    // One pass over the value, however large: every tag starts with '<'.
+    for (std::size_t at = FindBytes(value, "<"); at != ByteView::npos; at = FindBytes(value, "<", at + 1))
+        for (const std::string& tag : tags)
+            if (value.compare(at, tag.size(), tag) == 0) return tag;
+    return std::nullopt;
+}
+
+bool CheckPackage(ByteView package, const PackageValues& values, const BuildRequest& request, std::string& error) {
+    if (std::optional<PackageField> field = FindFieldThatDoesNotReadBack(package, values)) {
+        error = OptionOf(*field, request) +
+                ": the value would not read back from the package (it holds a NUL byte or a package tag's bytes)";
+        return false;
+    }
+    const ByteView installData = ReadInstallData(package);
+    if (installData != BuildInstallData(values)) {
+        error = "the package does not read back as it was written";
+        return false;
+    }
+    if (!IntegrityTextMatches(installData, ReadStoredCheckText(package), request.salt)) {
+        error = "the package's check text does not verify";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::string& error) {
+    ByteBuffer stub;
+    if (!ReadWholeFile(request.stub, stub, error)) {
+        error = "--stub: " + error;
+        return false;
+    }
+    PackageValues values;
+    for (const auto& [option, argument] : request.fields)
+        if (!LoadValue(*option, argument, values[option->field], error)) return false;
+    if (!LoadArchive(request, values[PackageField::ArchiveBytes], summary.entryCount, error)) return false;
+    for (const PackageFieldInfo& info : kPackageFields) {
+        if (std::optional<std::string> tag = FindTagBytes(values[info.field])) {
+            error = OptionOf(info.field, request) + ": the value contains the bytes of a package tag (" +
+                    DecodeCodePage936(*tag) + "), so the installer would not read it back";
+            return false;
+        }
+    }
+    ByteBuffer package = BuildInstallPackage(values, request.salt);
+    if (!CheckPackage(package, values, request, error)) return false;
+    values = PackageValues();  // the package holds it all now
+
+    std::string installer;
+    if (!AssembleInstallerImage(stub, package, installer, error)) {
+        error = "--stub: " + error;
+        return false;
+    }
+    summary.packageSize = package.size();
+    summary.installerSize = installer.size();
+    package = ByteBuffer();
+    return WriteExecutableFile(request.output, installer, error);
+}
+
+}  // namespace sfx::packer

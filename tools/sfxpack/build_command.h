@@ -1,0 +1,63 @@
+// `sfxpack build`: package values from the command line, checked with the
+// installer's own reader before anything is written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "package/package_layout.h"
+#include "utils/bytes.h"
+
+namespace sfx::packer {
+
+enum class ValueSource {
+    Text,       // the argument itself, UTF-8
+    TextFile,   // a UTF-8 file; BOM dropped, lines ended with CR LF
+    BytesFile,  // a file stored as it is
+};
+
+struct FieldOption {
+    std::string_view name;
+    PackageField field;
+    ValueSource source;
+};
+
+inline constexpr std::array<FieldOption, 11> kFieldOptions = {{
+    {"--name", PackageField::SoftwareName, ValueSource::Text},
+    {"--licence-title", PackageField::LicenceTitle, ValueSource::Text},
+    {"--licence", PackageField::LicenceText, ValueSource::TextFile},
+    {"--agreement-title", PackageField::AgreementTitle, ValueSource::Text},
+    {"--agreement", PackageField::AgreementText, ValueSource::TextFile},
+    {"--icon", PackageField::IconBytes, ValueSource::BytesFile},
+    {"--cover", PackageField::CoverBytes, ValueSource::BytesFile},
+    {"--run", PackageField::RunAfterInstall, ValueSource::Text},
+    {"--kill", PackageField::ProcessesToEnd, ValueSource::Text},
+    {"--shortcut", PackageField::ShortcutSpec, ValueSource::Text},
+    {"--help-url", PackageField::HelpPageAddress, ValueSource::Text},
+}};
+
+struct BuildRequest {
+    std::string output;
+    std::string stub;
+    std::string filesFolder;  // exactly one of filesFolder and zipPath is set
+    std::string zipPath;
+    std::vector<std::pair<const FieldOption*, std::string>> fields;  // option and its argument
+    ByteBuffer salt;
+    std::optional<std::int64_t> fixedTime;  // SOURCE_DATE_EPOCH
+};
+
+struct BuildSummary {
+    std::size_t installerSize = 0;
+    std::size_t packageSize = 0;
+    std::size_t entryCount = 0;
+};
+
+// Writes the installer, or nothing at all when any check fails; `error` is
+// then one line naming the option at fault.
+bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::string& error);
+
+}  // namespace sfx::packer

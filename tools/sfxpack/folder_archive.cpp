@@ -1,0 +1,207 @@
+#include "folder_archive.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <vector>
+
+#include <zip.h>
+
+#include "platform.h"
+#include "text_input.h"
+#include "zip_memory.h"
+
+namespace sfx::packer {
+namespace {
+
+constexpr std::uint32_t kVersionMadeByUnix = (3u << 8) | 30u;  // host Unix, APPNOTE 3.0
+constexpr std::uint32_t kFolderAttributes = (0040755u << 16) | 0x10u;
+constexpr std::uint32_t kFileMode = 0100644u;
+constexpr std::uint32_t kReadOnlyFileMode = 0100444u;
+constexpr std::uint32_t kDosReadOnly = 0x01, kDosHidden = 0x02, kDosArchive = 0x20;
+constexpr std::size_t kLongestEntryName = 259;  // the installer's name buffer
+constexpr std::uint64_t kLargestSize = 0x7FFFFFFF;  // the installer keeps sizes in int32
+constexpr std::int64_t kFirstDosTime = 315532800;   // 1980-01-01 00:00:00
+constexpr std::int64_t kLastDosTime = 4354819198;   // 2107-12-31 23:59:58
+constexpr unsigned kWriteChunk = 1u << 20;
+
+struct SourceEntry {
+    AnsiText zipName;  // code page 936, '/' separators, a folder ends with '/'
+    std::string path;  // on disk
+    std::string shown;  // relative UTF-8 name for messages
+    bool folder = false;
+    std::int64_t modifiedTime = 0;
+    bool readOnly = false;
+    bool hidden = false;
+    std::uint64_t size = 0;
+};
+
+// Characters Windows does not allow in a file name.
+bool HasForbiddenCharacter(const std::string& name) {
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        return (c >= 1 && c < 32) || std::string_view("<>:\"|?*\\").find(c) != std::string_view::npos;
+    });
+}
+
+std::string FoldAsciiCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+    return text;
+}
+
+class Collector {
+public:
+    std::vector<SourceEntry> entries;
+    std::string error;
+
+    bool Collect(const std::string& path, const std::string& shownPrefix, const AnsiText& zipPrefix) {
+        std::vector<FolderItem> items;
+        if (!ListFolder(path, items, error)) return false;
+        for (const FolderItem& item : items)
+            if (!Add(path, shownPrefix, zipPrefix, item)) return false;
+        return true;
+    }
+
+private:
+    std::set<std::string> foldedNames_;
+
+    bool Add(const std::string& path, const std::string& shownPrefix, const AnsiText& zipPrefix,
+             const FolderItem& item) {
+        SourceEntry entry;
+        entry.shown = shownPrefix + item.name;
+        if (item.kind == ItemKind::Other) return Fail(entry.shown + " is " + item.otherKind + "; only files and folders can be packed");
+        if (HasForbiddenCharacter(item.name))
+            return Fail("the name " + entry.shown + " holds a character that Windows does not allow in names");
+        AnsiText ansiName;
+        TextProblem problem;
+        if (!ConvertToCodePage936(item.name, ansiName, problem))
+            return Fail("the name " + entry.shown + ": " + problem.reason);
+        entry.folder = item.kind == ItemKind::Folder;
+        entry.zipName = zipPrefix + ansiName + (entry.folder ? "/" : "");
+        entry.path = path + "/" + item.name;
+        entry.modifiedTime = item.modifiedTime;
+        entry.readOnly = item.readOnly;
+        entry.hidden = item.hidden;
+        entry.size = item.size;
+        if (entry.zipName.size() > kLongestEntryName)
+            return Fail("the name " + entry.shown + " is longer than the installer's 259 bytes");
+        if (!entry.folder && entry.size > kLargestSize)
+            return Fail(entry.shown + " is 2 GiB or larger, more than the installer can handle");
+        if (!foldedNames_.insert(FoldAsciiCase(entry.shown)).second)
+            return Fail(entry.shown + " differs from another name only in letter case, which Windows does not tell apart");
+        entries.push_back(entry);
+        return !entry.folder || Collect(entry.path, entry.shown + "/", entry.zipName);
+    }
+
+    bool Fail(std::string reason) {
+        error = std::move(reason);
+        return false;
+    }
+};
+
+std::uint32_t ExternalAttributes(const SourceEntry& entry) {
+    std::uint32_t attributes = entry.folder ? kFolderAttributes
+                               : entry.readOnly ? (kReadOnlyFileMode << 16) | kDosArchive | kDosReadOnly
+                                                : (kFileMode << 16) | kDosArchive;
+    if (entry.hidden) attributes |= kDosHidden;
+    return attributes;
+}
+
+// Extended timestamp block 'UT' holding the modification time only.
+std::string ExtendedTimestamp(std::int64_t unixTime) {
+    const std::int64_t clamped = std::clamp<std::int64_t>(unixTime, std::numeric_limits<std::int32_t>::min(),
+                                                          std::numeric_limits<std::int32_t>::max());
+    const std::uint32_t value = std::uint32_t(std::int32_t(clamped));
+    std::string block = {'U', 'T', 5, 0, 1};
+    for (int shift = 0; shift < 32; shift += 8) block += char((value >> shift) & 0xFF);
+    return block;
+}
+
+bool WriteEntry(zipFile zip, const SourceEntry& entry, std::int64_t modifiedTime, std::string& error) {
+    ByteBuffer contents;
+    if (!entry.folder && !ReadWholeFile(entry.path, contents, error)) return false;
+    zip_fileinfo info{};
+    info.dosDate = DosDateTime(modifiedTime);
+    info.external_fa = ExternalAttributes(entry);
+    const std::string extra = ExtendedTimestamp(modifiedTime);
+    const int method = entry.folder ? 0 : Z_DEFLATED;
+    const int level = entry.folder ? 0 : 9;
+    int status = zipOpenNewFileInZip4_64(zip, entry.zipName.c_str(), &info, extra.data(), uInt(extra.size()),
+                                         extra.data(), uInt(extra.size()), nullptr, method, level, 0, -MAX_WBITS,
+                                         DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeByUnix, 0, 0);
+    for (std::size_t at = 0; status == ZIP_OK && at < contents.size(); at += kWriteChunk) {
+        const std::size_t chunk = std::min<std::size_t>(kWriteChunk, contents.size() - at);
+        status = zipWriteInFileInZip(zip, contents.data() + at, unsigned(chunk));
+    }
+    if (status == ZIP_OK) status = zipCloseFileInZip(zip);
+    if (status != ZIP_OK) error = "cannot compress " + entry.shown + " (minizip error " + std::to_string(status) + ")";
+    return status == ZIP_OK;
+}
+
+}  // namespace
+
+std::uint32_t DosDateTime(std::int64_t unixTime) {
+    const std::int64_t time = std::clamp(unixTime, kFirstDosTime, kLastDosTime);
+    const std::int64_t days = time / 86400, seconds = time % 86400;
+    // Civil date from a day count (days since 1970-01-01; eras of 400 years).
+    const std::int64_t shifted = days + 719468;
+    const std::int64_t era = shifted / 146097;
+    const std::int64_t dayOfEra = shifted - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;  // 0 = March
+    const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    const std::uint32_t date = std::uint32_t(((year - 1980) << 9) | (month << 5) | day);
+    const std::uint32_t clock =
+        std::uint32_t(((seconds / 3600) << 11) | ((seconds / 60 % 60) << 5) | (seconds % 60 / 2));
+    return (date << 16) | clock;
+}
+
+bool MakeFolderArchive(const std::string& folder, std::optional<std::int64_t> fixedTime, ByteBuffer& archive,
+                       std::size_t& entryCount, std::string& error) {
+    Collector collector;
+    if (!collector.Collect(folder, "", "")) {
+        error = collector.error;
+        return false;
+    }
+    std::vector<SourceEntry>& entries = collector.entries;
+    if (entries.empty()) {
+        error = folder + " is empty; the installer needs at least one entry";
+        return false;
+    }
+    // Byte order puts "a/" before "a/x" and anything else starting "a/".
+    std::sort(entries.begin(), entries.end(),
+              [](const SourceEntry& a, const SourceEntry& b) { return a.zipName < b.zipName; });
+
+    ByteBuffer bytes;
+    MemoryStream stream{ByteView(), &bytes};
+    zlib_filefunc64_def functions = MemoryFileFunctions(stream);
+    zipFile zip = zipOpen2_64("archive in memory", APPEND_STATUS_CREATE, nullptr, &functions);
+    if (!zip) {
+        error = "cannot start the archive";
+        return false;
+    }
+    bool ok = true;
+    for (const SourceEntry& entry : entries)
+        if (!(ok = WriteEntry(zip, entry, fixedTime.value_or(entry.modifiedTime), error))) break;
+    if (zipClose(zip, nullptr) != ZIP_OK && ok) {
+        error = "cannot finish the archive";
+        ok = false;
+    }
+    if (ok && stream.failed) {
+        error = "out of memory while making the archive";
+        ok = false;
+    }
+    if (ok && bytes.size() > kLargestSize) {
+        error = "the archive would be 2 GiB or larger, more than the installer can hold";
+        ok = false;
+    }
+    if (!ok) return false;
+    archive = std::move(bytes);
+    entryCount = entries.size();
+    return true;
+}
+
+}  // namespace sfx::packer

@@ -1,0 +1,80 @@
+#include "inspect_command.h"
+
+#include <iomanip>
+#include <vector>
+
+#include "archive_check.h"
+#include "package/installer_image.h"
+#include "package/integrity.h"
+#include "package/package_reader.h"
+#include "platform.h"
+
+namespace sfx::packer {
+namespace {
+
+void PrintText(std::ostream& out, const char* label, ByteView value) {
+    const std::string text = DecodeCodePage936(value);
+    if (text.find_first_of("\r\n") == std::string::npos) {
+        out << label << ':' << (text.empty() ? "" : " ") << text << '\n';
+        return;
+    }
+    // One indented line per line of the text.
+    out << label << ":\n";
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        out << "  " << text.substr(start, end - start) << '\n';
+        if (end == text.size()) break;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+}
+
+// Lists the archive; false when the installer could not install it.
+bool PrintArchive(std::ostream& out, ByteView archive) {
+    std::vector<ZipEntry> entries;
+    std::string problem;
+    if (archive.empty()) {
+        out << "archive: missing\n";
+        return false;
+    }
+    if (!ListZipEntries(archive, entries, problem)) {
+        out << "archive: unreadable: " << problem << '\n';
+        return false;
+    }
+    out << "entries: " << entries.size() << '\n';
+    for (const ZipEntry& entry : entries)
+        out << std::setw(12) << entry.size << "  " << DecodeCodePage936(entry.name) << '\n';
+    problem = FindInstallProblem(archive, entries);
+    if (!problem.empty()) out << "archive: the installer would fail: " << problem << '\n';
+    return problem.empty();
+}
+
+}  // namespace
+
+InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err) {
+    MappedFile file;
+    std::string error;
+    if (!file.Open(path, error)) {
+        err << "sfxpack: " << error << '\n';
+        return kInspectUnusable;
+    }
+    const ByteView image = file.Bytes();
+    const ByteView package = LocateInstallPackage(image);
+    if (package.empty()) {
+        err << "sfxpack: " << path << ": no installation package found (not an sfxkit installer, or cut short)\n";
+        return kInspectUnusable;
+    }
+    const ByteView installData = ReadInstallData(package);
+    out << "package: " << package.size() << " bytes at offset " << (package.data() - image.data()) << '\n';
+    for (const PackageFieldInfo& info : kPackageFields) {
+        const ByteView value = ReadInnerField(installData, info.field);
+        if (info.kind == FieldKind::Text) PrintText(out, info.label, value);
+        else out << info.label << ": " << value.size() << " bytes\n";
+    }
+    const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);
+    out << "check: " << (checkHolds ? "ok" : "mismatch") << '\n';
+    const bool archiveUsable = PrintArchive(out, ReadInnerField(installData, PackageField::ArchiveBytes));
+    return checkHolds && archiveUsable ? kInspectOk : kInspectMismatch;
+}
+
+}  // namespace sfx::packer

@@ -1,0 +1,19 @@
+// `sfxpack inspect`: what an installer carries, read in place from the
+// mapped file with the installer's own reader.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "utils/bytes.h"
+
+namespace sfx::packer {
+
+enum InspectResult { kInspectOk = 0, kInspectMismatch = 1, kInspectUnusable = 2 };
+
+// Prints the fields, the check and the archive's entries to `out`. Ok when
+// the check holds and the installer could install the archive; Mismatch
+// otherwise; Unusable (with one line on `err`) when there is no package.
+InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err);
+
+}  // namespace sfx::packer

@@ -1,0 +1,104 @@
+#include "text_input.h"
+
+#include <cstdio>
+
+#include "platform.h"
+
+namespace sfx::packer {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Length of the well-formed UTF-8 sequence at `at` and its code point, or 0
+// for an ill-formed one (overlong forms, surrogates, values past U+10FFFF).
+std::size_t DecodeOne(std::string_view text, std::size_t at, char32_t& codePoint) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    std::size_t length;
+    char32_t minimum;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2; minimum = 0x80; codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3; minimum = 0x800; codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4; minimum = 0x10000; codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        codePoint = (codePoint << 6) | (byte(at + i) & 0x3F);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string CodePointName(char32_t codePoint) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", unsigned(codePoint));
+    return name;
+}
+
+bool ConvertToCodePage936(std::string_view text, AnsiText& result, TextProblem& problem) {
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length = DecodeOne(text, at, codePoint);
+        if (length == 0) {
+            problem = {"the text is not valid UTF-8", at};
+            return false;
+        }
+        if (codePoint == 0) {
+            problem = {"U+0000 (NUL) cannot be stored in a text", at};
+            return false;
+        }
+        at += length;
+    }
+    if (std::optional<AnsiText> converted = EncodeCodePage936(text)) {
+        result = std::move(*converted);
+        return true;
+    }
+    // Find the culprit one character at a time; only failures pay for this.
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length = DecodeOne(text, at, codePoint);
+        if (!EncodeCodePage936(text.substr(at, length))) {
+            problem = {CodePointName(codePoint) + " cannot be written in code page 936", at};
+            return false;
+        }
+        at += length;
+    }
+    problem = {"the text cannot be written in code page 936", 0};
+    return false;
+}
+
+std::string PrepareTextFile(std::string_view contents) {
+    if (contents.substr(0, kUtf8Bom.size()) == kUtf8Bom) contents.remove_prefix(kUtf8Bom.size());
+    std::string result;
+    result.reserve(contents.size() + contents.size() / 32);
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        const char c = contents[i];
+        if (c == '\r' || c == '\n') {
+            result += "\r\n";
+            if (c == '\r' && i + 1 < contents.size() && contents[i + 1] == '\n') ++i;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+std::size_t LineOfOffset(std::string_view text, std::size_t offset) {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i)
+        if (text[i] == '\n') ++line;
+    return line;
+}
+
+}  // namespace sfx::packer
