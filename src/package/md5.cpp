@@ -7,16 +7,25 @@ namespace {
 
 inline std::uint32_t RotateLeft(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-// Round functions in forms that need fewer dependent operations than the
-// textbook ones; G and the additions can then overlap.
-#define MD5_STEP_F(a, b, c, d, x, t, s) \
-    a += ((((c) ^ (d)) & (b)) ^ (d)) + (x) + (t); a = RotateLeft(a, s) + (b)
-#define MD5_STEP_G(a, b, c, d, x, t, s) \
-    a += (x) + (t) + ((d) & (b)) + (~(d) & (c)); a = RotateLeft(a, s) + (b)
-#define MD5_STEP_H(a, b, c, d, x, t, s) \
-    a += ((b) ^ (c) ^ (d)) + (x) + (t); a = RotateLeft(a, s) + (b)
-#define MD5_STEP_I(a, b, c, d, x, t, s) \
-    a += ((c) ^ ((b) | ~(d))) + (x) + (t); a = RotateLeft(a, s) + (b)
+// Each step is latency-bound on `b`, the newest value: everything that does
+// not need it (the message word, the constant, the terms of older values) is
+// added first, so only two or three operations wait for `b`.
+#define MD5_STEP_F(a, b, c, d, x, t, s)                  \
+    a += (x) + (t);                                      \
+    a += (((c) ^ (d)) & (b)) ^ (d);                      \
+    a = RotateLeft(a, s) + (b)
+#define MD5_STEP_G(a, b, c, d, x, t, s)                  \
+    a += (x) + (t) + (~(d) & (c));                       \
+    a += (d) & (b);                                      \
+    a = RotateLeft(a, s) + (b)
+#define MD5_STEP_H(a, b, c, d, x, t, s)                  \
+    a += (x) + (t);                                      \
+    a += ((c) ^ (d)) ^ (b);                              \
+    a = RotateLeft(a, s) + (b)
+#define MD5_STEP_I(a, b, c, d, x, t, s)                  \
+    a += (x) + (t);                                      \
+    a += (c) ^ ((b) | ~(d));                             \
+    a = RotateLeft(a, s) + (b)
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "inspect_command.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <vector>
 
@@ -20,11 +21,9 @@ void PrintText(std::ostream& out, const char* label, ByteView value) {
     }
     // One indented line per line of the text.
     out << label << ":\n";
-    std::size_t start = 0;
-    while (start <= text.size()) {
+    for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
         out << "  " << text.substr(start, end - start) << '\n';
-        if (end == text.size()) break;
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
 }

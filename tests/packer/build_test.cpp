@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "archive_check.h"
+#include "package/integrity.h"
+#include "package/package_reader.h"
+#include "packer_test_support.h"
+
+namespace sfx::packer::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kEpoch = "1700000000";  // 2023-11-14 22:13:20 UTC
+constexpr std::uint32_t kEpochDosDateTime = 0x576EB1AA;
+const ByteBuffer kEpochTimestamp("UT\x05\x00\x01\x00\xF1\x53\x65", 9);
+
+// 936 bytes of the names used below.
+const std::string kDocs = "\xCE\xC4\xB5\xB5";         // 文档
+const std::string kDeep = "\xC9\xEE";                 // 深
+const std::string kNotes = "\xCB\xB5\xC3\xF7.txt";    // 说明.txt
+
+class BuildTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(temp.Path("stub.exe"), MinimalPeImage());
+        fs::create_directories(FsPath(temp.Path("src/文档/深")));
+        WriteFile(temp.Path("src/readme.txt"), "read me\n");
+        WriteFile(temp.Path("src/文档/说明.txt"), "说明");
+        WriteFile(temp.Path("src/b.txt"), "read-only");
+        fs::permissions(FsPath(temp.Path("src/b.txt")), fs::perms::owner_write | fs::perms::group_write |
+                                                            fs::perms::others_write, fs::perm_options::remove);
+    }
+
+    // build with the common arguments and `extra`; the installer goes to `out`.
+    CliRun Build(const std::vector<std::string>& extra, const std::string& out = "out.exe") {
+        const auto given = [&](const char* option) {
+            return std::find(extra.begin(), extra.end(), option) != extra.end();
+        };
+        std::vector<std::string> args = {"build", "-o", temp.Path(out)};
+        if (!given("--stub")) args.insert(args.end(), {"--stub", temp.Path("stub.exe")});
+        if (!given("--zip") && !given("--files")) args.insert(args.end(), {"--files", temp.Path("src")});
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunCli(args);
+    }
+
+    ByteBuffer InstallData(const std::string& out = "out.exe") {
+        return ByteBuffer(ReadInstallData(PackageOf(temp.Path(out))));
+    }
+
+    TempFolder temp;
+    ScopedEnvironment epoch{"SOURCE_DATE_EPOCH", std::string(kEpoch)};
+};
+
+TEST_F(BuildTest, StoresEveryFieldAsCodePage936) {
+    WriteFile(temp.Path("licence.txt"), "\xEF\xBB\xBF许可协议\nline 2\rline 3\r\n");
+    WriteFile(temp.Path("agreement.txt"), "欢迎");
+    WriteFile(temp.Path("icon.ico"), ByteView("\x00\x01\xFF<ico>", 8));
+    WriteFile(temp.Path("cover.png"), "\x89PNG");
+    const CliRun run = Build({"--name", "示例软件", "--licence-title", "许可", "--licence", temp.Path("licence.txt"),
+                              "--agreement-title", "中文", "--agreement", temp.Path("agreement.txt"), "--icon",
+                              temp.Path("icon.ico"), "--cover", temp.Path("cover.png"), "--run", "bin\\app.exe",
+                              "--kill", "app.exe|helper.exe", "--shortcut", "示例软件,bin\\app.exe", "--help-url",
+                              "https://example.com/help"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.empty());
+
+    const ByteBuffer package = PackageOf(temp.Path("out.exe"));
+    const ByteView data = ReadInstallData(package);
+    const struct {
+        PackageField field;
+        ByteBuffer expected;
+    } fields[] = {
+        {PackageField::SoftwareName, "\xCA\xBE\xC0\xFD\xC8\xED\xBC\xFE"},
+        {PackageField::LicenceTitle, "\xD0\xED\xBF\xC9"},
+        {PackageField::LicenceText, "\xD0\xED\xBF\xC9\xD0\xAD\xD2\xE9\r\nline 2\r\nline 3\r\n"},
+        {PackageField::AgreementTitle, "\xD6\xD0\xCE\xC4"},
+        {PackageField::AgreementText, "\xBB\xB6\xD3\xAD"},
+        {PackageField::IconBytes, ByteBuffer("\x00\x01\xFF<ico>", 8)},
+        {PackageField::CoverBytes, "\x89PNG"},
+        {PackageField::RunAfterInstall, "bin\\app.exe"},
+        {PackageField::ProcessesToEnd, "app.exe|helper.exe"},
+        {PackageField::ShortcutSpec, "\xCA\xBE\xC0\xFD\xC8\xED\xBC\xFE,bin\\app.exe"},
+        {PackageField::HelpPageAddress, "https://example.com/help"},
+    };
+    for (const auto& field : fields)
+        EXPECT_EQ(ReadInnerField(data, field.field), field.expected) << FieldInfo(field.field).label;
+    EXPECT_TRUE(IntegrityTextMatches(data, ReadStoredCheckText(package), BuiltInPackageSalt()));
+}
+
+TEST_F(BuildTest, ArchiveHasFolderEntriesAttributesAndTimes) {
+    ASSERT_EQ(Build({}).status, 0);
+    const ByteBuffer data = InstallData();
+    const ByteView archive = ReadInnerField(data, PackageField::ArchiveBytes);
+    std::vector<ZipEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ListZipEntries(archive, entries, error)) << error;
+
+    // Byte order of the 936 names, each folder before its contents.
+    const struct {
+        std::string name;
+        std::uint32_t attributes;
+    } expected[] = {
+        {"b.txt", 0x81240021},  // 0100444 and MS-DOS archive + read-only
+        {"readme.txt", 0x81A40020},
+        {kDocs + "/", 0x41ED0010},
+        {kDocs + "/" + kDeep + "/", 0x41ED0010},
+        {kDocs + "/" + kNotes, 0x81A40020},
+    };
+    ASSERT_EQ(entries.size(), std::size(expected));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(entries[i].name, expected[i].name);
+        EXPECT_EQ(entries[i].externalAttributes, expected[i].attributes);
+        EXPECT_EQ(entries[i].versionMadeBy >> 8, 3u);
+        EXPECT_EQ(entries[i].dosDateTime, kEpochDosDateTime);
+        EXPECT_EQ(entries[i].centralExtra, kEpochTimestamp);
+        EXPECT_EQ(entries[i].localExtra, kEpochTimestamp);
+    }
+    EXPECT_EQ(EntryData(archive, kDocs + "/" + kNotes), "说明");
+    EXPECT_EQ(EntryData(archive, "readme.txt"), "read me\n");
+    EXPECT_EQ(FindInstallProblem(archive, entries), "");
+}
+
+TEST_F(BuildTest, SameInputsGiveIdenticalInstallers) {
+    for (const bool withEpoch : {true, false}) {
+        SCOPED_TRACE(withEpoch ? "with SOURCE_DATE_EPOCH" : "without SOURCE_DATE_EPOCH");
+        ScopedEnvironment scoped("SOURCE_DATE_EPOCH", withEpoch ? std::optional<std::string>(kEpoch) : std::nullopt);
+        ASSERT_EQ(Build({"--name", "示例软件"}, "first.exe").status, 0);
+        if (withEpoch) {  // a changed file time must not matter then
+            const fs::path touched = FsPath(temp.Path("src/readme.txt"));
+            fs::last_write_time(touched, fs::last_write_time(touched) - std::chrono::hours(30));
+        }
+        ASSERT_EQ(Build({"--name", "示例软件"}, "second.exe").status, 0);
+        EXPECT_EQ(ReadFile(temp.Path("first.exe")), ReadFile(temp.Path("second.exe")));
+    }
+}
+
+TEST_F(BuildTest, CustomSaltIsUsedForTheCheck) {
+    ByteBuffer salt(BuiltInPackageSalt());
+    salt[0] = char(salt[0] ^ 1);
+    ASSERT_EQ(Build({"--salt-hex", HexOf(salt)}).status, 0);
+    EXPECT_EQ(RunCli({"inspect", temp.Path("out.exe")}).status, 1);
+    EXPECT_EQ(RunCli({"inspect", "--salt-hex", HexOf(salt), temp.Path("out.exe")}).status, 0);
+}
+
+struct RefusalCase {
+    const char* label;
+    std::vector<std::string> args;  // "@name" stands for the scratch path of name
+    std::string message;            // expected part of the one error line
+};
+
+// Test names show the label, not the bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
+
+class BuildRefusal : public BuildTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(BuildRefusal, WritesNothingAndSaysWhy) {
+    fs::create_directories(FsPath(temp.Path("empty")));
+    WriteFile(temp.Path("emoji.txt"), "first line\nsecond 😀 line\n");
+    WriteFile(temp.Path("latin1.txt"), "caf\xE9");
+    WriteFile(temp.Path("tag.bin"), "x<\xC8\xED\xBC\xFE\xC3\xFB\xB3\xC6>y");  // <软件名称>
+    WriteFile(temp.Path("not-pe.exe"), "MZ but nothing more");
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().args)
+        args.push_back(arg[0] == '@' ? temp.Path(arg.substr(1)) : arg);
+
+    const CliRun run = Build(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("sfxpack: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(Exists(temp.Path("out.exe")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(FsPath(temp.Path())), fs::directory_iterator()), 7)
+        << "no temporary file may be left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BuildRefusal,
+    ::testing::Values(
+        RefusalCase{"emoji_in_text", {"--name", "Game 😀"}, "--name: U+1F600 cannot be written in code page 936"},
+        RefusalCase{"emoji_in_file", {"--licence", "@emoji.txt"}, "emoji.txt, line 2: U+1F600 cannot be written"},
+        RefusalCase{"file_not_utf8", {"--agreement", "@latin1.txt"},
+                    "latin1.txt, line 1: the text is not valid UTF-8"},
+        RefusalCase{"tag_in_text", {"--licence-title", "a</软件名称>b"}, "--licence-title: the value contains the bytes "
+                                                                        "of a package tag (</软件名称>)"},
+        RefusalCase{"tag_in_bytes", {"--icon", "@tag.bin"}, "--icon: the value contains the bytes of a package tag"},
+        RefusalCase{"tag_of_outer_field", {"--run", "<完整性校验>"}, "--run: the value contains the bytes"},
+        RefusalCase{"missing_file", {"--cover", "@absent.png"}, "--cover: cannot open "},
+        RefusalCase{"empty_folder", {"--files", "@empty"}, "is empty"},
+        RefusalCase{"missing_folder", {"--files", "@absent"}, "--files: cannot open folder"},
+        RefusalCase{"stub_not_pe", {"--stub", "@not-pe.exe"}, "--stub: the stub is not a Windows executable"},
+        RefusalCase{"missing_stub", {"--stub", "@absent.exe"}, "--stub: cannot open"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(BuildTest, RefusesAMalformedSourceDateEpoch) {
+    ScopedEnvironment scoped("SOURCE_DATE_EPOCH", std::string("yesterday"));
+    const CliRun run = Build({});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("SOURCE_DATE_EPOCH"), std::string::npos);
+    EXPECT_FALSE(Exists(temp.Path("out.exe")));
+}
+
+TEST_F(BuildTest, RefusesSymbolicLinks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "making links needs a privilege on Windows";
+#else
+    fs::create_symlink("readme.txt", FsPath(temp.Path("src/link.txt")));
+    const CliRun run = Build({});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("link.txt is a symbolic link"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(temp.Path("out.exe")));
+#endif
+}
+
+TEST_F(BuildTest, ReplacesAnExistingOutputWhole) {
+    WriteFile(temp.Path("out.exe"), std::string(100000, 'z'));
+    ASSERT_EQ(Build({}).status, 0);
+    EXPECT_EQ(RunCli({"inspect", temp.Path("out.exe")}).status, 0);
+}
+
+}  // namespace
+}  // namespace sfx::packer::testing

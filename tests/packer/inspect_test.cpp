@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "package/installer_image.h"
+#include "package/integrity.h"
+#include "package/package_writer.h"
+#include "packer_test_support.h"
+
+namespace sfx::packer::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class InspectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(temp.Path("stub.exe"), MinimalPeImage());
+        fs::create_directories(FsPath(temp.Path("src/文档")));
+        WriteFile(temp.Path("src/文档/说明.txt"), std::string(3000, 'n'));
+        const CliRun run = RunCli({"build", "-o", temp.Path("good.exe"), "--stub", temp.Path("stub.exe"), "--files",
+                                   temp.Path("src"), "--name", "示例软件", "--licence", temp.Path("src/文档/说明.txt")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        good = ReadFile(temp.Path("good.exe"));
+    }
+
+    // Writes `bytes` as a scratch file and inspects it.
+    CliRun Inspect(ByteView bytes) {
+        WriteFile(temp.Path("subject.exe"), bytes);
+        return RunCli({"inspect", temp.Path("subject.exe")});
+    }
+
+    TempFolder temp;
+    ByteBuffer good;
+};
+
+TEST_F(InspectTest, GoodInstallerShowsFieldsAndEntries) {
+    const CliRun run = RunCli({"inspect", temp.Path("good.exe")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* line : {"SoftwareName: 示例软件\n", "check: ok\n", "entries: 2\n", "  文档/\n",
+                             "        3000  文档/说明.txt\n", "IconBytes: 0 bytes\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+}
+
+TEST_F(InspectTest, ExitStatusTellsGoodFromTamperedFromUnusable) {
+    ByteBuffer tampered = good;
+    tampered[tampered.size() / 2] = char(tampered[tampered.size() / 2] ^ 0x40);
+    const ByteBuffer noPackage = MinimalPeImage();
+    ByteBuffer hugeLength = MinimalPeImage() + std::string(8, '\xFF') + "SFXKIT01";
+    const struct {
+        const char* label;
+        ByteBuffer bytes;
+        int status;
+    } cases[] = {
+        {"good", good, 0},
+        {"tampered", tampered, 1},
+        {"cut short", good.substr(0, good.size() - 3), 2},
+        {"stub alone", noPackage, 2},
+        {"huge length", hugeLength, 2},
+        {"text", "plain text, no installer here", 2},
+        {"empty", "", 2},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Inspect(c.bytes);
+        EXPECT_EQ(run.status, c.status) << c.label << "\n" << run.err;
+        if (c.status == 2) EXPECT_EQ(run.err.rfind("sfxpack: ", 0), 0u) << c.label;
+    }
+    EXPECT_NE(Inspect(tampered).out.find("check: mismatch\n"), std::string::npos);
+}
+
+TEST_F(InspectTest, MissingFileIsUnusable) {
+    const CliRun run = RunCli({"inspect", temp.Path("absent.exe")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot open"), std::string::npos) << run.err;
+}
+
+TEST_F(InspectTest, ArchiveTheInstallerCannotReadFailsEvenWithAGoodCheck) {
+    PackageValues values;
+    values[PackageField::ArchiveBytes] = "this is no ZIP archive";
+    std::string installer, error;
+    ASSERT_TRUE(AssembleInstallerImage(MinimalPeImage(), BuildInstallPackage(values, BuiltInPackageSalt()),
+                                       installer, error));
+    const CliRun run = Inspect(installer);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("check: ok\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("archive: unreadable"), std::string::npos) << run.out;
+}
+
+TEST_F(InspectTest, DamagedInstallersNeverCrashIt) {
+    std::mt19937 random(1234);  // fixed seed: the same damage every run
+    for (int round = 0; round < 60; ++round) {
+        ByteBuffer damaged = good;
+        const int flips = 1 + round % 8;
+        // Only the package: the stub's bytes would just hide it.
+        const std::size_t stubSize = MinimalPeImage().size();
+        for (int i = 0; i < flips; ++i)
+            damaged[stubSize + random() % (damaged.size() - stubSize)] = char(random() & 0xFF);
+        const CliRun run = Inspect(damaged);
+        EXPECT_TRUE(run.status == 0 || run.status == 1 || run.status == 2) << run.status;
+    }
+}
+
+}  // namespace
+}  // namespace sfx::packer::testing

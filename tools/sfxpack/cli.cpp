@@ -1,0 +1,204 @@
+#include <algorithm>
+#include <exception>
+#include <new>
+
+#include "build_command.h"
+#include "inspect_command.h"
+#include "package/integrity.h"
+#include "platform.h"
+#include "sfxpack.h"
+
+namespace sfx {
+namespace {
+
+using packer::BuildRequest;
+using packer::kFieldOptions;
+
+constexpr int kDone = 0, kFailed = 1, kUsage = 2;
+
+constexpr const char* kUsageText =
+    "usage: sfxpack build -o OUT.exe --stub STUB.exe (--files DIR | --zip ARCHIVE.zip) [options]\n"
+    "       sfxpack inspect [--salt-hex HEX] FILE.exe\n"
+    "       sfxpack --help\n"
+    "\n"
+    "build options (TEXT and text FILEs are UTF-8, stored as code page 936):\n"
+    "  --name TEXT             software name\n"
+    "  --licence-title TEXT    licence page title\n"
+    "  --licence FILE          licence text\n"
+    "  --agreement-title TEXT  agreement page title\n"
+    "  --agreement FILE        agreement text\n"
+    "  --icon FILE             icon, stored as it is\n"
+    "  --cover FILE            cover image, stored as it is\n"
+    "  --run TEXT              program to run after installing\n"
+    "  --kill TEXT             processes to end before installing\n"
+    "  --shortcut TEXT         desktop shortcut\n"
+    "  --help-url TEXT         page to open when installing fails\n"
+    "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"
+    "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
+    "\n"
+    "inspect exits with 0 when the package checks out, 1 when it does not,\n"
+    "2 when FILE holds no package.\n";
+
+struct ParsedArguments {
+    std::vector<std::pair<std::string, std::string>> options;  // in command-line order
+    std::vector<std::string> positional;
+
+    const std::string* Find(std::string_view name) const {
+        for (const auto& option : options)
+            if (option.first == name) return &option.second;
+        return nullptr;
+    }
+};
+
+bool ParseArguments(const std::vector<std::string>& args, const std::vector<std::string_view>& known,
+                    ParsedArguments& parsed, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() < 2 || arg[0] != '-') {
+            parsed.positional.push_back(arg);
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        if (std::find(known.begin(), known.end(), name) == known.end()) {
+            error = "unknown option " + name;
+            return false;
+        }
+        if (parsed.Find(name)) {
+            error = name + " is given twice";
+            return false;
+        }
+        if (equals != std::string::npos) {
+            parsed.options.emplace_back(name, arg.substr(equals + 1));
+        } else if (i + 1 < args.size()) {
+            parsed.options.emplace_back(name, args[++i]);
+        } else {
+            error = name + " needs a value";
+            return false;
+        }
+    }
+    return true;
+}
+
+int UsageError(std::ostream& err, const std::string& problem) {
+    err << "sfxpack: " << problem << "\n\n" << kUsageText;
+    return kUsage;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The salt given with --salt-hex, or the built-in one. The value itself is
+// never echoed.
+bool ReadSalt(const ParsedArguments& parsed, ByteBuffer& salt, std::string& error) {
+    const std::string* hex = parsed.Find("--salt-hex");
+    if (!hex) {
+        salt = ByteBuffer(BuiltInPackageSalt());
+        return true;
+    }
+    salt.clear();
+    for (std::size_t i = 0; hex->size() == 2 * kPackageSaltSize && i < hex->size(); i += 2) {
+        const int high = HexDigit((*hex)[i]), low = HexDigit((*hex)[i + 1]);
+        if (high < 0 || low < 0) break;
+        salt += char(high * 16 + low);
+    }
+    if (salt.size() == kPackageSaltSize) return true;
+    error = "--salt-hex: expected 158 hexadecimal digits (79 bytes)";
+    return false;
+}
+
+bool ReadFixedTime(std::optional<std::int64_t>& fixedTime, std::string& error) {
+    const std::optional<std::string> text = packer::EnvironmentValue("SOURCE_DATE_EPOCH");
+    if (!text) return true;
+    std::int64_t value = 0;
+    const bool digitsOnly = !text->empty() && text->size() <= 18 &&
+                            std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digitsOnly) {
+        error = "SOURCE_DATE_EPOCH: expected a whole number of seconds since 1970";
+        return false;
+    }
+    for (char c : *text) value = value * 10 + (c - '0');
+    fixedTime = value;
+    return true;
+}
+
+int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::vector<std::string_view> known = {"-o", "--stub", "--files", "--zip", "--salt-hex"};
+    for (const auto& option : kFieldOptions) known.push_back(option.name);
+    ParsedArguments parsed;
+    std::string error;
+    if (!ParseArguments(args, known, parsed, error)) return UsageError(err, error);
+    if (!parsed.positional.empty()) return UsageError(err, "unexpected argument " + parsed.positional.front());
+    const std::string* output = parsed.Find("-o");
+    const std::string* stub = parsed.Find("--stub");
+    const std::string* files = parsed.Find("--files");
+    const std::string* zip = parsed.Find("--zip");
+    if (!output) return UsageError(err, "build needs -o OUT.exe");
+    if (!stub) return UsageError(err, "build needs --stub STUB.exe");
+    if (!files == !zip) return UsageError(err, "build needs exactly one of --files DIR and --zip ARCHIVE.zip");
+
+    BuildRequest request;
+    request.output = *output;
+    request.stub = *stub;
+    request.filesFolder = files ? *files : std::string();
+    request.zipPath = zip ? *zip : std::string();
+    if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error);
+    for (const auto& [name, value] : parsed.options)
+        for (const auto& option : kFieldOptions)
+            if (option.name == name) request.fields.emplace_back(&option, value);
+    packer::BuildSummary summary;
+    if (!ReadFixedTime(request.fixedTime, error) || !packer::BuildInstaller(request, summary, error)) {
+        err << "sfxpack: " << error << '\n';
+        return kFailed;
+    }
+    out << "wrote " << request.output << ": " << summary.installerSize << " bytes (package " << summary.packageSize
+        << " bytes, " << summary.entryCount << " archive entries)\n";
+    return kDone;
+}
+
+int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    ParsedArguments parsed;
+    std::string error;
+    if (!ParseArguments(args, {"--salt-hex"}, parsed, error)) return UsageError(err, error);
+    if (parsed.positional.size() != 1) return UsageError(err, "inspect needs exactly one FILE");
+    ByteBuffer salt;
+    if (!ReadSalt(parsed, salt, error)) return UsageError(err, error);
+    return packer::InspectInstaller(parsed.positional.front(), salt, out, err);
+}
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) return UsageError(err, "no command given");
+    const std::string command = args.front();
+    args.erase(args.begin());
+    if (IsHelp(command) || command == "help" || (!args.empty() && IsHelp(args.front()))) {
+        out << kUsageText;
+        return kDone;
+    }
+    if (command == "build") return RunBuild(args, out, err);
+    if (command == "inspect") return RunInspect(args, out, err);
+    return UsageError(err, "unknown command " + command);
+}
+
+}  // namespace
+
+int RunSfxpack(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+    // The library's boundary: nothing may escape as an exception.
+    try {
+        return Dispatch(std::move(args), out, err);
+    } catch (const std::bad_alloc&) {
+        err << "sfxpack: out of memory\n";
+    } catch (const std::exception& exception) {
+        err << "sfxpack: " << exception.what() << '\n';
+    } catch (...) {
+        err << "sfxpack: unexpected failure\n";
+    }
+    return kFailed;
+}
+
+}  // namespace sfx

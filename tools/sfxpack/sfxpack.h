@@ -1,0 +1,15 @@
+// The sfxpack command line, callable in-process (main and the tests use it).
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace sfx {
+
+// Runs one sfxpack command. `args` are UTF-8 and exclude the program name.
+// Returns the exit status: 0 done, 1 refused or failed (inspect: the check
+// does not hold), 2 usage error or unusable input. Never throws.
+int RunSfxpack(std::vector<std::string> args, std::ostream& out, std::ostream& err);
+
+}  // namespace sfx
