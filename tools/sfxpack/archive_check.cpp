@@ -79,7 +79,9 @@ bool ListZipEntries(ByteView archive, std::vector<ZipEntry>& entries, std::strin
     zlib_filefunc64_def functions = MemoryFileFunctions(stream);
     unzFile zip = unzOpen2_64("archive in memory", &functions);
     if (!zip) {
-        error = "it is not a ZIP archive (no readable central directory)";
+        // minizip (the installer's too) cannot open an archive that is only an end record.
+        const bool empty = archive.substr(0, 4) == ByteView("PK\x05\x06", 4);
+        error = empty ? "the archive holds no entries" : "it is not a ZIP archive (no readable central directory)";
         return false;
     }
     entries.clear();
