@@ -17,9 +17,9 @@ constexpr std::uint32_t kEpochDosDateTime = 0x576EB1AA;
 const ByteBuffer kEpochTimestamp("UT\x05\x00\x01\x00\xF1\x53\x65", 9);
 
 // 936 bytes of the names used below.
-const std::string kDocs = "\xCE\xC4\xB5\xB5";         // 文档
-const std::string kDeep = "\xC9\xEE";                 // 深
-const std::string kNotes = "\xCB\xB5\xC3\xF7.txt";    // 说明.txt
+const std::string kDocs = "\xCE\xC4\xB5\xB5";       // 文档
+const std::string kDeep = "\xC9\xEE";               // 深
+const std::string kNotes = "\xCB\xB5\xC3\xF7.txt";  // 说明.txt
 
 class BuildTest : public ::testing::Test {
 protected:
@@ -29,8 +29,9 @@ protected:
         WriteFile(temp.Path("src/readme.txt"), "read me\n");
         WriteFile(temp.Path("src/文档/说明.txt"), "说明");
         WriteFile(temp.Path("src/b.txt"), "read-only");
-        fs::permissions(FsPath(temp.Path("src/b.txt")), fs::perms::owner_write | fs::perms::group_write |
-                                                            fs::perms::others_write, fs::perm_options::remove);
+        fs::permissions(FsPath(temp.Path("src/b.txt")),
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
     }
 
     // build with the common arguments and `extra`; the installer goes to `out`.
@@ -58,34 +59,34 @@ TEST_F(BuildTest, StoresEveryFieldAsCodePage936) {
     WriteFile(temp.Path("agreement.txt"), "欢迎");
     WriteFile(temp.Path("icon.ico"), ByteView("\x00\x01\xFF<ico>", 8));
     WriteFile(temp.Path("cover.png"), "\x89PNG");
-    const CliRun run = Build({"--name", "示例软件", "--licence-title", "许可", "--licence", temp.Path("licence.txt"),
-                              "--agreement-title", "中文", "--agreement", temp.Path("agreement.txt"), "--icon",
-                              temp.Path("icon.ico"), "--cover", temp.Path("cover.png"), "--run", "bin\\app.exe",
-                              "--kill", "app.exe|helper.exe", "--shortcut", "示例软件,bin\\app.exe", "--help-url",
-                              "https://example.com/help"});
+    const struct {
+        const char* option;
+        std::string argument;
+        PackageField field;
+        ByteBuffer expected;
+    } fields[] = {
+        {"--name", "示例软件", PackageField::SoftwareName, "\xCA\xBE\xC0\xFD\xC8\xED\xBC\xFE"},
+        {"--licence-title", "许可", PackageField::LicenceTitle, "\xD0\xED\xBF\xC9"},
+        {"--licence", temp.Path("licence.txt"), PackageField::LicenceText,
+         "\xD0\xED\xBF\xC9\xD0\xAD\xD2\xE9\r\nline 2\r\nline 3\r\n"},
+        {"--agreement-title", "中文", PackageField::AgreementTitle, "\xD6\xD0\xCE\xC4"},
+        {"--agreement", temp.Path("agreement.txt"), PackageField::AgreementText, "\xBB\xB6\xD3\xAD"},
+        {"--icon", temp.Path("icon.ico"), PackageField::IconBytes, ByteBuffer("\x00\x01\xFF<ico>", 8)},
+        {"--cover", temp.Path("cover.png"), PackageField::CoverBytes, "\x89PNG"},
+        {"--run", "bin\\app.exe", PackageField::RunAfterInstall, "bin\\app.exe"},
+        {"--kill", "app.exe|helper.exe", PackageField::ProcessesToEnd, "app.exe|helper.exe"},
+        {"--shortcut", "示例,bin\\app.exe", PackageField::ShortcutSpec, "\xCA\xBE\xC0\xFD,bin\\app.exe"},
+        {"--help-url", "https://example.com/help", PackageField::HelpPageAddress, "https://example.com/help"},
+    };
+    std::vector<std::string> args;
+    for (const auto& field : fields) args.insert(args.end(), {field.option, field.argument});
+    const CliRun run = Build(args);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.err.empty());
 
     const ByteBuffer package = PackageOf(temp.Path("out.exe"));
     const ByteView data = ReadInstallData(package);
-    const struct {
-        PackageField field;
-        ByteBuffer expected;
-    } fields[] = {
-        {PackageField::SoftwareName, "\xCA\xBE\xC0\xFD\xC8\xED\xBC\xFE"},
-        {PackageField::LicenceTitle, "\xD0\xED\xBF\xC9"},
-        {PackageField::LicenceText, "\xD0\xED\xBF\xC9\xD0\xAD\xD2\xE9\r\nline 2\r\nline 3\r\n"},
-        {PackageField::AgreementTitle, "\xD6\xD0\xCE\xC4"},
-        {PackageField::AgreementText, "\xBB\xB6\xD3\xAD"},
-        {PackageField::IconBytes, ByteBuffer("\x00\x01\xFF<ico>", 8)},
-        {PackageField::CoverBytes, "\x89PNG"},
-        {PackageField::RunAfterInstall, "bin\\app.exe"},
-        {PackageField::ProcessesToEnd, "app.exe|helper.exe"},
-        {PackageField::ShortcutSpec, "\xCA\xBE\xC0\xFD\xC8\xED\xBC\xFE,bin\\app.exe"},
-        {PackageField::HelpPageAddress, "https://example.com/help"},
-    };
-    for (const auto& field : fields)
-        EXPECT_EQ(ReadInnerField(data, field.field), field.expected) << FieldInfo(field.field).label;
+    for (const auto& field : fields) EXPECT_EQ(ReadInnerField(data, field.field), field.expected) << field.option;
     EXPECT_TRUE(IntegrityTextMatches(data, ReadStoredCheckText(package), BuiltInPackageSalt()));
 }
 
@@ -163,8 +164,7 @@ TEST_P(BuildRefusal, WritesNothingAndSaysWhy) {
     WriteFile(temp.Path("tag.bin"), "x<\xC8\xED\xBC\xFE\xC3\xFB\xB3\xC6>y");  // <软件名称>
     WriteFile(temp.Path("not-pe.exe"), "MZ but nothing more");
     std::vector<std::string> args;
-    for (const std::string& arg : GetParam().args)
-        args.push_back(arg[0] == '@' ? temp.Path(arg.substr(1)) : arg);
+    for (const std::string& arg : GetParam().args) args.push_back(arg[0] == '@' ? temp.Path(arg.substr(1)) : arg);
 
     const CliRun run = Build(args);
     EXPECT_EQ(run.status, 1);
@@ -181,10 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"emoji_in_text", {"--name", "Game 😀"}, "--name: U+1F600 cannot be written in code page 936"},
         RefusalCase{"emoji_in_file", {"--licence", "@emoji.txt"}, "emoji.txt, line 2: U+1F600 cannot be written"},
-        RefusalCase{"file_not_utf8", {"--agreement", "@latin1.txt"},
-                    "latin1.txt, line 1: the text is not valid UTF-8"},
-        RefusalCase{"tag_in_text", {"--licence-title", "a</软件名称>b"}, "--licence-title: the value contains the bytes "
-                                                                        "of a package tag (</软件名称>)"},
+        RefusalCase{"file_not_utf8", {"--agreement", "@latin1.txt"}, "latin1.txt, line 1: the text is not valid UTF-8"},
+        RefusalCase{"tag_in_text",
+                    {"--licence-title", "a</软件名称>b"},
+                    "--licence-title: the value contains the bytes of a package tag (</软件名称>)"},
         RefusalCase{"tag_in_bytes", {"--icon", "@tag.bin"}, "--icon: the value contains the bytes of a package tag"},
         RefusalCase{"tag_of_outer_field", {"--run", "<完整性校验>"}, "--run: the value contains the bytes"},
         RefusalCase{"missing_file", {"--cover", "@absent.png"}, "--cover: cannot open "},
@@ -200,6 +200,39 @@ TEST_F(BuildTest, RefusesAMalformedSourceDateEpoch) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("SOURCE_DATE_EPOCH"), std::string::npos);
     EXPECT_FALSE(Exists(temp.Path("out.exe")));
+}
+
+TEST_F(BuildTest, RefusesAFileNameCodePage936CannotHold) {
+    WriteFile(temp.Path("src/文档/smile😀.txt"), "x");
+    const CliRun run = Build({});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("--files: the name 文档/smile😀.txt: U+1F600 cannot be written in code page 936"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(Exists(temp.Path("out.exe")));
+}
+
+TEST_F(BuildTest, RefusesNamesWindowsCannotTellApartOrHold) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows cannot make such names in the first place";
+#else
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"README.TXT", "differs from another name only in letter case"},
+        {"a:b.txt", "holds a character that Windows does not allow in names"},
+        {"back\\slash.txt", "holds a character that Windows does not allow in names"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(temp.Path(std::string("src/") + c.file), "x");
+        const CliRun run = Build({});
+        EXPECT_EQ(run.status, 1) << c.file;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(Exists(temp.Path("out.exe")));
+        fs::remove(FsPath(temp.Path(std::string("src/") + c.file)));
+    }
+#endif
 }
 
 TEST_F(BuildTest, RefusesSymbolicLinks) {

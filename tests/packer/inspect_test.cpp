@@ -19,8 +19,9 @@ protected:
         WriteFile(temp.Path("stub.exe"), MinimalPeImage());
         fs::create_directories(FsPath(temp.Path("src/文档")));
         WriteFile(temp.Path("src/文档/说明.txt"), std::string(3000, 'n'));
-        const CliRun run = RunCli({"build", "-o", temp.Path("good.exe"), "--stub", temp.Path("stub.exe"), "--files",
-                                   temp.Path("src"), "--name", "示例软件", "--licence", temp.Path("src/文档/说明.txt")});
+        const CliRun run =
+            RunCli({"build", "-o", temp.Path("good.exe"), "--stub", temp.Path("stub.exe"), "--files", temp.Path("src"),
+                    "--name", "示例软件", "--licence", temp.Path("src/文档/说明.txt")});
         ASSERT_EQ(run.status, 0) << run.err;
         good = ReadFile(temp.Path("good.exe"));
     }
@@ -64,7 +65,9 @@ TEST_F(InspectTest, ExitStatusTellsGoodFromTamperedFromUnusable) {
     for (const auto& c : cases) {
         const CliRun run = Inspect(c.bytes);
         EXPECT_EQ(run.status, c.status) << c.label << "\n" << run.err;
-        if (c.status == 2) EXPECT_EQ(run.err.rfind("sfxpack: ", 0), 0u) << c.label;
+        if (c.status == 2) {
+            EXPECT_EQ(run.err.rfind("sfxpack: ", 0), 0u) << c.label;
+        }
     }
     EXPECT_NE(Inspect(tampered).out.find("check: mismatch\n"), std::string::npos);
 }
@@ -79,8 +82,8 @@ TEST_F(InspectTest, ArchiveTheInstallerCannotReadFailsEvenWithAGoodCheck) {
     PackageValues values;
     values[PackageField::ArchiveBytes] = "this is no ZIP archive";
     std::string installer, error;
-    ASSERT_TRUE(AssembleInstallerImage(MinimalPeImage(), BuildInstallPackage(values, BuiltInPackageSalt()),
-                                       installer, error));
+    ASSERT_TRUE(
+        AssembleInstallerImage(MinimalPeImage(), BuildInstallPackage(values, BuiltInPackageSalt()), installer, error));
     const CliRun run = Inspect(installer);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("check: ok\n"), std::string::npos) << run.out;

@@ -1,13 +1,13 @@
 #include "packer_test_support.h"
 
+#include <unzip.h>
+#include <zip.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
-
-#include <unzip.h>
-#include <zip.h>
 
 #include "package/installer_image.h"
 #include "sfxpack.h"
@@ -65,15 +65,15 @@ ByteBuffer MinimalPeImage() {
     image[1] = 'Z';
     PutLittleEndian(image, 0x3C, kPe, 4);
     image.replace(kPe, 4, ByteView("PE\0\0", 4));
-    PutLittleEndian(image, kFileHeader, 0x8664, 2);         // machine: x86-64
-    PutLittleEndian(image, kFileHeader + 2, 1, 2);          // one section
+    PutLittleEndian(image, kFileHeader, 0x8664, 2);  // machine: x86-64
+    PutLittleEndian(image, kFileHeader + 2, 1, 2);   // one section
     PutLittleEndian(image, kFileHeader + 16, kOptionalSize, 2);
-    PutLittleEndian(image, kOptional, 0x20B, 2);            // PE32+
-    PutLittleEndian(image, kOptional + 60, 0x200, 4);       // size of headers
-    PutLittleEndian(image, kOptional + 108, 16, 4);         // data directories
+    PutLittleEndian(image, kOptional, 0x20B, 2);       // PE32+
+    PutLittleEndian(image, kOptional + 60, 0x200, 4);  // size of headers
+    PutLittleEndian(image, kOptional + 108, 16, 4);    // data directories
     image.replace(kSection, 5, ".text");
-    PutLittleEndian(image, kSection + 16, 0x200, 4);        // raw size
-    PutLittleEndian(image, kSection + 20, 0x200, 4);        // raw offset
+    PutLittleEndian(image, kSection + 16, 0x200, 4);  // raw size
+    PutLittleEndian(image, kSection + 20, 0x200, 4);  // raw offset
     return image;
 }
 
@@ -92,8 +92,10 @@ void SetVariable(const std::string& name, const std::optional<std::string>& valu
 #ifdef _WIN32
     _putenv_s(name.c_str(), value ? value->c_str() : "");
 #else
-    if (value) setenv(name.c_str(), value->c_str(), 1);
-    else unsetenv(name.c_str());
+    if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name.c_str());
 #endif
 }
 

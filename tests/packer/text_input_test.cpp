@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "text_input.h"
+
+#include <gtest/gtest.h>
 
 namespace sfx::packer {
 namespace {
@@ -23,14 +23,16 @@ TEST_P(AcceptedText, BecomesCodePage936Bytes) {
     EXPECT_EQ(result, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, AcceptedText,
-    ::testing::Values(ConversionCase{"empty", "", ""},
-                      ConversionCase{"ascii", "Setup 1.0 (x64)", "Setup 1.0 (x64)"},
-                      ConversionCase{"chinese", "示例软件", "\xCA\xBE\xC0\xFD\xC8\xED\xBC\xFE"},
-                      ConversionCase{"euro_sign_is_single_byte_0x80", "€5", "\x80" "5"},
-                      ConversionCase{"line_ends_kept", "a\r\nb", "a\r\nb"}),
-    [](const auto& info) { return std::string(info.param.label); });
+const ConversionCase kAccepted[] = {
+    {"empty", "", ""},
+    {"ascii", "Setup 1.0 (x64)", "Setup 1.0 (x64)"},
+    {"chinese", "示例软件", "\xCA\xBE\xC0\xFD\xC8\xED\xBC\xFE"},
+    {"euro_sign_is_single_byte_0x80", "€", "\x80"},
+    {"line_ends_kept", "a\r\nb", "a\r\nb"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, AcceptedText, ::testing::ValuesIn(kAccepted),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 struct RefusalCase {
     const char* label;
@@ -54,15 +56,15 @@ TEST_P(RefusedText, NamesTheCharacterAndWhere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, RefusedText,
-    ::testing::Values(
-        RefusalCase{"emoji", "ab😀", "U+1F600 cannot be written in code page 936", 2},
-        RefusalCase{"no_best_fit_for_yen", "中\xC2\xA5", "U+00A5 cannot be written in code page 936", 3},
-        RefusalCase{"replacement_character", "\xEF\xBF\xBD", "U+FFFD cannot be written in code page 936", 0},
-        RefusalCase{"invalid_byte", "ab\xFF", "the text is not valid UTF-8", 2},
-        RefusalCase{"overlong_slash", "\xC0\xAF", "the text is not valid UTF-8", 0},
-        RefusalCase{"surrogate", "x\xED\xA0\x80", "the text is not valid UTF-8", 1},
-        RefusalCase{"cut_short", "\xE4\xB8", "the text is not valid UTF-8", 0},
-        RefusalCase{"nul", std::string("a\0b", 3), "U+0000 (NUL) cannot be stored in a text", 1}),
+    ::testing::Values(RefusalCase{"emoji", "ab😀", "U+1F600 cannot be written in code page 936", 2},
+                      RefusalCase{"no_best_fit_for_yen", "中\xC2\xA5", "U+00A5 cannot be written in code page 936", 3},
+                      RefusalCase{"replacement_character", "\xEF\xBF\xBD", "U+FFFD cannot be written in code page 936",
+                                  0},
+                      RefusalCase{"invalid_byte", "ab\xFF", "the text is not valid UTF-8", 2},
+                      RefusalCase{"overlong_slash", "\xC0\xAF", "the text is not valid UTF-8", 0},
+                      RefusalCase{"surrogate", "x\xED\xA0\x80", "the text is not valid UTF-8", 1},
+                      RefusalCase{"cut_short", "\xE4\xB8", "the text is not valid UTF-8", 0},
+                      RefusalCase{"nul", std::string("a\0b", 3), "U+0000 (NUL) cannot be stored in a text", 1}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(PrepareTextFile, DropsBomAndEndsEveryLineWithCrLf) {

@@ -23,8 +23,8 @@ protected:
     CliRun BuildFrom(ByteView archive) {
         WriteFile(temp.Path("stub.exe"), MinimalPeImage());
         WriteFile(temp.Path("in.zip"), archive);
-        return RunCli({"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip",
-                       temp.Path("in.zip")});
+        return RunCli(
+            {"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip", temp.Path("in.zip")});
     }
 
     TempFolder temp;
@@ -46,33 +46,44 @@ TEST_P(ZipInput, IsTakenUnchangedOnlyWhenTheInstallerCouldInstallIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, ZipInput,
-    ::testing::Values(
-        ZipCase{"dos_folder_entry", {{"docs/", "", kDosFolder}, {"docs/a.txt", "a", kDosFile}}, ""},
-        ZipCase{"unix_folder_entry", {{"docs/", "", kUnixFolder}, {"docs/a.txt", "a", kUnixFile}}, ""},
-        ZipCase{"deeper_entry_makes_parents", {{"a/b/", "", kDosFolder}, {"a/x.txt", "x", kDosFile}}, ""},
-        ZipCase{"letter_case_ignored", {{"Docs/", "", kDosFolder}, {"docs/a.txt", "a", kDosFile}}, ""},
-        ZipCase{"backslash_as_second_byte",  // 0x95 0x5C is one character, not a separator
-                {{"\x95\x5C/", "", kDosFolder}, {"\x95\x5C/a.txt", "a", kDosFile}}, ""},
-        ZipCase{"top_level_files_only", {{"a.txt", "a", kDosFile}}, ""},
-        ZipCase{"no_folder_entry",
-                {{"readme.txt", "r", kDosFile}, {"docs/a.txt", "a", kDosFile}},
-                "'docs/a.txt' lies in a folder that has no folder entry"},
-        ZipCase{"folder_entry_after_its_file",
-                {{"docs/a.txt", "a", kDosFile}, {"docs/", "", kDosFolder}},
-                "'docs/a.txt' lies in a folder that has no folder entry before it"},
-        ZipCase{"slash_without_folder_bits",
-                {{"docs/", "", 0}, {"docs/a.txt", "a", kDosFile}},
-                "'docs/' ends with '/' but its attributes do not mark it as a folder"},
-        ZipCase{"dot_dot_component", {{"../evil.txt", "x", kDosFile}}, "has a '..' component"},
-        ZipCase{"no_entries", {}, "the archive holds no entries"}),
+    ::testing::Values(ZipCase{"dos_folder_entry", {{"docs/", "", kDosFolder}, {"docs/a.txt", "a", kDosFile}}, ""},
+                      ZipCase{"unix_folder_entry", {{"docs/", "", kUnixFolder}, {"docs/a.txt", "a", kUnixFile}}, ""},
+                      ZipCase{"deeper_entry_makes_parents", {{"a/b/", "", kDosFolder}, {"a/x.txt", "x", kDosFile}}, ""},
+                      ZipCase{"letter_case_ignored", {{"Docs/", "", kDosFolder}, {"docs/a.txt", "a", kDosFile}}, ""},
+                      ZipCase{"backslash_as_second_byte",  // 0x95 0x5C is one character, not a separator
+                              {{"\x95\x5C/", "", kDosFolder}, {"\x95\x5C/a.txt", "a", kDosFile}},
+                              ""},
+                      ZipCase{"top_level_files_only", {{"a.txt", "a", kDosFile}}, ""},
+                      ZipCase{"no_folder_entry",
+                              {{"readme.txt", "r", kDosFile}, {"docs/a.txt", "a", kDosFile}},
+                              "'docs/a.txt' lies in a folder that has no folder entry"},
+                      ZipCase{"folder_entry_after_its_file",
+                              {{"docs/a.txt", "a", kDosFile}, {"docs/", "", kDosFolder}},
+                              "'docs/a.txt' lies in a folder that has no folder entry before it"},
+                      ZipCase{"slash_without_folder_bits",
+                              {{"docs/", "", 0}, {"docs/a.txt", "a", kDosFile}},
+                              "'docs/' ends with '/' but its attributes do not mark it as a folder"},
+                      ZipCase{"dot_dot_component", {{"../evil.txt", "x", kDosFile}}, "has a '..' component"},
+                      ZipCase{"no_entries", {}, "the archive holds no entries"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ZipInputWarnings, UnicodeNamesAreTakenWithAWarning) {
+    TempFolder temp;
+    WriteFile(temp.Path("stub.exe"), MinimalPeImage());
+    WriteFile(temp.Path("utf8.zip"), MakeZip({{"文档/", "", kDosFolder}, {"文档/说明.txt", "x", kDosFile}}));
+    const CliRun run =
+        RunCli({"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip", temp.Path("utf8.zip")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("sfxpack: warning: --zip: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("entry names look like UTF-8 (e.g. '文档/')"), std::string::npos) << run.err;
+}
 
 TEST(ZipInputErrors, RefusesWhatIsNoArchive) {
     TempFolder temp;
     WriteFile(temp.Path("stub.exe"), MinimalPeImage());
     WriteFile(temp.Path("text.zip"), std::string(5000, 'x'));
-    const CliRun run = RunCli({"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip",
-                               temp.Path("text.zip")});
+    const CliRun run =
+        RunCli({"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip", temp.Path("text.zip")});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("it is not a ZIP archive"), std::string::npos) << run.err;
     EXPECT_FALSE(Exists(temp.Path("out.exe")));
@@ -82,8 +93,8 @@ TEST(ZipInputErrors, RefusesAnArchiveBehindOtherBytes) {
     TempFolder temp;
     WriteFile(temp.Path("stub.exe"), MinimalPeImage());
     WriteFile(temp.Path("prefixed.zip"), "#!prefix\n" + MakeZip({{"a.txt", "a", kDosFile}}));
-    const CliRun run = RunCli({"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip",
-                               temp.Path("prefixed.zip")});
+    const CliRun run = RunCli(
+        {"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip", temp.Path("prefixed.zip")});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_FALSE(Exists(temp.Path("out.exe")));
 }

@@ -1,10 +1,12 @@
 #include "archive_check.h"
 
-#include <set>
-
 #include <unzip.h>
 
+#include <algorithm>
+#include <set>
+
 #include "platform.h"
+#include "text_input.h"
 #include "zip_memory.h"
 
 namespace sfx::packer {
@@ -14,6 +16,7 @@ constexpr std::uint32_t kDosFolderBit = 0x10;
 constexpr std::uint32_t kUnixFolderBit = 0x40000000;  // 040000 in the high half
 constexpr std::size_t kLongestEntryName = 259;        // the installer's name buffer
 constexpr std::uint32_t kEncryptedFlag = 1;
+constexpr std::uint32_t kUtf8NameFlag = 0x800;
 constexpr std::uint32_t kStored = 0;
 constexpr std::uint32_t kDeflated = 8;
 
@@ -94,8 +97,8 @@ bool ListZipEntries(ByteView archive, std::vector<ZipEntry>& entries, std::strin
         // One spare byte: minizip ends the name with a NUL when there is room.
         std::string name(info.size_filename + 1, '\0');
         std::string extra(info.size_file_extra + 1, '\0');
-        status = unzGetCurrentFileInfo64(zip, &info, name.data(), uLong(name.size()), extra.data(),
-                                         uLong(extra.size()), nullptr, 0);
+        status = unzGetCurrentFileInfo64(zip, &info, name.data(), uLong(name.size()), extra.data(), uLong(extra.size()),
+                                         nullptr, 0);
         if (status != UNZ_OK) break;
         entry.name = name.substr(0, info.size_filename);
         entry.centralExtra = extra.substr(0, info.size_file_extra);
@@ -152,8 +155,17 @@ std::string FindInstallProblem(ByteView archive, const std::vector<ZipEntry>& en
                    "would try to write it as a file";
         const std::string folder = FolderKey(components, components.size() - 1);
         if (!folder.empty() && madeFolders.count(folder) == 0)
-            return "entry " + Shown(entry.name) + " lies in a folder that has no folder entry before it; the "
+            return "entry " + Shown(entry.name) +
+                   " lies in a folder that has no folder entry before it; the "
                    "installer creates folders only from folder entries";
+    }
+    return {};
+}
+
+AnsiText FindUtf8LookingName(const std::vector<ZipEntry>& entries) {
+    for (const ZipEntry& entry : entries) {
+        const bool nonAscii = std::any_of(entry.name.begin(), entry.name.end(), [](char c) { return c & 0x80; });
+        if ((entry.flags & kUtf8NameFlag) || (nonAscii && IsValidUtf8(entry.name))) return entry.name;
     }
     return {};
 }

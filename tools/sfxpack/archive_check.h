@@ -36,4 +36,9 @@ bool ListZipEntries(ByteView archive, std::vector<ZipEntry>& entries, std::strin
 // line), or an empty string when it would install every entry.
 std::string FindInstallProblem(ByteView archive, const std::vector<ZipEntry>& entries);
 
+// An entry name that looks like UTF-8 rather than code page 936 (the UTF-8
+// flag, or non-ASCII bytes that form valid UTF-8), or an empty string. The
+// installer would show such names garbled.
+AnsiText FindUtf8LookingName(const std::vector<ZipEntry>& entries);
+
 }  // namespace sfx::packer

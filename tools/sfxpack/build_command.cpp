@@ -43,11 +43,11 @@ bool LoadValue(const FieldOption& option, const std::string& argument, ByteBuffe
     return false;
 }
 
-bool LoadArchive(const BuildRequest& request, ByteBuffer& archive, std::size_t& entryCount, std::string& error) {
+bool LoadArchive(const BuildRequest& request, ByteBuffer& archive, BuildSummary& summary, std::string& error) {
     const bool fromFolder = request.zipPath.empty();
     const std::string prefix = fromFolder ? "--files: " : "--zip: " + request.zipPath + ": ";
     if (fromFolder) {
-        if (!MakeFolderArchive(request.filesFolder, request.fixedTime, archive, entryCount, error)) {
+        if (!MakeFolderArchive(request.filesFolder, request.fixedTime, archive, summary.entryCount, error)) {
             error = "--files: " + error;
             return false;
         }
@@ -62,7 +62,12 @@ bool LoadArchive(const BuildRequest& request, ByteBuffer& archive, std::size_t& 
         error = prefix + problem;
         return false;
     }
-    entryCount = entries.size();
+    summary.entryCount = entries.size();
+    const AnsiText utf8Name = FindUtf8LookingName(entries);
+    if (!utf8Name.empty())
+        summary.warnings.push_back(prefix + "entry names look like UTF-8 (e.g. '" +
+                                   (IsValidUtf8(utf8Name) ? utf8Name : DecodeCodePage936(utf8Name)) +
+                                   "'); the installer reads them as code page 936 and would show them garbled");
     return true;
 }
 
@@ -113,7 +118,7 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
     PackageValues values;
     for (const auto& [option, argument] : request.fields)
         if (!LoadValue(*option, argument, values[option->field], error)) return false;
-    if (!LoadArchive(request, values[PackageField::ArchiveBytes], summary.entryCount, error)) return false;
+    if (!LoadArchive(request, values[PackageField::ArchiveBytes], summary, error)) return false;
     for (const PackageFieldInfo& info : kPackageFields) {
         if (std::optional<std::string> tag = FindTagBytes(values[info.field])) {
             error = OptionOf(info.field, request) + ": the value contains the bytes of a package tag (" +

@@ -54,6 +54,7 @@ struct BuildSummary {
     std::size_t installerSize = 0;
     std::size_t packageSize = 0;
     std::size_t entryCount = 0;
+    std::vector<std::string> warnings;  // one line each, the build went on
 };
 
 // Writes the installer, or nothing at all when any check fails; `error` is

@@ -151,7 +151,9 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
         for (const auto& option : kFieldOptions)
             if (option.name == name) request.fields.emplace_back(&option, value);
     packer::BuildSummary summary;
-    if (!ReadFixedTime(request.fixedTime, error) || !packer::BuildInstaller(request, summary, error)) {
+    const bool built = ReadFixedTime(request.fixedTime, error) && packer::BuildInstaller(request, summary, error);
+    for (const std::string& warning : summary.warnings) err << "sfxpack: warning: " << warning << '\n';
+    if (!built) {
         err << "sfxpack: " << error << '\n';
         return kFailed;
     }

@@ -1,11 +1,11 @@
 #include "folder_archive.h"
 
+#include <zip.h>
+
 #include <algorithm>
 #include <limits>
 #include <set>
 #include <vector>
-
-#include <zip.h>
 
 #include "platform.h"
 #include "text_input.h"
@@ -19,15 +19,15 @@ constexpr std::uint32_t kFolderAttributes = (0040755u << 16) | 0x10u;
 constexpr std::uint32_t kFileMode = 0100644u;
 constexpr std::uint32_t kReadOnlyFileMode = 0100444u;
 constexpr std::uint32_t kDosReadOnly = 0x01, kDosHidden = 0x02, kDosArchive = 0x20;
-constexpr std::size_t kLongestEntryName = 259;  // the installer's name buffer
+constexpr std::size_t kLongestEntryName = 259;      // the installer's name buffer
 constexpr std::uint64_t kLargestSize = 0x7FFFFFFF;  // the installer keeps sizes in int32
 constexpr std::int64_t kFirstDosTime = 315532800;   // 1980-01-01 00:00:00
 constexpr std::int64_t kLastDosTime = 4354819198;   // 2107-12-31 23:59:58
 constexpr unsigned kWriteChunk = 1u << 20;
 
 struct SourceEntry {
-    AnsiText zipName;  // code page 936, '/' separators, a folder ends with '/'
-    std::string path;  // on disk
+    AnsiText zipName;   // code page 936, '/' separators, a folder ends with '/'
+    std::string path;   // on disk
     std::string shown;  // relative UTF-8 name for messages
     bool folder = false;
     std::int64_t modifiedTime = 0;
@@ -69,7 +69,8 @@ private:
              const FolderItem& item) {
         SourceEntry entry;
         entry.shown = shownPrefix + item.name;
-        if (item.kind == ItemKind::Other) return Fail(entry.shown + " is " + item.otherKind + "; only files and folders can be packed");
+        if (item.kind == ItemKind::Other)
+            return Fail(entry.shown + " is " + item.otherKind + "; only files and folders can be packed");
         if (HasForbiddenCharacter(item.name))
             return Fail("the name " + entry.shown + " holds a character that Windows does not allow in names");
         AnsiText ansiName;
@@ -88,7 +89,8 @@ private:
         if (!entry.folder && entry.size > kLargestSize)
             return Fail(entry.shown + " is 2 GiB or larger, more than the installer can handle");
         if (!foldedNames_.insert(FoldAsciiCase(entry.shown)).second)
-            return Fail(entry.shown + " differs from another name only in letter case, which Windows does not tell apart");
+            return Fail(entry.shown +
+                        " differs from another name only in letter case, which Windows does not tell apart");
         entries.push_back(entry);
         return !entry.folder || Collect(entry.path, entry.shown + "/", entry.zipName);
     }
@@ -100,7 +102,7 @@ private:
 };
 
 std::uint32_t ExternalAttributes(const SourceEntry& entry) {
-    std::uint32_t attributes = entry.folder ? kFolderAttributes
+    std::uint32_t attributes = entry.folder     ? kFolderAttributes
                                : entry.readOnly ? (kReadOnlyFileMode << 16) | kDosArchive | kDosReadOnly
                                                 : (kFileMode << 16) | kDosArchive;
     if (entry.hidden) attributes |= kDosHidden;

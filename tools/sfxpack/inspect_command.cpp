@@ -65,14 +65,18 @@ InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostr
     }
     const ByteView installData = ReadInstallData(package);
     out << "package: " << package.size() << " bytes at offset " << (package.data() - image.data()) << '\n';
+    ByteView archive;  // found once: each search may run over the whole archive
     for (const PackageFieldInfo& info : kPackageFields) {
         const ByteView value = ReadInnerField(installData, info.field);
-        if (info.kind == FieldKind::Text) PrintText(out, info.label, value);
-        else out << info.label << ": " << value.size() << " bytes\n";
+        if (info.field == PackageField::ArchiveBytes) archive = value;
+        if (info.kind == FieldKind::Text)
+            PrintText(out, info.label, value);
+        else
+            out << info.label << ": " << value.size() << " bytes\n";
     }
     const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);
     out << "check: " << (checkHolds ? "ok" : "mismatch") << '\n';
-    const bool archiveUsable = PrintArchive(out, ReadInnerField(installData, PackageField::ArchiveBytes));
+    const bool archiveUsable = PrintArchive(out, archive);
     return checkHolds && archiveUsable ? kInspectOk : kInspectMismatch;
 }
 

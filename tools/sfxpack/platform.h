@@ -28,7 +28,7 @@ enum class ItemKind { File, Folder, Other };
 struct FolderItem {
     std::string name;  // UTF-8, a single path component
     ItemKind kind = ItemKind::Other;
-    std::string otherKind;  // for Other: what it is, e.g. "a symbolic link"
+    std::string otherKind;          // for Other: what it is, e.g. "a symbolic link"
     std::int64_t modifiedTime = 0;  // seconds since 1970-01-01 UTC
     std::uint64_t size = 0;
     bool readOnly = false;

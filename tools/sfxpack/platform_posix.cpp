@@ -1,15 +1,15 @@
-#include "platform.h"
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform.h"
 
 namespace sfx::packer {
 namespace {
@@ -181,9 +181,7 @@ bool ListFolder(const std::string& path, std::vector<FolderItem>& items, std::st
         }
         FolderItem item;
         item.name = name;
-        item.kind = S_ISREG(info.st_mode) ? ItemKind::File
-                    : S_ISDIR(info.st_mode) ? ItemKind::Folder
-                                            : ItemKind::Other;
+        item.kind = S_ISREG(info.st_mode) ? ItemKind::File : S_ISDIR(info.st_mode) ? ItemKind::Folder : ItemKind::Other;
         if (item.kind == ItemKind::Other) item.otherKind = KindOfSpecial(info.st_mode);
         item.modifiedTime = std::int64_t(info.st_mtime);
         item.size = std::uint64_t(info.st_size);

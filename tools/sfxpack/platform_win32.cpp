@@ -1,9 +1,10 @@
-#include "platform.h"
-
 #include <windows.h>
+// after windows.h, which it needs
 #include <shellapi.h>
 
 #include <climits>
+
+#include "platform.h"
 
 namespace sfx::packer {
 namespace {
@@ -22,8 +23,7 @@ std::wstring Widen(std::string_view text, UINT codePage, DWORD flags) {
 
 std::string Narrow(std::wstring_view wide, UINT codePage) {
     if (wide.empty() || wide.size() > INT_MAX) return {};
-    const int size =
-        WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    const int size = WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
     if (size <= 0) return {};
     std::string text(std::size_t(size), '\0');
     WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), text.data(), size, nullptr, nullptr);
@@ -90,12 +90,12 @@ std::optional<AnsiText> EncodeCodePage936(std::string_view utf8) {
     const std::wstring wide = Widen(utf8, CP_UTF8, MB_ERR_INVALID_CHARS);
     if (wide.empty() || wide.size() > INT_MAX) return std::nullopt;
     BOOL usedDefault = FALSE;
-    const int size = WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), nullptr,
-                                         0, nullptr, &usedDefault);
+    const int size = WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), nullptr, 0,
+                                         nullptr, &usedDefault);
     if (size <= 0 || usedDefault) return std::nullopt;
     AnsiText text(std::size_t(size), '\0');
-    WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), text.data(), size,
-                        nullptr, &usedDefault);
+    WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), text.data(), size, nullptr,
+                        &usedDefault);
     if (usedDefault) return std::nullopt;
     return text;
 }
@@ -148,8 +148,8 @@ bool WriteExecutableFile(const std::string& path, ByteView contents, std::string
 
 bool ListFolder(const std::string& path, std::vector<FolderItem>& items, std::string& error) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW((WidePath(path) + L"\\*").c_str(), FindExInfoBasic, &found,
-                                     FindExSearchNameMatch, nullptr, 0);
+    HANDLE search =
+        FindFirstFileExW((WidePath(path) + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
         error = "cannot open folder " + path + ": " + LastErrorText();
         return false;

@@ -21,11 +21,17 @@ std::size_t DecodeOne(std::string_view text, std::size_t at, char32_t& codePoint
     std::size_t length;
     char32_t minimum;
     if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2; minimum = 0x80; codePoint = lead & 0x1F;
+        length = 2;
+        minimum = 0x80;
+        codePoint = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3; minimum = 0x800; codePoint = lead & 0x0F;
+        length = 3;
+        minimum = 0x800;
+        codePoint = lead & 0x0F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4; minimum = 0x10000; codePoint = lead & 0x07;
+        length = 4;
+        minimum = 0x10000;
+        codePoint = lead & 0x07;
     } else {
         return 0;
     }
@@ -44,6 +50,16 @@ std::string CodePointName(char32_t codePoint) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", unsigned(codePoint));
     return name;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    char32_t codePoint = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = DecodeOne(text, at, codePoint);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
 }
 
 bool ConvertToCodePage936(std::string_view text, AnsiText& result, TextProblem& problem) {

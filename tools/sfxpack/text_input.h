@@ -20,6 +20,8 @@ struct TextProblem {
 // installer's texts end at NUL) and characters code page 936 cannot hold.
 bool ConvertToCodePage936(std::string_view text, AnsiText& result, TextProblem& problem);
 
+bool IsValidUtf8(std::string_view text);
+
 // A text file's contents: a leading UTF-8 BOM dropped, every line end
 // (LF, lone CR or CR LF) made CR LF.
 std::string PrepareTextFile(std::string_view contents);

@@ -52,10 +52,17 @@ long ZCALLBACK Seek(voidpf, voidpf handle, ZPOS64_T offset, int origin) {
     MemoryStream& stream = StreamOf(handle);
     std::uint64_t base;
     switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-        case ZLIB_FILEFUNC_SEEK_CUR: base = stream.position; break;
-        case ZLIB_FILEFUNC_SEEK_END: base = SizeOf(stream); break;
-        default: return -1;
+        case ZLIB_FILEFUNC_SEEK_SET:
+            base = 0;
+            break;
+        case ZLIB_FILEFUNC_SEEK_CUR:
+            base = stream.position;
+            break;
+        case ZLIB_FILEFUNC_SEEK_END:
+            base = SizeOf(stream);
+            break;
+        default:
+            return -1;
     }
     const std::uint64_t target = base + offset;
     if (target > SizeOf(stream)) return -1;

@@ -2,9 +2,9 @@
 // and read without temporary files.
 #pragma once
 
-#include <cstdint>
-
 #include <ioapi.h>
+
+#include <cstdint>
 
 #include "utils/bytes.h"
 
