@@ -10,7 +10,7 @@ struct ModulePathParts {
     AnsiText executableName;  // the whole path when it has no separator
 };
 
-// Splits a module path at its last "\".
+// Splits a module path at its last "\" character.
 ModulePathParts SplitModulePath(ByteView modulePath);
 
 // The registered shutdown routine; it runs at most once, whichever way out

@@ -6,6 +6,7 @@
 #include "package/integrity.h"
 #include "package/package_reader.h"
 #include "packer_test_support.h"
+#include "support/pe_image_builder.h"
 
 namespace sfx::packer::testing {
 namespace {
@@ -24,7 +25,7 @@ const std::string kNotes = "\xCB\xB5\xC3\xF7.txt";  // 说明.txt
 class BuildTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteFile(temp.Path("stub.exe"), MinimalPeImage());
+        WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
         fs::create_directories(FsPath(temp.Path("src/文档/深")));
         WriteFile(temp.Path("src/readme.txt"), "read me\n");
         WriteFile(temp.Path("src/文档/说明.txt"), "说明");

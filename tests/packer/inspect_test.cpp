@@ -7,6 +7,7 @@
 #include "package/integrity.h"
 #include "package/package_writer.h"
 #include "packer_test_support.h"
+#include "support/pe_image_builder.h"
 
 namespace sfx::packer::testing {
 namespace {
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 class InspectTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteFile(temp.Path("stub.exe"), MinimalPeImage());
+        WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
         fs::create_directories(FsPath(temp.Path("src/文档")));
         WriteFile(temp.Path("src/文档/说明.txt"), std::string(3000, 'n'));
         const CliRun run =
@@ -47,8 +48,8 @@ TEST_F(InspectTest, GoodInstallerShowsFieldsAndEntries) {
 TEST_F(InspectTest, ExitStatusTellsGoodFromTamperedFromUnusable) {
     ByteBuffer tampered = good;
     tampered[tampered.size() / 2] = char(tampered[tampered.size() / 2] ^ 0x40);
-    const ByteBuffer noPackage = MinimalPeImage();
-    ByteBuffer hugeLength = MinimalPeImage() + std::string(8, '\xFF') + "SFXKIT01";
+    const ByteBuffer noPackage = sfx::test::MakePeImage();
+    ByteBuffer hugeLength = sfx::test::MakePeImage() + std::string(8, '\xFF') + "SFXKIT01";
     const struct {
         const char* label;
         ByteBuffer bytes;
@@ -83,7 +84,7 @@ TEST_F(InspectTest, ArchiveTheInstallerCannotReadFailsEvenWithAGoodCheck) {
     values[PackageField::ArchiveBytes] = "this is no ZIP archive";
     std::string installer, error;
     ASSERT_TRUE(
-        AssembleInstallerImage(MinimalPeImage(), BuildInstallPackage(values, BuiltInPackageSalt()), installer, error));
+        AssembleInstallerImage(sfx::test::MakePeImage(), BuildInstallPackage(values, BuiltInPackageSalt()), installer, error));
     const CliRun run = Inspect(installer);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("check: ok\n"), std::string::npos) << run.out;
@@ -96,7 +97,7 @@ TEST_F(InspectTest, DamagedInstallersNeverCrashIt) {
         ByteBuffer damaged = good;
         const int flips = 1 + round % 8;
         // Only the package: the stub's bytes would just hide it.
-        const std::size_t stubSize = MinimalPeImage().size();
+        const std::size_t stubSize = sfx::test::MakePeImage().size();
         for (int i = 0; i < flips; ++i)
             damaged[stubSize + random() % (damaged.size() - stubSize)] = char(random() & 0xFF);
         const CliRun run = Inspect(damaged);

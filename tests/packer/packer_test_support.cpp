@@ -16,14 +16,6 @@
 namespace sfx::packer::testing {
 namespace fs = std::filesystem;
 
-namespace {
-
-void PutLittleEndian(ByteBuffer& bytes, std::size_t at, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes[at + std::size_t(i)] = char((value >> (8 * i)) & 0xFF);
-}
-
-}  // namespace
-
 TempFolder::TempFolder() {
     std::random_device random;
     root_ = fs::temp_directory_path() / ("sfxpack-test-" + std::to_string(random()) + std::to_string(random()));
@@ -56,26 +48,6 @@ ByteBuffer ReadFile(const std::string& path) {
 }
 
 bool Exists(const std::string& path) { return fs::exists(FsPath(path)); }
-
-ByteBuffer MinimalPeImage() {
-    constexpr std::size_t kPe = 0x40, kFileHeader = kPe + 4, kOptional = kFileHeader + 20;
-    constexpr std::size_t kOptionalSize = 240, kSection = kOptional + kOptionalSize;
-    ByteBuffer image(0x400, '\0');
-    image[0] = 'M';
-    image[1] = 'Z';
-    PutLittleEndian(image, 0x3C, kPe, 4);
-    image.replace(kPe, 4, ByteView("PE\0\0", 4));
-    PutLittleEndian(image, kFileHeader, 0x8664, 2);  // machine: x86-64
-    PutLittleEndian(image, kFileHeader + 2, 1, 2);   // one section
-    PutLittleEndian(image, kFileHeader + 16, kOptionalSize, 2);
-    PutLittleEndian(image, kOptional, 0x20B, 2);       // PE32+
-    PutLittleEndian(image, kOptional + 60, 0x200, 4);  // size of headers
-    PutLittleEndian(image, kOptional + 108, 16, 4);    // data directories
-    image.replace(kSection, 5, ".text");
-    PutLittleEndian(image, kSection + 16, 0x200, 4);  // raw size
-    PutLittleEndian(image, kSection + 20, 0x200, 4);  // raw offset
-    return image;
-}
 
 CliRun RunCli(const std::vector<std::string>& args) {
     std::ostringstream out, err;

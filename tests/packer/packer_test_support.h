@@ -31,8 +31,6 @@ void WriteFile(const std::string& path, sfx::ByteView bytes);
 sfx::ByteBuffer ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 
-// The smallest PE image that ReadPeLayout accepts: headers and one section.
-sfx::ByteBuffer MinimalPeImage();
 
 struct CliRun {
     int status = -1;

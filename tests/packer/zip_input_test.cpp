@@ -2,6 +2,7 @@
 
 #include "package/package_reader.h"
 #include "packer_test_support.h"
+#include "support/pe_image_builder.h"
 
 namespace sfx::packer::testing {
 namespace {
@@ -21,7 +22,7 @@ void PrintTo(const ZipCase& c, std::ostream* os) { *os << c.label; }
 class ZipInput : public ::testing::TestWithParam<ZipCase> {
 protected:
     CliRun BuildFrom(ByteView archive) {
-        WriteFile(temp.Path("stub.exe"), MinimalPeImage());
+        WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
         WriteFile(temp.Path("in.zip"), archive);
         return RunCli(
             {"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip", temp.Path("in.zip")});
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ZipInputWarnings, UnicodeNamesAreTakenWithAWarning) {
     TempFolder temp;
-    WriteFile(temp.Path("stub.exe"), MinimalPeImage());
+    WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
     WriteFile(temp.Path("utf8.zip"), MakeZip({{"文档/", "", kDosFolder}, {"文档/说明.txt", "x", kDosFile}}));
     const CliRun run =
         RunCli({"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip", temp.Path("utf8.zip")});
@@ -80,7 +81,7 @@ TEST(ZipInputWarnings, UnicodeNamesAreTakenWithAWarning) {
 
 TEST(ZipInputErrors, RefusesWhatIsNoArchive) {
     TempFolder temp;
-    WriteFile(temp.Path("stub.exe"), MinimalPeImage());
+    WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
     WriteFile(temp.Path("text.zip"), std::string(5000, 'x'));
     const CliRun run =
         RunCli({"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip", temp.Path("text.zip")});
@@ -91,7 +92,7 @@ TEST(ZipInputErrors, RefusesWhatIsNoArchive) {
 
 TEST(ZipInputErrors, RefusesAnArchiveBehindOtherBytes) {
     TempFolder temp;
-    WriteFile(temp.Path("stub.exe"), MinimalPeImage());
+    WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
     WriteFile(temp.Path("prefixed.zip"), "#!prefix\n" + MakeZip({{"a.txt", "a", kDosFile}}));
     const CliRun run = RunCli(
         {"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip", temp.Path("prefixed.zip")});

@@ -152,10 +152,19 @@ TEST_F(StubStartup, BrokenPackagesEndWithTheirMessageAndExitCodeZero) {
 }
 
 TEST_F(StubStartup, TheMessageNamesTheExecutableAsItIsNamedNow) {
-    // 我的安装程序.exe, written with its wide name, shown in code page 936.
-    const std::wstring wideName = L"\x6211\x7684\x5B89\x88C5\x7A0B\x5E8F.exe";
-    const std::string ansiName = "\xCE\xD2\xB5\xC4\xB0\xB2\xD7\xB0\xB3\xCC\xD0\xF2.exe";
-    ExpectFatalMessage(Write(wideName, StubBytes()), IncompletePackageMessage(ansiName));
+    // Written with wide names, shown in code page 936. 乗 and 盶 end in 0x5C,
+    // the byte of "\\": the name must still be split at the real separator.
+    const struct {
+        std::wstring wideName;
+        std::string ansiName;
+    } names[] = {
+        {L"\x6211\x7684\x5B89\x88C5\x7A0B\x5E8F.exe", "\xCE\xD2\xB5\xC4\xB0\xB2\xD7\xB0\xB3\xCC\xD0\xF2.exe"},  // 我的安装程序
+        {L"\x4E57\x76F6 setup.exe", "\x81\x5C\xB1\x5C setup.exe"},
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.ansiName);
+        ExpectFatalMessage(Write(name.wideName, StubBytes()), IncompletePackageMessage(name.ansiName));
+    }
 }
 
 TEST_F(StubStartup, ASignedInstallerStillLoadsItsPackage) {

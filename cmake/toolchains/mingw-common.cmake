@@ -1,0 +1,23 @@
+# Cross-compiling for Windows with MinGW-w64 (posix thread model). The
+# including file sets CMAKE_SYSTEM_PROCESSOR first.
+set(CMAKE_SYSTEM_NAME Windows)
+set(_triple ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
+set(CMAKE_C_COMPILER ${_triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${_triple}-g++-posix)
+set(CMAKE_RC_COMPILER ${_triple}-windres)
+
+# Static libraries built by scripts/build-mingw-deps.
+if(DEFINED ENV{SFXKIT_DEPS_DIR})
+  set(_deps_root "$ENV{SFXKIT_DEPS_DIR}")
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+  set(_deps_root "$ENV{XDG_CACHE_HOME}/sfxkit/mingw-deps")
+else()
+  set(_deps_root "$ENV{HOME}/.cache/sfxkit/mingw-deps")
+endif()
+set(SFXKIT_DEPS_PREFIX "${_deps_root}/${_triple}" CACHE PATH "MinGW dependency prefix")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${_triple} "${SFXKIT_DEPS_PREFIX}")
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
