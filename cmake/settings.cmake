@@ -12,3 +12,10 @@ if(NOT _salt_hex_length EQUAL 158 OR NOT SFXKIT_PACKAGE_SALT_HEX MATCHES "^[0-9a
 endif()
 string(REGEX REPLACE "([0-9a-fA-F][0-9a-fA-F])" "'\\\\x\\1'," SFXKIT_SALT_INITIALIZER "${SFXKIT_PACKAGE_SALT_HEX}")
 string(REGEX REPLACE ",$" "" SFXKIT_SALT_INITIALIZER "${SFXKIT_SALT_INITIALIZER}")
+
+# Opened when the cover picture is clicked; printable ASCII.
+set(SFXKIT_COVER_LINK_ADDRESS "https://sfxkit.example/"
+    CACHE STRING "Web address opened by a click on the installer's cover picture")
+if(NOT SFXKIT_COVER_LINK_ADDRESS MATCHES "^[!#-~]*$")
+  message(FATAL_ERROR "SFXKIT_COVER_LINK_ADDRESS must be printable ASCII without blanks or double quotes")
+endif()

@@ -2,6 +2,8 @@
 
 #include <ole2.h>
 
+#include "installer/installer_services_win32.h"
+#include "installer/installer_settings.h"
 #include "installer/installer_window_win32.h"
 #include "installer/load_package.h"
 #include "installer/self_image_win32.h"
@@ -16,7 +18,8 @@ struct InstallerProcess {
     InstallerState state;
     ModulePathParts modulePath;
     ShutdownRoutine shutdown;
-    HWND window = nullptr;
+    StubServices services;
+    InstallerWindow window{state, services, kCoverLinkAddress};
     bool oleInitialised = false;
 };
 
@@ -44,6 +47,8 @@ AnsiText OwnModulePath() {
 
 InstallerState& TheInstallerState() { return Process().state; }
 
+InstallerWindow& TheInstallerWindow() { return Process().window; }
+
 const AnsiText& GetExecutableName() { return Process().modulePath.executableName; }
 
 int ShowMessageBox(ByteView text, UINT flags, ByteView title) {
@@ -56,11 +61,7 @@ int ShowMessageBox(ByteView text, UINT flags, ByteView title) {
 }
 
 [[noreturn]] void EndInstaller(std::int32_t exitCode) {
-    InstallerProcess& process = Process();
-    if (HWND window = process.window) {
-        process.window = nullptr;
-        DestroyWindow(window);
-    }
+    Process().window.Destroy();
     EndProcessAfterShutdown(exitCode);
 }
 
@@ -86,16 +87,9 @@ int RunInstaller(HINSTANCE instance) {
     if (!process.modulePath.folder.empty()) SetCurrentDirectoryA(process.modulePath.folder.c_str());
     process.shutdown.Register(ReleaseTheInstallerState);
 
-    process.window = CreateInstallerWindow(instance);
-    if (!process.window) EndProcessAfterShutdown(0);
-
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    if (!process.window.Create(instance)) EndProcessAfterShutdown(0);
+    RunMessageLoop();
     // The window was destroyed by a close request: the same end, exit code 0.
-    process.window = nullptr;
     EndProcessAfterShutdown(0);
 }
 

@@ -25,5 +25,7 @@ int ShowMessageBox(ByteView text, UINT flags, ByteView title);
 
 const AnsiText& GetExecutableName();
 InstallerState& TheInstallerState();
+class InstallerWindow;
+InstallerWindow& TheInstallerWindow();
 
 }  // namespace sfx

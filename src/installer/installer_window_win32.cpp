@@ -1,43 +1,260 @@
 #include "installer/installer_window_win32.h"
-
-#include "installer/installer_app_win32.h"
+// After <windows.h>, which the header brings.
+#include <commctrl.h>
 
 namespace sfx {
+
+bool RegisterInstallerWindowClasses(HINSTANCE instance, WNDPROC windowProc);
+void SetCoverPictureBytes(HWND canvas, ByteView bytes);
+void SetWindowIconBytes(HWND window, ByteView bytes);
+
 namespace {
 
-// Records who we are and loads the package before the window is ever shown.
-void OnWindowCreated(HWND) {
-    TheInstallerState().OwnProcessId = GetCurrentProcessId();
-    LoadPackage();
-}
-
-LRESULT CALLBACK InstallerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
+bool IsHandPointerControl(HWND control) {
+    const int id = GetDlgCtrlID(control);
+    for (const ControlLayout& layout : kWindowLayout)
+        if (int(layout.control) == id) return layout.handPointer;
+    return false;
 }
 
 }  // namespace
 
-HWND CreateInstallerWindow(HINSTANCE instance) {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = InstallerWindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kInstallerWindowClass;
-    if (!RegisterClassExA(&windowClass)) return nullptr;
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    HWND window = CreateWindowExA(0, kInstallerWindowClass, "", style, CW_USEDEFAULT, CW_USEDEFAULT, 520, 380,
-                                  nullptr, nullptr, instance, nullptr);
-    if (window) OnWindowCreated(window);
-    return window;
+InstallerWindow::InstallerWindow(InstallerState& state, InstallerWindowServices& services,
+                                 ByteView coverLinkAddress)
+    : state_(state), services_(services), coverLinkAddress_(coverLinkAddress) {}
+
+bool InstallerWindow::Create(HINSTANCE instance) {
+    if (!RegisterInstallerWindowClasses(instance, WindowProc)) return false;
+    // Centred on the primary screen, computed once.
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - kWindowWidth) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - kWindowHeight) / 2;
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    window_ = CreateWindowExA(0, kInstallerWindowClass, "", style, left, top, kWindowWidth, kWindowHeight, nullptr,
+                              nullptr, instance, this);
+    if (!window_) return false;
+    if (!CreateControls(instance)) {
+        Destroy();
+        return false;
+    }
+    SetKeyboardWindow(this);
+    OnWindowCreated();
+    ShowWindow(window_, SW_SHOW);
+    UpdateWindow(window_);
+    return true;
+}
+
+HWND InstallerWindow::Control(WindowControl control) const {
+    for (std::size_t i = 0; i < kWindowLayout.size(); ++i)
+        if (kWindowLayout[i].control == control) return controls_[i];
+    return nullptr;
+}
+
+void InstallerWindow::Destroy() {
+    if (HWND window = window_) {
+        window_ = nullptr;
+        DestroyWindow(window);
+    }
+}
+
+AnsiText InstallerWindow::Text(WindowControl control) const {
+    HWND handle = Control(control);
+    const int length = GetWindowTextLengthA(handle);
+    AnsiText text(std::size_t(length > 0 ? length : 0) + 1, '\0');
+    const int copied = GetWindowTextA(handle, text.data(), int(text.size()));
+    text.resize(std::size_t(copied > 0 ? copied : 0));
+    return text;
+}
+
+void InstallerWindow::SetText(WindowControl control, ByteView text) {
+    SetWindowTextA(Control(control), AnsiText(text).c_str());
+}
+
+void InstallerWindow::SetCaption(ByteView caption) { SetWindowTextA(window_, AnsiText(caption).c_str()); }
+
+void InstallerWindow::SetVisible(bool visible) { ShowWindow(window_, visible ? SW_SHOW : SW_HIDE); }
+
+void InstallerWindow::OnWindowCreated() {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window_, &processId);
+    state_.OwnProcessId = processId;
+    services_.LoadPackage();
+    SetText(WindowControl::FolderBox, services_.FindDefaultInstallFolder(state_.SoftwareName));
+    SetCaption(state_.LicenceTitle);
+    SetText(WindowControl::ContentBox, state_.LicenceText);
+    SetWindowIconBytes(window_, state_.IconBytes);
+    SetCoverPictureBytes(Control(WindowControl::CoverCanvas), state_.CoverBytes);
+}
+
+void InstallerWindow::OnAcceptClicked() {
+    // The page is the caption and the disabled flag: a disabled button is a
+    // run that has started, whatever clicks a program sends it.
+    if (!IsWindowEnabled(Control(WindowControl::AcceptButton))) return;
+    const AnsiText caption = Text(WindowControl::AcceptButton);
+    if (caption == captions::kAccept) {
+        SwitchToFolderPage();
+        return;
+    }
+    if (caption != captions::kInstall) return;
+    // Disabled before anything processes events: no second run can start.
+    EnableWindow(Control(WindowControl::AcceptButton), FALSE);
+    SetText(WindowControl::ContentBox, "");
+    const AnsiText folder = Text(WindowControl::FolderBox);
+    installRunActive_ = true;
+    services_.BeginInstall(folder);
+    installRunActive_ = false;
+    if (state_.InstallSucceeded == 1) services_.FinishInstall();
+}
+
+void InstallerWindow::SwitchToFolderPage() {
+    HWND content = Control(WindowControl::ContentBox);
+    RECT box{};
+    GetWindowRect(content, &box);
+    SetWindowPos(content, nullptr, 0, 0, box.right - box.left, 216, SWP_NOMOVE | SWP_NOZORDER);
+    GetWindowRect(content, &box);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&box), 2);
+    SetWindowPos(Control(WindowControl::FolderPanel), nullptr, box.left, box.top + (box.bottom - box.top), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(Control(WindowControl::FolderPanel), SW_SHOW);
+    SetText(WindowControl::AcceptButton, captions::kInstall);
+    SetText(WindowControl::RejectButton, captions::kCancel);
+    SetCaption(state_.AgreementTitle);
+    SetText(WindowControl::ContentBox, state_.AgreementText);
+}
+
+void InstallerWindow::OnRejectClicked() { services_.EndInstaller(0); }
+
+void InstallerWindow::OnBrowseClicked() {
+    const AnsiText folder = services_.BrowseForFolder(window_, captions::kBrowseTitle);
+    if (!folder.empty()) SetText(WindowControl::FolderBox, folder);
+}
+
+void InstallerWindow::OnCoverLeftButtonUp() { services_.OpenWebPage(Text(WindowControl::HyperlinkControl)); }
+
+void InstallerWindow::OnExtractionProgress(std::int32_t percentage) {
+    const std::int32_t position = percentage < 0 ? 0 : percentage > 100 ? 100 : percentage;
+    SendMessageA(Control(WindowControl::ProgressBar), PBM_SETPOS, WPARAM(position), 0);
+}
+
+void InstallerWindow::AppendStatus(ByteView line) {
+    SetText(WindowControl::ContentBox, Text(WindowControl::ContentBox) + AnsiText(line) + "\r\n\r\n");
+    WaitProcessingEvents(10);
+}
+
+bool InstallerWindow::CanTakeFocus(const ControlLayout& layout) const {
+    HWND control = Control(layout.control);
+    return control && IsWindowVisible(control) && IsWindowEnabled(control);
+}
+
+void InstallerWindow::MoveFocus(bool forward) {
+    const ControlLayout* current = nullptr;
+    HWND focus = GetFocus();
+    for (const ControlLayout& layout : kWindowLayout)
+        if (Control(layout.control) == focus) current = &layout;
+    const ControlLayout* next =
+        NextInFocusOrder(current, forward, [this](const ControlLayout& layout) { return CanTakeFocus(layout); });
+    if (next && CanTakeFocus(*next)) SetFocus(Control(next->control));
+}
+
+void InstallerWindow::FocusFirstControl() {
+    const ControlLayout* first =
+        NextInFocusOrder(nullptr, true, [this](const ControlLayout& layout) { return CanTakeFocus(layout); });
+    if (first && CanTakeFocus(*first)) SetFocus(Control(first->control));
+}
+
+bool InstallerWindow::HandleKeyboard(const MSG& message) {
+    if (message.message != WM_KEYDOWN || !window_) return false;
+    if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    if (message.wParam == VK_TAB && !control && !alt) {
+        MoveFocus(!shift);
+        return true;
+    }
+    if (message.wParam == VK_ESCAPE && !control && !shift && !alt) {
+        PostMessageA(window_, WM_CLOSE, 0, 0);
+        return true;
+    }
+    return false;
+}
+
+void InstallerWindow::OnCommand(int controlId, int notification) {
+    switch (WindowControl(controlId)) {
+    case WindowControl::AcceptButton:
+        if (notification == BN_CLICKED) OnAcceptClicked();
+        break;
+    case WindowControl::RejectButton:
+        if (notification == BN_CLICKED) OnRejectClicked();
+        break;
+    case WindowControl::BrowseButton:
+        if (notification == BN_CLICKED) OnBrowseClicked();
+        break;
+    case WindowControl::CoverCanvas:
+        if (notification == STN_CLICKED) OnCoverLeftButtonUp();
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT CALLBACK InstallerWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<InstallerWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self || !self->window_) return DefWindowProcA(window, message, wParam, lParam);
+    return self->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT InstallerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_CTLCOLORSTATIC: {
+        // Read-only boxes keep black on white; labels sit on the face colour.
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        HWND control = reinterpret_cast<HWND>(lParam);
+        const bool isBox = control == Control(WindowControl::ContentBox) || control == Control(WindowControl::FolderBox);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkColor(dc, isBox ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(isBox ? GetStockObject(WHITE_BRUSH) : GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_SETCURSOR:
+        if (IsHandPointerControl(reinterpret_cast<HWND>(wParam)) && LOWORD(lParam) == HTCLIENT) {
+            SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32649)));  // IDC_HAND
+            return TRUE;
+        }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            focusBeforeDeactivation_ = IsChild(window_, focus) ? focus : nullptr;
+        } else if (!HIWORD(wParam)) {
+            if (focusBeforeDeactivation_ && IsWindow(focusBeforeDeactivation_))
+                SetFocus(focusBeforeDeactivation_);
+            else
+                FocusFirstControl();
+        }
+        return 0;
+    case WM_CLOSE:
+        // A close request during an install run must not destroy the window
+        // the run still uses: it ends the installer here, as cancel does.
+        if (installRunActive_) {
+            services_.EndInstaller(0);
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        window_ = nullptr;
+        SetKeyboardWindow(nullptr);
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(Handle(), message, wParam, lParam);
 }
 
 }  // namespace sfx

@@ -1,14 +1,99 @@
-// The installer window 窗口 and its controller.
+// The installer window 窗口: one controller, one method per event.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
+
+#include "installer/installer_state.h"
+#include "installer/window_layout.h"
+#include "utils/bytes.h"
+
 namespace sfx {
 
 inline constexpr char kInstallerWindowClass[] = "SfxkitInstallerWindow";
+inline constexpr char kFolderPanelClass[] = "SfxkitFolderPanel";
 
-// Creates the window with its controls, hidden, then runs OnWindowCreated.
-// Returns null when the window cannot be created.
-HWND CreateInstallerWindow(HINSTANCE instance);
+// What the window calls outside itself; the stub wires the real services,
+// tests may wire their own.
+class InstallerWindowServices {
+public:
+    virtual void LoadPackage() = 0;
+    virtual AnsiText FindDefaultInstallFolder(ByteView softwareName) = 0;
+    // The chosen folder, or the empty text when the picker was cancelled.
+    virtual AnsiText BrowseForFolder(HWND owner, ByteView title) = 0;
+    virtual void OpenWebPage(ByteView address) = 0;
+    virtual void BeginInstall(ByteView folderText) = 0;
+    virtual void FinishInstall() = 0;
+    // Ends the process in the stub; a test's version may return.
+    virtual void EndInstaller(std::int32_t exitCode) = 0;
+
+protected:
+    ~InstallerWindowServices() = default;
+};
+
+class InstallerWindow {
+public:
+    InstallerWindow(InstallerState& state, InstallerWindowServices& services, ByteView coverLinkAddress);
+    InstallerWindow(const InstallerWindow&) = delete;
+    InstallerWindow& operator=(const InstallerWindow&) = delete;
+
+    // Creates the window and its controls hidden, runs OnWindowCreated and
+    // shows the window. False when the window cannot be created.
+    bool Create(HINSTANCE instance);
+    HWND Handle() const { return window_; }
+    HWND Control(WindowControl control) const;
+    // Destroys the window; nothing of it is touched afterwards.
+    void Destroy();
+
+    // Event handlers.
+    void OnWindowCreated();
+    void OnAcceptClicked();
+    void OnRejectClicked();
+    void OnBrowseClicked();
+    void OnCoverLeftButtonUp();
+    void OnExtractionProgress(std::int32_t percentage);
+    void SwitchToFolderPage();
+
+    // The status log: the content box from the start of an install run.
+    void AppendStatus(ByteView line);
+    void SetVisible(bool visible);
+
+    // Tab, Shift+Tab and Esc for the window and its controls; true when the
+    // message was one of them and must not be dispatched.
+    bool HandleKeyboard(const MSG& message);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnCommand(int controlId, int notification);
+    bool CreateControls(HINSTANCE instance);
+    void MoveFocus(bool forward);
+    void FocusFirstControl();
+    bool CanTakeFocus(const ControlLayout& layout) const;
+
+    AnsiText Text(WindowControl control) const;
+    void SetText(WindowControl control, ByteView text);
+    void SetCaption(ByteView caption);
+
+    InstallerState& state_;
+    InstallerWindowServices& services_;
+    AnsiText coverLinkAddress_;
+    HWND window_ = nullptr;
+    HWND controls_[kWindowLayout.size()] = {};
+    HFONT smallFont_ = nullptr;
+    HWND focusBeforeDeactivation_ = nullptr;
+    bool installRunActive_ = false;
+};
+
+// Event processing for the one GUI thread. The window's keyboard handling
+// applies to every message taken from the queue.
+void SetKeyboardWindow(InstallerWindow* window);
+// Dispatches one taken message as the main loop does.
+void HandleTakenMessage(MSG& message);
+void ProcessPendingEvents();
+void WaitProcessingEvents(std::int32_t milliseconds);
+// The main loop; returns when the quit request arrives.
+void RunMessageLoop();
 
 }  // namespace sfx

@@ -1,0 +1,19 @@
+// The window's services in the stub: the real package, system and run.
+#pragma once
+
+#include "installer/installer_window_win32.h"
+
+namespace sfx {
+
+class StubServices final : public InstallerWindowServices {
+public:
+    void LoadPackage() override;
+    AnsiText FindDefaultInstallFolder(ByteView softwareName) override;
+    AnsiText BrowseForFolder(HWND owner, ByteView title) override;
+    void OpenWebPage(ByteView address) override;
+    void BeginInstall(ByteView folderText) override;
+    void FinishInstall() override;
+    void EndInstaller(std::int32_t exitCode) override;
+};
+
+}  // namespace sfx

@@ -1,0 +1,152 @@
+// Creating the window's controls from the layout, and their looks.
+#include "installer/installer_window_win32.h"
+// After <windows.h>, which the header brings.
+#include <commctrl.h>
+
+namespace sfx {
+namespace {
+
+// The progress bar's class lives in comctl32, which is not a KnownDLL: load
+// it from System32 (the manifest redirects to version 6) instead of
+// importing it, so a planted copy beside the installer is never used.
+void LoadCommonControls() {
+    static bool loaded = false;
+    if (loaded) return;
+    loaded = true;
+    HMODULE comctl32 = LoadLibraryExA("comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!comctl32) return;
+    using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    auto init = reinterpret_cast<InitFunction>(
+        reinterpret_cast<void*>(GetProcAddress(comctl32, "InitCommonControlsEx")));
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS};
+    if (init) init(&classes);
+}
+
+// The folder panel: a plain area whose children's notifications and colour
+// requests belong to the window.
+LRESULT CALLBACK FolderPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+        return SendMessageA(GetParent(panel), message, wParam, lParam);
+    default:
+        return DefWindowProcA(panel, message, wParam, lParam);
+    }
+}
+
+// Character height 12, normal weight, no face: the system's default face.
+HFONT CreateSmallFont() {
+    LOGFONTA font{};
+    font.lfHeight = -12;
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    return CreateFontIndirectA(&font);
+}
+
+struct ControlClass {
+    const char* className;
+    DWORD style;
+    DWORD extendedStyle;
+};
+
+ControlClass ClassOf(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::ContentBox:
+        return {"EDIT", WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_LEFT, WS_EX_CLIENTEDGE};
+    case ControlKind::FolderBox:
+        return {"EDIT", ES_AUTOHSCROLL | ES_READONLY | ES_LEFT, WS_EX_CLIENTEDGE};
+    case ControlKind::Canvas:
+        return {"STATIC", SS_NOTIFY, 0};
+    case ControlKind::Button:
+        return {"BUTTON", BS_PUSHBUTTON | BS_CENTER | BS_VCENTER, 0};
+    case ControlKind::Panel:
+        return {kFolderPanelClass, 0, 0};
+    case ControlKind::Label:
+        return {"STATIC", SS_LEFT | SS_CENTERIMAGE, 0};
+    case ControlKind::ProgressBar:
+        return {PROGRESS_CLASSA, 0, WS_EX_STATICEDGE};
+    case ControlKind::Hidden:
+        break;
+    }
+    return {"STATIC", 0, 0};
+}
+
+bool ShownAtStart(const ControlLayout& layout) {
+    return layout.kind != ControlKind::Panel && layout.kind != ControlKind::Hidden;
+}
+
+}  // namespace
+
+bool RegisterInstallerWindowClasses(HINSTANCE instance, WNDPROC windowProc) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kInstallerWindowClass;
+    WNDCLASSEXA panelClass = windowClass;
+    panelClass.lpfnWndProc = FolderPanelProc;
+    panelClass.hIcon = nullptr;
+    panelClass.lpszClassName = kFolderPanelClass;
+    // A second window in one process (tests) finds the classes registered.
+    const auto registered = [](const WNDCLASSEXA& c) {
+        return RegisterClassExA(&c) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    };
+    return registered(windowClass) && registered(panelClass);
+}
+
+bool InstallerWindow::CreateControls(HINSTANCE instance) {
+    LoadCommonControls();
+    smallFont_ = CreateSmallFont();
+    const HGDIOBJ guiFont = GetStockObject(DEFAULT_GUI_FONT);
+    // The panel first: five controls are its children.
+    const ControlLayout& panelLayout = LayoutOf(WindowControl::FolderPanel);
+    HWND panel = CreateWindowExA(0, kFolderPanelClass, nullptr, WS_CHILD | WS_CLIPSIBLINGS, panelLayout.left,
+                                 panelLayout.top, panelLayout.width, panelLayout.height, window_,
+                                 reinterpret_cast<HMENU>(INT_PTR(panelLayout.control)), instance, nullptr);
+    if (!panel) return false;
+    for (std::size_t i = 0; i < kWindowLayout.size(); ++i) {
+        const ControlLayout& layout = kWindowLayout[i];
+        if (layout.kind == ControlKind::Panel) {
+            controls_[i] = panel;
+            continue;
+        }
+        const ControlClass controlClass = ClassOf(layout.kind);
+        const DWORD style = WS_CHILD | (ShownAtStart(layout) ? WS_VISIBLE : 0) | controlClass.style;
+        const AnsiText caption(layout.caption);
+        HWND control = CreateWindowExA(controlClass.extendedStyle, controlClass.className, caption.c_str(), style,
+                                       layout.left, layout.top, layout.width, layout.height,
+                                       layout.inPanel ? panel : window_,
+                                       reinterpret_cast<HMENU>(INT_PTR(layout.control)), instance, nullptr);
+        if (!control) return false;
+        controls_[i] = control;
+        const bool usesGuiFont = layout.kind == ControlKind::ContentBox;
+        SendMessageA(control, WM_SETFONT, WPARAM(usesGuiFont ? guiFont : smallFont_), FALSE);
+    }
+    HWND content = Control(WindowControl::ContentBox);
+    SendMessageA(content, EM_SETLIMITTEXT, 0, 0);
+    HWND folderBox = Control(WindowControl::FolderBox);
+    SendMessageA(folderBox, EM_SETLIMITTEXT, 0, 0);
+    // A folder box lower than one line of its font plus its edges is made that tall.
+    if (HDC dc = GetDC(folderBox)) {
+        const HGDIOBJ previous = SelectObject(dc, smallFont_);
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(dc, &metrics);
+        SelectObject(dc, previous);
+        ReleaseDC(folderBox, dc);
+        const ControlLayout& layout = LayoutOf(WindowControl::FolderBox);
+        const int needed = metrics.tmHeight + 2 * GetSystemMetrics(SM_CYEDGE);
+        if (layout.height < needed)
+            SetWindowPos(folderBox, nullptr, 0, 0, layout.width, needed, SWP_NOMOVE | SWP_NOZORDER);
+    }
+    HWND progress = Control(WindowControl::ProgressBar);
+    SendMessageA(progress, PBM_SETRANGE32, 0, 100);
+    SendMessageA(progress, PBM_SETPOS, 0, 0);
+    SetText(WindowControl::HyperlinkControl, coverLinkAddress_);
+    return true;
+}
+
+}  // namespace sfx
