@@ -1,15 +1,13 @@
 // The real stub under wine: package found, verified, fatal messages, exit codes.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "installer/installer_window_win32.h"
 #include "installer/load_package.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_writer.h"
 #include "process_driver_win32.h"
+#include "stub_fixture_win32.h"
 #include "support/package_fixture.h"
 
 namespace sfx {
@@ -19,28 +17,10 @@ using test::ChildProcess;
 using test::Field;
 using test::PackageOf;
 
+using test::InstallerWith;
+using test::StubBytes;
+
 constexpr DWORD kPatience = 15000;
-
-std::string ReadWholeFile(const std::wstring& path) {
-    std::ifstream file(path.c_str(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteWholeFile(const std::wstring& path, const std::string& bytes) {
-    std::ofstream file(path.c_str(), std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-const std::string& StubBytes() {
-    static const std::string stub = ReadWholeFile(test::TestProgramFolder() + L"sfxstub.exe");
-    return stub;
-}
-
-std::string InstallerWith(const std::string& package) {
-    std::string installer, error;
-    EXPECT_TRUE(AssembleInstallerImage(StubBytes(), package, installer, error)) << error;
-    return installer;
-}
 
 std::string InstallDataWithArchive() {
     PackageValues values;
@@ -60,24 +40,9 @@ std::string Upper(std::string text) {
 
 class StubStartup : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(StubBytes().empty()) << "sfxstub.exe must lie beside the test program";
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        folder_ = std::wstring(temp) + L"sfxkit-startup-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-        CreateDirectoryW(folder_.c_str(), nullptr);
-    }
-    void TearDown() override {
-        for (const std::wstring& file : written_) DeleteFileW(file.c_str());
-        RemoveDirectoryW(folder_.c_str());
-    }
+    void SetUp() override { ASSERT_FALSE(StubBytes().empty()) << "sfxstub.exe must lie beside the test program"; }
 
-    std::wstring Write(const std::wstring& name, const std::string& bytes) {
-        const std::wstring path = folder_ + name;
-        WriteWholeFile(path, bytes);
-        written_.push_back(path);
-        return path;
-    }
+    std::wstring Write(const std::wstring& name, const std::string& bytes) { return scratch_.Write(name, bytes); }
 
     // Runs the installer, expects the fatal box, presses OK, expects exit code 0.
     void ExpectFatalMessage(const std::wstring& path, const std::string& expectedText) {
@@ -111,13 +76,13 @@ protected:
         EXPECT_EQ(test::WaitForMessageBox(installer.Id(), 300).box, nullptr);
         DWORD exitCode = 99;
         EXPECT_FALSE(installer.WaitForExit(0, exitCode)) << "the installer must wait for the user";
+        EXPECT_TRUE(IsWindowVisible(window));
         PostMessageA(window, WM_CLOSE, 0, 0);
         ASSERT_TRUE(installer.WaitForExit(kPatience, exitCode));
         EXPECT_EQ(exitCode, 0u);
     }
 
-    std::wstring folder_;
-    std::vector<std::wstring> written_;
+    test::ScratchFolder scratch_{L"sfxkit-startup"};
 };
 
 TEST_F(StubStartup, AValidPackageLoadsAndTheInstallerWaits) {
@@ -171,7 +136,7 @@ TEST_F(StubStartup, ASignedInstallerStillLoadsItsPackage) {
     const std::wstring signedInstaller = test::TestProgramFolder() + L"fixtures\\signed-setup.exe";
     ASSERT_NE(GetFileAttributesW(signedInstaller.c_str()), INVALID_FILE_ATTRIBUTES)
         << "the signing fixture must run first";
-    ExpectLoadedAndWaiting(Write(L"signed-setup.exe", ReadWholeFile(signedInstaller)));
+    ExpectLoadedAndWaiting(Write(L"signed-setup.exe", test::ReadWholeFile(signedInstaller)));
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#include "stub_fixture_win32.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "installer/installer_window_win32.h"
+#include "package/installer_image.h"
+#include "package/integrity.h"
+
+namespace sfx::test {
+
+std::string ReadWholeFile(const std::wstring& path) {
+    std::ifstream file(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+const std::string& StubBytes() {
+    static const std::string stub = ReadWholeFile(TestProgramFolder() + L"sfxstub.exe");
+    return stub;
+}
+
+std::string InstallerWith(const std::string& package) {
+    std::string installer, error;
+    AssembleInstallerImage(StubBytes(), package, installer, error);
+    return installer;
+}
+
+std::string InstallerWithValues(PackageValues values) {
+    if (values[PackageField::ArchiveBytes].empty())
+        values[PackageField::ArchiveBytes] = std::string("PK\5\6", 4) + std::string(18, '\0');
+    return InstallerWith(BuildInstallPackage(values, BuiltInPackageSalt()));
+}
+
+ScratchFolder::ScratchFolder(const std::wstring& name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    path_ = std::wstring(temp) + name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+ScratchFolder::~ScratchFolder() {
+    for (const std::wstring& file : written_) DeleteFileW(file.c_str());
+    RemoveDirectoryW(path_.c_str());
+}
+
+std::wstring ScratchFolder::Write(const std::wstring& name, const std::string& bytes) {
+    const std::wstring path = path_ + name;
+    std::ofstream file(path.c_str(), std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+    written_.push_back(path);
+    return path;
+}
+
+RunningInstaller::RunningInstaller(const std::wstring& path) : process_(ChildProcess::Start(path)) {}
+
+HWND RunningInstaller::Window() {
+    if (!window_)
+        window_ = WaitForTopLevelWindow(
+            process_.Id(),
+            [](HWND w) { return WindowClassName(w) == kInstallerWindowClass && IsWindowVisible(w); }, 15000);
+    return window_;
+}
+
+HWND RunningInstaller::Control(WindowControl control) {
+    HWND window = Window();
+    if (!window) return nullptr;
+    const int id = int(control);
+    if (HWND direct = GetDlgItem(window, id)) return direct;
+    return GetDlgItem(GetDlgItem(window, int(WindowControl::FolderPanel)), id);
+}
+
+std::string RunningInstaller::ControlText(WindowControl control) { return WindowText(Control(control)); }
+
+RECT RunningInstaller::ControlPlace(WindowControl control) {
+    HWND handle = Control(control);
+    RECT place{};
+    GetWindowRect(handle, &place);
+    MapWindowPoints(nullptr, GetParent(handle), reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+HWND RunningInstaller::FocusedControl() {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(Window(), nullptr), &info);
+    return info.hwndFocus;
+}
+
+long RunningInstaller::ExitCode(DWORD milliseconds) const {
+    DWORD code = 0;
+    return process_.WaitForExit(milliseconds, code) ? long(code) : -1;
+}
+
+}  // namespace sfx::test

@@ -1,0 +1,62 @@
+// Installers made from the real stub for tests that run them under wine.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "installer/window_layout.h"
+#include "package/package_writer.h"
+#include "process_driver_win32.h"
+
+namespace sfx::test {
+
+// The bytes of sfxstub.exe beside the test program.
+const std::string& StubBytes();
+// The stub with `package` appended.
+std::string InstallerWith(const std::string& package);
+// A valid installer whose package holds `values` (a tiny archive when the
+// values have none).
+std::string InstallerWithValues(PackageValues values);
+
+// A scratch folder under %TEMP%, removed with the files written into it.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::wstring& name);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::wstring Write(const std::wstring& name, const std::string& bytes);
+    const std::wstring& Path() const { return path_; }
+
+private:
+    std::wstring path_;
+    std::vector<std::wstring> written_;
+};
+
+// A started installer and its window.
+class RunningInstaller {
+public:
+    explicit RunningInstaller(const std::wstring& path);
+    bool Started() const { return process_.Started(); }
+    // The shown installer window, waited for.
+    HWND Window();
+    HWND Control(WindowControl control);
+    std::string ControlText(WindowControl control);
+    // Control position and size in the client coordinates of its parent.
+    RECT ControlPlace(WindowControl control);
+    HWND FocusedControl();
+    // Exit code once the process has ended within the time, else -1.
+    long ExitCode(DWORD milliseconds = 15000) const;
+    const ChildProcess& Process() const { return process_; }
+
+private:
+    ChildProcess process_;
+    HWND window_ = nullptr;
+};
+
+std::string ReadWholeFile(const std::wstring& path);
+
+}  // namespace sfx::test

@@ -1,0 +1,168 @@
+// The real stub's window under wine, driven from this process.
+#include <gtest/gtest.h>
+
+#include "installer/window_layout.h"
+#include "stub_fixture_win32.h"
+
+namespace sfx {
+namespace {
+
+using test::RunningInstaller;
+
+// Defaults of the page texts when the package has none.
+constexpr char kDefaultLicenceTitle[] = "\xD0\xED\xBF\xC9\xD0\xAD\xD2\xE9";  // 许可协议
+constexpr char kDefaultLicenceText[] =
+    "\xC8\xED\xBC\xFE\xCA\xB9\xD3\xC3\xD0\xED\xBF\xC9\xD0\xAD\xD2\xE9\xA3\xBA\xCE\xDE";  // 软件使用许可协议：无
+
+class StubWindow : public ::testing::Test {
+protected:
+    std::wstring InstallerPath(PackageValues values = {}) {
+        return scratch_.Write(L"setup.exe", test::InstallerWithValues(std::move(values)));
+    }
+    static PackageValues FullValues() {
+        PackageValues values;
+        values[PackageField::LicenceTitle] = "Licence title";
+        values[PackageField::LicenceText] = "Licence\r\ntext";
+        values[PackageField::AgreementTitle] = "Agreement title";
+        values[PackageField::AgreementText] = "Agreement text";
+        values[PackageField::SoftwareName] = "Demo";
+        return values;
+    }
+    static void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+    static void PressKey(HWND control, WPARAM key) {
+        PostMessageA(control, WM_KEYDOWN, key, 1);
+        PostMessageA(control, WM_KEYUP, key, 0xC0000001);
+    }
+    // Lets the installer handle what was posted to it.
+    static void Settle(RunningInstaller& installer) {
+        SendMessageA(installer.Window(), WM_NULL, 0, 0);
+        Sleep(100);
+        SendMessageA(installer.Window(), WM_NULL, 0, 0);
+    }
+
+    test::ScratchFolder scratch_{L"sfxkit-window"};
+};
+
+TEST_F(StubWindow, LicencePageTakesTheDefaultsOfMissingTexts) {
+    RunningInstaller installer(InstallerPath());
+    ASSERT_NE(installer.Window(), nullptr);
+    EXPECT_EQ(test::WindowText(installer.Window()), kDefaultLicenceTitle);
+    EXPECT_EQ(installer.ControlText(WindowControl::ContentBox), kDefaultLicenceText);
+    EXPECT_EQ(installer.ControlText(WindowControl::AcceptButton), captions::kAccept);
+    EXPECT_EQ(installer.ControlText(WindowControl::RejectButton), captions::kReject);
+    EXPECT_FALSE(IsWindowVisible(installer.Control(WindowControl::FolderPanel)));
+    RECT outer{};
+    GetWindowRect(installer.Window(), &outer);
+    EXPECT_EQ(outer.right - outer.left, kWindowWidth);
+    EXPECT_EQ(outer.bottom - outer.top, kWindowHeight);
+}
+
+TEST_F(StubWindow, AcceptSwitchesToTheFolderPage) {
+    RunningInstaller installer(InstallerPath(FullValues()));
+    ASSERT_NE(installer.Window(), nullptr);
+    EXPECT_EQ(installer.ControlText(WindowControl::ContentBox), "Licence\r\ntext");
+    const std::string proposed = installer.ControlText(WindowControl::FolderBox);
+    EXPECT_FALSE(proposed.empty());
+    Click(installer.Control(WindowControl::AcceptButton));
+    Settle(installer);
+    const RECT content = installer.ControlPlace(WindowControl::ContentBox);
+    EXPECT_EQ(content.left, 107);
+    EXPECT_EQ(content.top, 8);
+    EXPECT_EQ(content.right - content.left, 400);
+    EXPECT_EQ(content.bottom - content.top, 216);
+    const RECT panel = installer.ControlPlace(WindowControl::FolderPanel);
+    EXPECT_EQ(panel.left, 107);
+    EXPECT_EQ(panel.top, 224);
+    EXPECT_EQ(panel.right - panel.left, 400);
+    EXPECT_EQ(panel.bottom - panel.top, 84);
+    EXPECT_TRUE(IsWindowVisible(installer.Control(WindowControl::FolderBox)));
+    EXPECT_EQ(installer.ControlText(WindowControl::AcceptButton), captions::kInstall);
+    EXPECT_EQ(installer.ControlText(WindowControl::RejectButton), captions::kCancel);
+    EXPECT_EQ(installer.ControlText(WindowControl::FolderBox), proposed);
+    EXPECT_EQ(test::WindowText(installer.Window()), "Agreement title");
+    EXPECT_EQ(installer.ControlText(WindowControl::ContentBox), "Agreement text");
+    EXPECT_EQ(installer.ControlText(WindowControl::FolderLabel), captions::kFolderLabel);
+    EXPECT_EQ(installer.ControlText(WindowControl::ProgressLabel), captions::kProgressLabel);
+}
+
+TEST_F(StubWindow, ADoubleClickOnAcceptSwitchesAndStartsTheRun) {
+    RunningInstaller installer(InstallerPath(FullValues()));
+    HWND accept = installer.Control(WindowControl::AcceptButton);
+    ASSERT_NE(accept, nullptr);
+    Click(accept);
+    Click(accept);
+    Settle(installer);
+    EXPECT_EQ(installer.ControlText(WindowControl::AcceptButton), captions::kInstall);
+    EXPECT_FALSE(IsWindowEnabled(accept));
+    EXPECT_NE(installer.ControlText(WindowControl::ContentBox), "Agreement text");
+}
+
+TEST_F(StubWindow, RejectAndCancelEndTheInstallerWithExitCodeZero) {
+    for (const int clicksOnAccept : {0, 1}) {
+        SCOPED_TRACE(clicksOnAccept ? "folder page" : "licence page");
+        RunningInstaller installer(InstallerPath(FullValues()));
+        ASSERT_NE(installer.Window(), nullptr);
+        if (clicksOnAccept) {
+            Click(installer.Control(WindowControl::AcceptButton));
+            Settle(installer);
+        }
+        Click(installer.Control(WindowControl::RejectButton));
+        EXPECT_EQ(installer.ExitCode(), 0);
+    }
+}
+
+TEST_F(StubWindow, FirstFocusIsOnRejectWhereSpaceEndsAndEnterDoesNothing) {
+    RunningInstaller installer(InstallerPath());
+    HWND reject = installer.Control(WindowControl::RejectButton);
+    ASSERT_NE(reject, nullptr);
+    Settle(installer);
+    EXPECT_EQ(installer.FocusedControl(), reject);
+    PressKey(reject, VK_RETURN);
+    Settle(installer);
+    EXPECT_EQ(installer.ExitCode(300), -1) << "Enter must do nothing";
+    PressKey(reject, VK_SPACE);
+    EXPECT_EQ(installer.ExitCode(), 0);
+}
+
+TEST_F(StubWindow, TabCyclesTheControlsOfEachPage) {
+    RunningInstaller installer(InstallerPath());
+    ASSERT_NE(installer.Window(), nullptr);
+    const auto tabThrough = [&](int presses) {
+        std::vector<HWND> visited;
+        for (int i = 0; i < presses; ++i) {
+            PressKey(installer.FocusedControl(), VK_TAB);
+            Settle(installer);
+            visited.push_back(installer.FocusedControl());
+        }
+        return visited;
+    };
+    using C = WindowControl;
+    const auto controls = [&](std::initializer_list<C> list) {
+        std::vector<HWND> handles;
+        for (C c : list) handles.push_back(installer.Control(c));
+        return handles;
+    };
+    Settle(installer);
+    EXPECT_EQ(tabThrough(3), controls({C::AcceptButton, C::ContentBox, C::RejectButton}));
+    Click(installer.Control(C::AcceptButton));
+    Settle(installer);
+    SetForegroundWindow(installer.Window());
+    // From cancel: folder box, browse, install, content box, cancel.
+    while (installer.FocusedControl() != installer.Control(C::RejectButton)) {
+        PressKey(installer.FocusedControl(), VK_TAB);
+        Settle(installer);
+    }
+    EXPECT_EQ(tabThrough(5),
+              controls({C::FolderBox, C::BrowseButton, C::AcceptButton, C::ContentBox, C::RejectButton}));
+}
+
+TEST_F(StubWindow, EscapeFromTheContentBoxClosesTheWindow) {
+    RunningInstaller installer(InstallerPath());
+    HWND content = installer.Control(WindowControl::ContentBox);
+    ASSERT_NE(content, nullptr);
+    PressKey(content, VK_ESCAPE);
+    EXPECT_EQ(installer.ExitCode(), 0);
+}
+
+}  // namespace
+}  // namespace sfx
