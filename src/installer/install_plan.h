@@ -1,0 +1,65 @@
+// The portable decisions of the install run and the finish: folder and
+// file names, status lines, the shortcut items and the program to start.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "utils/bytes.h"
+
+namespace sfx {
+
+namespace status_lines {
+inline constexpr ByteView kPreparing = "\xd5\xfd\xd4\xda\xd7\xbc\xb1\xb8\xb0\xb2\xd7\xb0\xa1\xa3\xa1\xa3\xa1\xa3";  // 正在准备安装。。。
+inline constexpr ByteView kStaging = "\xd5\xfd\xd4\xda\xcc\xe1\xc8\xa1\xce\xc4\xbc\xfe\xa1\xa3\xa1\xa3\xa1\xa3";    // 正在提取文件。。。
+inline constexpr ByteView kExtracting = "\xd5\xfd\xd4\xda\xbd\xe2\xd1\xb9\xce\xc4\xbc\xfe\xa1\xa3\xa1\xa3\xa1\xa3"; // 正在解压文件。。。
+inline constexpr ByteView kExtracted = "\xd5\xfd\xd4\xda\xbd\xe2\xd1\xb9\xcd\xea\xb1\xcf\xa3\xa1";                  // 正在解压完毕！
+// 正在解压文件失败！错误代码： followed by the result
+inline constexpr ByteView kExtractionFailed =
+    "\xd5\xfd\xd4\xda\xbd\xe2\xd1\xb9\xce\xc4\xbc\xfe\xca\xa7\xb0\xdc\xa3\xa1\xb4\xed\xce\xf3\xb4\xfa\xc2\xeb\xa3\xba";
+inline constexpr ByteView kStagingFailed = "\xd5\xfd\xd4\xda\xcc\xe1\xc8\xa1\xce\xc4\xbc\xfe\xca\xa7\xb0\xdc\xa3\xa1";  // 正在提取文件失败！
+inline constexpr ByteView kNoRights = "\xbf\xc9\xc4\xdc\xc3\xbb\xd3\xd0\xcf\xe0\xd3\xa6\xcf\xb5\xcd\xb3\xc8\xa8\xcf\xde\xa3\xa1";  // 可能没有相应系统权限！
+// 请尝试 [以管理员身份运行] 安装： followed by the help page address
+inline constexpr ByteView kTryAsAdministrator =
+    "\xc7\xeb\xb3\xa2\xca\xd4\x20\x5b\xd2\xd4\xb9\xdc\xc0\xed\xd4\xb1\xc9\xed\xb7\xdd\xd4\xcb\xd0\xd0\x5d\x20\xb0\xb2\xd7\xb0\xa3\xba";
+// 点击 [取消] 退出本次安装。
+inline constexpr ByteView kClickCancel =
+    "\xb5\xe3\xbb\xf7\x20\x5b\xc8\xa1\xcf\xfb\x5d\x20\xcd\xcb\xb3\xf6\xb1\xbe\xb4\xce\xb0\xb2\xd7\xb0\xa1\xa3";
+// 正在创建桌面快捷方式图标！
+inline constexpr ByteView kCreatingShortcut =
+    "\xd5\xfd\xd4\xda\xb4\xb4\xbd\xa8\xd7\xc0\xc3\xe6\xbf\xec\xbd\xdd\xb7\xbd\xca\xbd\xcd\xbc\xb1\xea\xa3\xa1";
+// 安装成功！正在打开软件主程序！
+inline constexpr ByteView kInstalled =
+    "\xb0\xb2\xd7\xb0\xb3\xc9\xb9\xa6\xa3\xa1\xd5\xfd\xd4\xda\xb4\xf2\xbf\xaa\xc8\xed\xbc\xfe\xd6\xf7\xb3\xcc\xd0\xf2\xa3\xa1";
+}  // namespace status_lines
+
+// The folder text with "\" appended unless its last byte already is one.
+AnsiText TargetFolderOf(ByteView folderText);
+// TargetFolder + SoftwareName + 安装包文件.zip
+AnsiText StagedArchivePathOf(ByteView targetFolder, ByteView softwareName);
+
+// At most three items of a "|"-separated spec, split character-wise.
+std::vector<AnsiText> SplitShortcutSpec(ByteView spec);
+
+struct ShortcutPlan {
+    AnsiText linkFile;    // desktop folder + link name + ".lnk"
+    AnsiText targetPath;  // TargetFolder + target item
+    AnsiText description;
+};
+ShortcutPlan PlanShortcut(ByteView spec, ByteView softwareName, ByteView targetFolder, ByteView desktopFolder);
+
+struct LaunchPlan {
+    AnsiText program;      // the file that is started
+    AnsiText commandLine;  // the program quoted, then the rest of the text as arguments
+};
+
+// The program that RunAfterInstall names inside the target folder. The text
+// is unquoted, so it is read the way Windows reads an unquoted command line
+// (prefixes that end before a blank, shortest first, each also with ".exe"
+// when it has no extension), but only files that `isProgramInTarget` accepts
+// (an existing file inside the target folder) are taken. Nothing when none is.
+std::optional<LaunchPlan> PlanLaunch(ByteView targetFolder, ByteView runAfterInstall,
+                                     const std::function<bool(const AnsiText& path)>& isProgramInTarget);
+
+}  // namespace sfx

@@ -1,0 +1,89 @@
+#include "installer/install_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace sfx {
+namespace {
+
+TEST(InstallPlan, TargetFolderEndsWithExactlyTheSeparatorItNeeds) {
+    const struct {
+        const char* text;
+        const char* folder;
+    } cases[] = {
+        {"D:\\Apps", "D:\\Apps\\"},
+        {"D:\\Apps\\", "D:\\Apps\\"},
+        {"", "\\"},
+        {"C:\\\x81\x5C", "C:\\\x81\x5C"},  // the last byte decides, as the system's own test does
+        {"D:\\a b ", "D:\\a b \\"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TargetFolderOf(c.text), c.folder) << c.text;
+}
+
+TEST(InstallPlan, StagedArchiveNameFollowsTheSoftwareName) {
+    EXPECT_EQ(StagedArchivePathOf("D:\\Apps\\", "Demo"), "D:\\Apps\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip");
+    EXPECT_EQ(StagedArchivePathOf("D:\\Apps\\", ""), "D:\\Apps\\\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip");
+}
+
+TEST(InstallPlan, ShortcutSpecItemsAndDefaults) {
+    const std::string suffix = " - \xd7\xc0\xc3\xe6\xbf\xec\xbd\xdd\xcd\xbc\xb1\xea";  // - 桌面快捷图标
+    const struct {
+        const char* spec;
+        std::string target, link, description;
+    } cases[] = {
+        {"", "T\\N\\N.exe", "D\\N.lnk", "N" + suffix},
+        {"a.exe||", "T\\a.exe", "D\\N.lnk", "N" + suffix},
+        {"|Link|Text", "T\\N\\N.exe", "D\\Link.lnk", "Text"},
+        {"a.exe|Link|Text|ignored", "T\\a.exe", "D\\Link.lnk", "Text"},
+        {"a.exe|Link", "T\\a.exe", "D\\Link.lnk", "N" + suffix},
+        // 0x7C as the second byte of a double-byte character is no separator.
+        {"\x81\x7C.exe|L", "T\\\x81\x7C.exe", "D\\L.lnk", "N" + suffix},
+        {" a.exe | L ", "T\\ a.exe ", "D\\ L .lnk", "N" + suffix},
+    };
+    for (const auto& c : cases) {
+        const ShortcutPlan plan = PlanShortcut(c.spec, "N", "T\\", "D\\");
+        EXPECT_EQ(plan.targetPath, c.target) << c.spec;
+        EXPECT_EQ(plan.linkFile, c.link) << c.spec;
+        EXPECT_EQ(plan.description, c.description) << c.spec;
+    }
+    EXPECT_EQ(PlanShortcut("", "N", "T\\", "").linkFile, "N.lnk");
+}
+
+TEST(InstallPlan, TheProgramIsTheFileInsideTheTargetThatTheTextNames) {
+    const std::set<std::string> files = {
+        "C:\\Program Files (x86)\\App\\app.exe",
+        "C:\\Program Files (x86)\\App\\my tool.exe",
+        "C:\\Program Files (x86)\\App\\run",
+        "C:\\Program Files (x86)\\App\\bin\\x.exe",
+    };
+    const auto exists = [&](const AnsiText& path) { return files.count(path) > 0; };
+    const std::string target = "C:\\Program Files (x86)\\App\\";
+    const struct {
+        const char* run;
+        const char* commandLine;  // nullptr: nothing starts
+    } cases[] = {
+        {"app.exe", "\"C:\\Program Files (x86)\\App\\app.exe\""},
+        {"app.exe --first run", "\"C:\\Program Files (x86)\\App\\app.exe\" --first run"},
+        {"app --x", "\"C:\\Program Files (x86)\\App\\app.exe\" --x"},
+        {"my tool.exe -v", "\"C:\\Program Files (x86)\\App\\my tool.exe\" -v"},
+        {"my tool -v", "\"C:\\Program Files (x86)\\App\\my tool.exe\" -v"},
+        {"run now", "\"C:\\Program Files (x86)\\App\\run\" now"},
+        {"bin\\x", "\"C:\\Program Files (x86)\\App\\bin\\x.exe\""},
+        {"missing.exe", nullptr},
+        {"", nullptr},
+        {" app.exe", nullptr},  // a leading blank names no file
+    };
+    for (const auto& c : cases) {
+        const auto plan = PlanLaunch(target, c.run, exists);
+        if (!c.commandLine) {
+            EXPECT_FALSE(plan.has_value()) << c.run;
+            continue;
+        }
+        ASSERT_TRUE(plan.has_value()) << c.run;
+        EXPECT_EQ(plan->commandLine, c.commandLine);
+    }
+}
+
+}  // namespace
+}  // namespace sfx
