@@ -82,7 +82,7 @@ protected:
         EXPECT_EQ(exitCode, 0u);
     }
 
-    test::ScratchFolder scratch_{L"sfxkit-startup"};
+    test::TempFolder scratch_{L"sfxkit-startup"};
 };
 
 TEST_F(StubStartup, AValidPackageLoadsAndTheInstallerWaits) {

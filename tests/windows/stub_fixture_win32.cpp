@@ -31,19 +31,19 @@ std::string InstallerWithValues(PackageValues values) {
     return InstallerWith(BuildInstallPackage(values, BuiltInPackageSalt()));
 }
 
-ScratchFolder::ScratchFolder(const std::wstring& name) {
+TempFolder::TempFolder(const std::wstring& name) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     path_ = std::wstring(temp) + name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
     CreateDirectoryW(path_.c_str(), nullptr);
 }
 
-ScratchFolder::~ScratchFolder() {
+TempFolder::~TempFolder() {
     for (const std::wstring& file : written_) DeleteFileW(file.c_str());
     RemoveDirectoryW(path_.c_str());
 }
 
-std::wstring ScratchFolder::Write(const std::wstring& name, const std::string& bytes) {
+std::wstring TempFolder::Write(const std::wstring& name, const std::string& bytes) {
     const std::wstring path = path_ + name;
     std::ofstream file(path.c_str(), std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), std::streamsize(bytes.size()));

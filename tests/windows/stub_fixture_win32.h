@@ -21,12 +21,12 @@ std::string InstallerWith(const std::string& package);
 std::string InstallerWithValues(PackageValues values);
 
 // A scratch folder under %TEMP%, removed with the files written into it.
-class ScratchFolder {
+class TempFolder {
 public:
-    explicit ScratchFolder(const std::wstring& name);
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    explicit TempFolder(const std::wstring& name);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
 
     std::wstring Write(const std::wstring& name, const std::string& bytes);
     const std::wstring& Path() const { return path_; }

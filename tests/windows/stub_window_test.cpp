@@ -40,7 +40,7 @@ protected:
         SendMessageA(installer.Window(), WM_NULL, 0, 0);
     }
 
-    test::ScratchFolder scratch_{L"sfxkit-window"};
+    test::TempFolder scratch_{L"sfxkit-window"};
 };
 
 TEST_F(StubWindow, LicencePageTakesTheDefaultsOfMissingTexts) {
