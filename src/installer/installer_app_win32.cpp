@@ -18,7 +18,7 @@ struct InstallerProcess {
     InstallerState state;
     ModulePathParts modulePath;
     ShutdownRoutine shutdown;
-    StubServices services;
+    StubServices services{state, window};
     InstallerWindow window{state, services, kCoverLinkAddress};
     bool oleInitialised = false;
 };

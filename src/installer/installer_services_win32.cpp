@@ -1,23 +1,24 @@
 #include "installer/installer_services_win32.h"
 
 #include "installer/installer_app_win32.h"
+#include "system/default_folder_win32.h"
+#include "system/shell_services_win32.h"
 
 namespace sfx {
 
 void StubServices::LoadPackage() { sfx::LoadPackage(); }
 
-// Until the system services land: the plain Program Files proposal.
 AnsiText StubServices::FindDefaultInstallFolder(ByteView softwareName) {
-    return "C:\\Program Files\\" + AnsiText(softwareName);
+    return sfx::FindDefaultInstallFolder(softwareName);
 }
 
-AnsiText StubServices::BrowseForFolder(HWND, ByteView) { return {}; }
+AnsiText StubServices::BrowseForFolder(HWND owner, ByteView title) { return sfx::BrowseForFolder(owner, title); }
 
-void StubServices::OpenWebPage(ByteView) {}
+void StubServices::OpenWebPage(ByteView address) { sfx::OpenWebPage(address); }
 
-void StubServices::BeginInstall(ByteView) {}
+void StubServices::BeginInstall(ByteView folderText) { run_.BeginInstall(folderText); }
 
-void StubServices::FinishInstall() {}
+void StubServices::FinishInstall() { run_.FinishInstall(); }
 
 void StubServices::EndInstaller(std::int32_t exitCode) { sfx::EndInstaller(exitCode); }
 

@@ -1,12 +1,15 @@
 // The window's services in the stub: the real package, system and run.
 #pragma once
 
+#include "installer/install_run_win32.h"
 #include "installer/installer_window_win32.h"
 
 namespace sfx {
 
 class StubServices final : public InstallerWindowServices {
 public:
+    StubServices(InstallerState& state, InstallerWindow& window) : run_(state, window, *this) {}
+
     void LoadPackage() override;
     AnsiText FindDefaultInstallFolder(ByteView softwareName) override;
     AnsiText BrowseForFolder(HWND owner, ByteView title) override;
@@ -14,6 +17,9 @@ public:
     void BeginInstall(ByteView folderText) override;
     void FinishInstall() override;
     void EndInstaller(std::int32_t exitCode) override;
+
+private:
+    InstallRun run_;
 };
 
 }  // namespace sfx

@@ -1,12 +1,13 @@
 #include "installer/installer_window_win32.h"
+
+#include "installer/pictures/cover_canvas_win32.h"
+#include "installer/pictures/window_icon_win32.h"
 // After <windows.h>, which the header brings.
 #include <commctrl.h>
 
 namespace sfx {
 
 bool RegisterInstallerWindowClasses(HINSTANCE instance, WNDPROC windowProc);
-void SetCoverPictureBytes(HWND canvas, ByteView bytes);
-void SetWindowIconBytes(HWND window, ByteView bytes);
 
 namespace {
 

@@ -3,6 +3,8 @@
 // After <windows.h>, which the header brings.
 #include <commctrl.h>
 
+#include "installer/pictures/cover_canvas_win32.h"
+
 namespace sfx {
 namespace {
 
@@ -57,7 +59,7 @@ ControlClass ClassOf(ControlKind kind) {
     case ControlKind::FolderBox:
         return {"EDIT", ES_AUTOHSCROLL | ES_READONLY | ES_LEFT, WS_EX_CLIENTEDGE};
     case ControlKind::Canvas:
-        return {"STATIC", SS_NOTIFY, 0};
+        return {kCoverCanvasClass, 0, 0};
     case ControlKind::Button:
         return {"BUTTON", BS_PUSHBUTTON | BS_CENTER | BS_VCENTER, 0};
     case ControlKind::Panel:
@@ -95,7 +97,7 @@ bool RegisterInstallerWindowClasses(HINSTANCE instance, WNDPROC windowProc) {
     const auto registered = [](const WNDCLASSEXA& c) {
         return RegisterClassExA(&c) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
     };
-    return registered(windowClass) && registered(panelClass);
+    return registered(windowClass) && registered(panelClass) && RegisterCoverCanvasClass(instance);
 }
 
 bool InstallerWindow::CreateControls(HINSTANCE instance) {

@@ -26,6 +26,10 @@ bool ChildProcess::WaitForExit(DWORD milliseconds, DWORD& exitCode) const {
     return GetExitCodeProcess(process_.get(), &exitCode) != 0;
 }
 
+void ChildProcess::WaitForIdle(DWORD milliseconds) const {
+    if (process_) WaitForInputIdle(process_.get(), milliseconds);
+}
+
 void ChildProcess::Terminate() const {
     if (process_) {
         TerminateProcess(process_.get(), 255);

@@ -22,6 +22,8 @@ public:
     // True and the exit code when the process ended within the time.
     bool WaitForExit(DWORD milliseconds, DWORD& exitCode) const;
     void Terminate() const;
+    // Waits until the process waits for input with nothing left to handle.
+    void WaitForIdle(DWORD milliseconds) const;
     ~ChildProcess();
     ChildProcess(ChildProcess&&) = default;
 

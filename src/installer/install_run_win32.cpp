@@ -1,0 +1,103 @@
+#include "installer/install_run_win32.h"
+
+#include <string>
+
+#include "installer/install_plan.h"
+#include "system/process_ending_win32.h"
+#include "system/shell_services_win32.h"
+#include "utils/win32_handles.h"
+
+namespace sfx {
+namespace {
+
+// One write of the archive from memory; a partly written file stays.
+bool WriteStagedArchive(const AnsiText& path, ByteView bytes) {
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+    if (!file) return false;
+    if (bytes.size() > MAXDWORD) return false;
+    DWORD written = 0;
+    return WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+}
+
+AnsiText FullPath(const AnsiText& path) {
+    char full[MAX_PATH * 2] = {};
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    return length > 0 && length < sizeof full ? AnsiText(full, length) : AnsiText();
+}
+
+// An existing file whose full path lies inside the target folder.
+bool IsProgramInside(const AnsiText& targetFolder, const AnsiText& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    AnsiText folder = FullPath(targetFolder);
+    const AnsiText file = FullPath(path);
+    if (folder.empty() || file.empty()) return false;
+    if (folder.back() != '\\') folder += '\\';
+    return file.size() > folder.size() &&
+           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, file.c_str(), int(folder.size()), folder.c_str(),
+                          int(folder.size())) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+ProgressAnswer InstallRun::OnExtractionProgress(std::int32_t percentage) {
+    window_.OnExtractionProgress(percentage);
+    return ProgressAnswer::Nothing;
+}
+
+void InstallRun::BeginInstall(ByteView folderText) {
+    window_.AppendStatus(status_lines::kPreparing);
+    EndProcessesByName(state_.ProcessesToEnd, state_.OwnProcessId);
+    WaitProcessingEvents(3000);
+    InstallToFolder(folderText);
+}
+
+void InstallRun::InstallToFolder(ByteView folderText) {
+    state_.TargetFolder = TargetFolderOf(folderText);
+    const AnsiText stagedArchive = StagedArchivePathOf(state_.TargetFolder, state_.SoftwareName);
+    state_.InstallSucceeded = 0;
+    state_.InstallSucceeded = WriteStagedArchive(stagedArchive, state_.ArchiveBytes) ? 1 : 0;
+    if (!state_.InstallSucceeded) {
+        ReportFailure(status_lines::kStagingFailed);
+        return;
+    }
+    window_.AppendStatus(status_lines::kStaging);
+    window_.AppendStatus(status_lines::kExtracting);
+    state_.InstallSucceeded = 0;
+    const std::int32_t result =
+        archiveComponent_.ExtractZipToFolder(stagedArchive.c_str(), state_.TargetFolder.c_str());
+    state_.InstallSucceeded = result == 1 ? 1 : 0;
+    // Deleted before the report: a cancel during the report's waits ends the
+    // process, and must not leave the archive behind.
+    DeleteFileA(stagedArchive.c_str());
+    if (state_.InstallSucceeded)
+        window_.AppendStatus(status_lines::kExtracted);
+    else
+        ReportFailure(AnsiText(status_lines::kExtractionFailed) + std::to_string(result));
+}
+
+void InstallRun::ReportFailure(ByteView firstLine) {
+    window_.AppendStatus(firstLine);
+    window_.AppendStatus(status_lines::kNoRights);
+    window_.AppendStatus(AnsiText(status_lines::kTryAsAdministrator) + state_.HelpPageAddress);
+    window_.AppendStatus(status_lines::kClickCancel);
+    services_.OpenWebPage(state_.HelpPageAddress);
+}
+
+void InstallRun::FinishInstall() {
+    window_.AppendStatus(status_lines::kCreatingShortcut);
+    const ShortcutPlan shortcut =
+        PlanShortcut(state_.ShortcutSpec, state_.SoftwareName, state_.TargetFolder, GetDesktopFolder());
+    CreateShortcutFile(shortcut.linkFile, shortcut.targetPath, shortcut.description);
+    window_.AppendStatus(status_lines::kInstalled);
+    window_.SetVisible(false);
+    const AnsiText& target = state_.TargetFolder;
+    const auto launch = PlanLaunch(target, state_.RunAfterInstall,
+                                   [&target](const AnsiText& path) { return IsProgramInside(target, path); });
+    if (launch) LaunchProgram(launch->program, launch->commandLine);
+    WaitProcessingEvents(1000);
+    services_.EndInstaller(0);
+}
+
+}  // namespace sfx

@@ -1,0 +1,34 @@
+// The install run and the finish, on the GUI thread inside the install
+// button's click.
+#pragma once
+
+#include "archive/zip_extraction.h"
+#include "installer/installer_state.h"
+#include "installer/installer_window_win32.h"
+
+namespace sfx {
+
+class InstallRun final : public ExtractionProgressHandler {
+public:
+    InstallRun(InstallerState& state, InstallerWindow& window, InstallerWindowServices& services)
+        : state_(state), window_(window), services_(services) {}
+
+    void BeginInstall(ByteView folderText);
+    void InstallToFolder(ByteView folderText);
+    // Shortcut, launch, end; does not return in the stub.
+    void FinishInstall();
+
+    // The archive component's events move the progress bar.
+    bool ComponentWindowExists() const override { return window_.Handle() != nullptr; }
+    ProgressAnswer OnExtractionProgress(std::int32_t percentage) override;
+
+private:
+    void ReportFailure(ByteView firstLine);
+
+    InstallerState& state_;
+    InstallerWindow& window_;
+    InstallerWindowServices& services_;
+    ZipArchiveComponent archiveComponent_{this};  // ZIP压缩
+};
+
+}  // namespace sfx

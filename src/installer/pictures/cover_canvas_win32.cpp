@@ -1,0 +1,154 @@
+#include "installer/pictures/cover_canvas_win32.h"
+
+#include <cstring>
+
+#include "installer/pictures/decode_picture.h"
+#include "installer/pictures/icon_directory.h"
+#include "installer/pictures/icon_image_win32.h"
+#include "installer/pictures/picture_format.h"
+#include "installer/pictures/tile_picture.h"
+
+namespace sfx {
+namespace {
+
+// What a canvas shows: the bytes last set, and what they decoded to.
+struct CoverCanvasState {
+    ByteBuffer bytes;
+    bool decoded = false;
+    Picture picture;
+    UniqueIcon icon;  // icon and cursor files are drawn as icons
+    SIZE iconSize{};
+};
+
+class PaintSession {
+public:
+    explicit PaintSession(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
+    PaintSession(const PaintSession&) = delete;
+    PaintSession& operator=(const PaintSession&) = delete;
+    ~PaintSession() { EndPaint(window_, &paint_); }
+    HDC dc() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+// Other windows keep their own data where a canvas keeps its state.
+bool IsCoverCanvas(HWND window) {
+    char className[sizeof kCoverCanvasClass + 1] = {};
+    return GetClassNameA(window, className, sizeof className) > 0 && std::strcmp(className, kCoverCanvasClass) == 0;
+}
+
+CoverCanvasState* StateOf(HWND canvas) {
+    return reinterpret_cast<CoverCanvasState*>(GetWindowLongPtrA(canvas, GWLP_USERDATA));
+}
+
+std::uint32_t ButtonFaceColour() {
+    const COLORREF colour = GetSysColor(COLOR_BTNFACE);
+    return PackRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+}
+
+void DecodeOnce(CoverCanvasState& state) {
+    if (state.decoded) return;
+    state.decoded = true;
+    const PictureFormat format = RecognisePictureFormat(state.bytes);
+    if (format == PictureFormat::Icon || format == PictureFormat::Cursor) {
+        const std::vector<IconDirectoryEntry> entries = ReadIconDirectory(state.bytes);
+        if (!entries.empty()) {
+            state.icon = MakeIconFromImage(entries[ChooseLargeIconEntry(entries)].image, &state.iconSize);
+        }
+        return;
+    }
+    DecodePicture(state.bytes, ButtonFaceColour(), state.picture);
+}
+
+void DrawTiledPicture(HDC dc, const Picture& picture, LONG width, LONG height) {
+    const Picture tiled = TilePicture(picture, std::uint32_t(width), std::uint32_t(height), ButtonFaceColour());
+    if (tiled.Empty()) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down rows, as Picture keeps them
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, 0, 0, DWORD(width), DWORD(height), 0, 0, 0, UINT(height), tiled.pixels.data(), &info,
+                      DIB_RGB_COLORS);
+}
+
+void DrawTiledIcon(HDC dc, HICON icon, SIZE size, LONG width, LONG height) {
+    if (size.cx <= 0 || size.cy <= 0) return;
+    for (LONG y = 0; y < height; y += size.cy) {
+        for (LONG x = 0; x < width; x += size.cx) DrawIconEx(dc, x, y, icon, size.cx, size.cy, 0, nullptr, DI_NORMAL);
+    }
+}
+
+void PaintCoverCanvas(HWND canvas, HDC dc) {
+    RECT area{};
+    GetClientRect(canvas, &area);
+    FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+    CoverCanvasState* state = StateOf(canvas);
+    if (state == nullptr || area.right <= 0 || area.bottom <= 0) return;
+    DecodeOnce(*state);
+    if (!state->picture.Empty()) {
+        DrawTiledPicture(dc, state->picture, area.right, area.bottom);
+    } else if (state->icon) {
+        DrawTiledIcon(dc, state->icon.get(), state->iconSize, area.right, area.bottom);
+    }
+}
+
+LRESULT CALLBACK CoverCanvasProcedure(HWND canvas, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_NCCREATE:
+            // Plain new: the nothrow form would bring the C++ exception runtime into the stub.
+            SetWindowLongPtrA(canvas, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new CoverCanvasState));
+            break;
+        case WM_NCDESTROY:
+            delete StateOf(canvas);
+            SetWindowLongPtrA(canvas, GWLP_USERDATA, 0);
+            break;
+        case WM_ERASEBKGND:
+            return 1;  // WM_PAINT fills the whole client area itself
+        case WM_PAINT: {
+            const PaintSession paint(canvas);
+            PaintCoverCanvas(canvas, paint.dc());
+            return 0;
+        }
+        case WM_PRINTCLIENT:
+            PaintCoverCanvas(canvas, reinterpret_cast<HDC>(wParam));
+            return 0;
+        case WM_LBUTTONUP:
+            SendMessageA(GetParent(canvas), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(canvas), STN_CLICKED),
+                         reinterpret_cast<LPARAM>(canvas));
+            return 0;
+        default: break;
+    }
+    return DefWindowProcA(canvas, message, wParam, lParam);
+}
+
+}  // namespace
+
+bool RegisterCoverCanvasClass(HINSTANCE instance) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = CoverCanvasProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursor(nullptr, IDC_HAND);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kCoverCanvasClass;
+    return RegisterClassExA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+void SetCoverPictureBytes(HWND canvas, ByteView bytes) {
+    if (!IsCoverCanvas(canvas)) return;
+    CoverCanvasState* state = StateOf(canvas);
+    if (state == nullptr) return;
+    state->bytes.assign(bytes.data(), bytes.size());
+    state->decoded = false;
+    state->picture = Picture{};
+    state->icon.reset();
+    InvalidateRect(canvas, nullptr, TRUE);
+}
+
+}  // namespace sfx

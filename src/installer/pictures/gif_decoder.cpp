@@ -1,0 +1,108 @@
+// GIF through giflib, reading from memory: the first image of the file, on
+// its logical screen. The picture is opaque: the screen's background colour
+// fills what the image leaves, a transparent index shows its palette colour.
+#include <algorithm>
+#include <cstring>
+
+#include <gif_lib.h>
+
+#include "installer/pictures/decode_picture.h"
+#include "utils/scope_exit.h"
+
+namespace sfx {
+namespace {
+
+struct MemoryReader {
+    ByteView bytes;
+    std::size_t position = 0;
+};
+
+int ReadGifBytes(GifFileType* gif, GifByteType* buffer, int length) {
+    auto* reader = static_cast<MemoryReader*>(gif->UserData);
+    if (length <= 0) return 0;
+    const std::size_t count = std::min(std::size_t(length), reader->bytes.size() - reader->position);
+    std::memcpy(buffer, reader->bytes.data() + reader->position, count);
+    reader->position += count;
+    return int(count);
+}
+
+bool SkipExtension(GifFileType* gif) {
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+    while (block != nullptr) {
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+    }
+    return true;
+}
+
+// Advances to the first image descriptor and reads it.
+bool ReadFirstImageDescriptor(GifFileType* gif) {
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+        if (type == IMAGE_DESC_RECORD_TYPE) return DGifGetImageDesc(gif) != GIF_ERROR;
+        if (type != EXTENSION_RECORD_TYPE || !SkipExtension(gif)) return false;
+    }
+}
+
+std::uint32_t ColourOf(const ColorMapObject* map, int index) {
+    if (map == nullptr || index < 0 || index >= map->ColorCount) return 0;
+    const GifColorType& colour = map->Colors[index];
+    return PackRgb(colour.Red, colour.Green, colour.Blue);
+}
+
+// Row order of the image's lines: interlaced images come in four passes.
+template <typename ForEachRow>
+bool VisitRows(std::uint32_t height, bool interlaced, ForEachRow forEachRow) {
+    if (!interlaced) {
+        for (std::uint32_t y = 0; y < height; ++y)
+            if (!forEachRow(y)) return false;
+        return true;
+    }
+    static constexpr std::uint32_t kStart[] = {0, 4, 2, 1};
+    static constexpr std::uint32_t kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        for (std::uint32_t y = kStart[pass]; y < height; y += kStep[pass])
+            if (!forEachRow(y)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DecodeGif(ByteView file, Picture& picture) {
+    MemoryReader reader{file};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, ReadGifBytes, &error);
+    if (gif == nullptr) return false;
+    const ScopeExit close([gif] {
+        int ignored = 0;
+        DGifCloseFile(gif, &ignored);
+    });
+    if (!ReadFirstImageDescriptor(gif)) return false;
+
+    const GifImageDesc& image = gif->Image;
+    const ColorMapObject* map = image.ColorMap != nullptr ? image.ColorMap : gif->SColorMap;
+    if (map == nullptr || image.Width <= 0 || image.Height <= 0) return false;
+    // A damaged screen size falls back to the image's own.
+    const bool screenUsable = gif->SWidth > 0 && gif->SHeight > 0;
+    const std::uint64_t width = screenUsable ? gif->SWidth : image.Width;
+    const std::uint64_t height = screenUsable ? gif->SHeight : image.Height;
+    const std::int64_t left = screenUsable ? image.Left : 0;
+    const std::int64_t top = screenUsable ? image.Top : 0;
+    if (!AllocatePicture(picture, width, height, ColourOf(gif->SColorMap, gif->SBackGroundColor))) return false;
+
+    std::vector<GifPixelType> line(std::size_t(image.Width));
+    return VisitRows(std::uint32_t(image.Height), image.Interlace, [&](std::uint32_t row) {
+        if (DGifGetLine(gif, line.data(), image.Width) == GIF_ERROR) return false;
+        const std::int64_t y = top + row;
+        if (y >= std::int64_t(picture.height)) return true;
+        for (std::int64_t x = 0; x < image.Width && left + x < std::int64_t(picture.width); ++x) {
+            picture.At(std::uint32_t(left + x), std::uint32_t(y)) = ColourOf(map, line[std::size_t(x)]);
+        }
+        return true;
+    });
+}
+
+}  // namespace sfx

@@ -1,0 +1,19 @@
+// Icons made by the system from the images of an icon file.
+#pragma once
+
+#include <windows.h>
+
+#include "utils/bytes.h"
+#include "utils/win32_handles.h"
+
+namespace sfx {
+
+inline void DestroyIconHandle(HICON icon) { ::DestroyIcon(icon); }
+using UniqueIcon = UniqueAny<HICON, DestroyIconHandle>;
+
+// An icon of the size the image's own header gives (CreateIconFromResourceEx,
+// then CreateIconFromResource unless the image has 16 bits per pixel), or
+// null. `size`, when given, receives that size.
+UniqueIcon MakeIconFromImage(ByteView image, SIZE* size = nullptr);
+
+}  // namespace sfx

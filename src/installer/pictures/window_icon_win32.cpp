@@ -1,0 +1,31 @@
+#include "installer/pictures/window_icon_win32.h"
+
+#include <utility>
+
+#include "installer/pictures/icon_directory.h"
+#include "installer/pictures/icon_image_win32.h"
+
+namespace sfx {
+namespace {
+
+// A window does not own the icons it is given: these live as long as the
+// process, and the ones they replace are destroyed after the window has let go.
+UniqueIcon ownedLargeIcon;
+UniqueIcon ownedSmallIcon;
+
+void GiveIcon(HWND window, WPARAM kind, UniqueIcon icon, UniqueIcon& owner) {
+    if (!icon) return;
+    SendMessageA(window, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon.get()));
+    owner = std::move(icon);
+}
+
+}  // namespace
+
+void SetWindowIconBytes(HWND window, ByteView bytes) {
+    const std::vector<IconDirectoryEntry> entries = ReadIconDirectory(bytes);
+    if (entries.empty()) return;
+    GiveIcon(window, ICON_BIG, MakeIconFromImage(entries[ChooseLargeIconEntry(entries)].image), ownedLargeIcon);
+    GiveIcon(window, ICON_SMALL, MakeIconFromImage(entries[ChooseSmallIconEntry(entries)].image), ownedSmallIcon);
+}
+
+}  // namespace sfx

@@ -1,0 +1,117 @@
+// The proposed install folder, against a made-up file system and registry.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+
+#include "system/default_folder.h"
+#include "system/registry_view.h"
+
+namespace sfx {
+namespace {
+
+const std::string kUninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+class FakeProbe final : public FolderProbe {
+public:
+    std::set<std::string> paths;
+    std::set<std::string> uninstallKeys;                // software names with a key
+    std::optional<std::string> uninstallString;         // of every key
+    std::vector<std::string> registryItemsAsked;
+
+    bool PathExists(const AnsiText& path) override { return paths.count(path) != 0; }
+    int RegistryItemExists(int rootCode, const AnsiText& itemPath) override {
+        registryItemsAsked.push_back(itemPath);
+        if (rootCode != kLocalMachineCode || itemPath.compare(0, kUninstall.size(), kUninstall) != 0) return 0;
+        const std::string rest = itemPath.substr(kUninstall.size());
+        return !rest.empty() && rest.back() == '\\' && uninstallKeys.count(rest.substr(0, rest.size() - 1)) ? 1 : 0;
+    }
+    AnsiText ReadRegistryText(int rootCode, const AnsiText& itemPath) override {
+        registryItemsAsked.push_back(itemPath);
+        return rootCode == kLocalMachineCode ? uninstallString.value_or("") : "";
+    }
+};
+
+TEST(DefaultFolder, ProgramFilesProposalFollowsWhichFoldersExist) {
+    struct Case {
+        std::set<std::string> paths;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"C:\\Program Files"}, "C:\\Program Files"},
+        {{"C:\\Program Files", "C:\\Program Files (x86)"}, "C:\\Program Files (x86)"},
+        {{"C:\\Program Files (x86)"}, "C:\\Program Files (x86)"},
+        {{}, "C:\\"},
+    };
+    for (const Case& c : cases) {
+        FakeProbe probe;
+        probe.paths = c.paths;
+        EXPECT_EQ(FindDefaultInstallFolder("Editor", probe), c.expected);
+    }
+}
+
+TEST(DefaultFolder, AsksForTheSoftwaresUninstallKeyAndValue) {
+    FakeProbe probe;
+    probe.uninstallKeys = {"Editor"};
+    FindDefaultInstallFolder("Editor", probe);
+    const std::vector<std::string> expected = {kUninstall + "Editor\\", kUninstall + "Editor\\UninstallString"};
+    EXPECT_EQ(probe.registryItemsAsked, expected);
+}
+
+struct EarlierInstallationCase {
+    const char* name;
+    std::string softwareName;
+    bool keyExists;
+    std::optional<std::string> uninstallString;
+    std::set<std::string> folders;  // besides "C:\Program Files"
+    std::string expected;
+};
+
+class EarlierInstallationTable : public testing::TestWithParam<EarlierInstallationCase> {};
+
+TEST_P(EarlierInstallationTable, ProposesItsParentFolderOnlyWhenTheFolderExists) {
+    const EarlierInstallationCase& c = GetParam();
+    FakeProbe probe;
+    probe.paths = c.folders;
+    probe.paths.insert("C:\\Program Files");
+    if (c.keyExists) probe.uninstallKeys = {c.softwareName};
+    probe.uninstallString = c.uninstallString;
+    EXPECT_EQ(FindDefaultInstallFolder(c.softwareName, probe), c.expected);
+}
+
+const std::string kGbkEndingInSeparator = "\x81\x5C";
+
+INSTANTIATE_TEST_SUITE_P(
+    DefaultFolder, EarlierInstallationTable,
+    testing::Values(
+        EarlierInstallationCase{"Found", "Editor", true, "C:\\Tools\\Editor\\uninst.exe", {"C:\\Tools\\Editor"},
+                                "C:\\Tools\\"},
+        EarlierInstallationCase{"FolderGone", "Editor", true, "C:\\Tools\\Editor\\uninst.exe", {}, "C:\\Program Files"},
+        EarlierInstallationCase{"NoKey", "Editor", false, "C:\\Tools\\Editor\\uninst.exe", {"C:\\Tools\\Editor"},
+                                "C:\\Program Files"},
+        EarlierInstallationCase{"QuotedValue", "Editor", true, "\"C:\\Tools\\Editor\\uninst.exe\"",
+                                {"C:\\Tools\\Editor"}, "C:\\Program Files"},
+        EarlierInstallationCase{"NameInsideLongerFolderName", "Editor", true, "C:\\Tools\\EditorOld\\Editor\\uninst.exe",
+                                {"C:\\Tools\\Editor"}, "C:\\Tools\\"},
+        EarlierInstallationCase{"DifferentCase", "Editor", true, "C:\\Tools\\editor\\uninst.exe",
+                                {"C:\\Tools\\editor", "C:\\Tools\\Editor"}, "C:\\Program Files"},
+        EarlierInstallationCase{"EmptyValue", "Editor", true, "", {}, "C:\\Program Files"},
+        EarlierInstallationCase{"MissingValue", "Editor", true, std::nullopt, {}, "C:\\Program Files"},
+        // Without the name in the value the candidate is "\" + name, on the current drive.
+        EarlierInstallationCase{"RootOfCurrentDrive", "Editor", true, "", {"\\Editor"}, "\\"},
+        EarlierInstallationCase{"ValueWithTrailingSeparator", "Editor", true, "C:\\Tools\\\\Editor\\u.exe",
+                                {"C:\\Tools\\Editor"}, "C:\\Tools\\"},
+        // A prefix ending in a double-byte character whose second byte is 0x5C
+        // still gets its separator.
+        EarlierInstallationCase{"PrefixEndsInDoubleByteCharacter", "Editor", true,
+                                "C:\\A" + kGbkEndingInSeparator + "\\Editor\\u.exe",
+                                {"C:\\A" + kGbkEndingInSeparator + "\\Editor"}, "C:\\A" + kGbkEndingInSeparator + "\\"},
+        EarlierInstallationCase{"ChineseName", "\xB1\xE0\xBC\xAD\xC6\xF7", true,
+                                "D:\\\xC8\xED\xBC\xFE\\\xB1\xE0\xBC\xAD\xC6\xF7\\u.exe",  // D:\软件\编辑器\u.exe
+                                {"D:\\\xC8\xED\xBC\xFE\\\xB1\xE0\xBC\xAD\xC6\xF7"}, "D:\\\xC8\xED\xBC\xFE\\"},
+        // An empty name: the end marker is a lone "\".
+        EarlierInstallationCase{"EmptyName", "", true, "C:\\Tools\\u.exe", {"C:\\"}, "C:\\"}),
+    [](const testing::TestParamInfo<EarlierInstallationCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace sfx

@@ -1,0 +1,108 @@
+// The proposed install folder against the prefix's real folders and uninstall list.
+#include <gtest/gtest.h>
+
+#include "system/default_folder_win32.h"
+#include "system_test_support_win32.h"
+#include "utils/win32_handles.h"
+
+namespace sfx {
+namespace {
+
+using test::ScratchFolder;
+
+constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+// The software's entry in the uninstall list, gone again at the end.
+class UninstallEntry {
+public:
+    explicit UninstallEntry(std::string softwareName) : path_(kUninstallKey + softwareName) {
+        HKEY key = nullptr;
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                        &key, nullptr);
+        key_.reset(key);
+    }
+    ~UninstallEntry() { RegDeleteKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), KEY_WOW64_64KEY, 0); }
+    UninstallEntry(const UninstallEntry&) = delete;
+    UninstallEntry& operator=(const UninstallEntry&) = delete;
+
+    void SetUninstallString(const std::string& text) {
+        RegSetValueExA(key_.get(), "UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       DWORD(text.size() + 1));
+    }
+
+private:
+    std::string path_;
+    UniqueRegistryKey key_;
+};
+
+AnsiText ProgramFilesProposal() {
+    if (PathExists("C:\\Program Files (x86)")) return "C:\\Program Files (x86)";
+    if (PathExists("C:\\Program Files")) return "C:\\Program Files";
+    return "C:\\";
+}
+
+TEST(DefaultFolderOnWindows, PathExistsForFilesAndFolders) {
+    ScratchFolder scratch("paths");
+    ASSERT_TRUE(test::WriteFileBytes(scratch / "file.txt", "x"));
+    EXPECT_TRUE(PathExists(scratch.Path()));
+    EXPECT_TRUE(PathExists(scratch / "file.txt"));
+    EXPECT_FALSE(PathExists(scratch / "missing"));
+    EXPECT_FALSE(PathExists(""));
+
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    SetCurrentDirectoryA(scratch.Path().c_str());
+    EXPECT_TRUE(PathExists("file.txt"));  // against the current directory
+    SetCurrentDirectoryA(previous);
+}
+
+TEST(DefaultFolderOnWindows, WithoutAnEarlierInstallationProposesProgramFiles) {
+    // The prefix has both Program Files folders: the (x86) one wins.
+    ASSERT_TRUE(PathExists("C:\\Program Files"));
+    ASSERT_TRUE(PathExists("C:\\Program Files (x86)"));
+    EXPECT_EQ(FindDefaultInstallFolder("SfxkitNeverInstalled"), "C:\\Program Files (x86)");
+}
+
+TEST(DefaultFolderOnWindows, ProposesTheParentOfAnEarlierInstallation) {
+    const std::string name = "SfxkitEditor";
+    ScratchFolder scratch("default-folder");
+    ASSERT_TRUE(test::MakeFolders(scratch / "Tools\\SfxkitEditor"));
+    ASSERT_TRUE(test::MakeFolders(scratch / "Gone"));
+    const std::string tools = scratch / "Tools\\";
+    struct Case {
+        const char* name;
+        std::string uninstallString;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Found", tools + "SfxkitEditor\\uninst.exe", tools},
+        {"FolderMissing", scratch / "Gone\\SfxkitEditor\\uninst.exe", ProgramFilesProposal()},
+        {"Quoted", "\"" + tools + "SfxkitEditor\\uninst.exe\"", ProgramFilesProposal()},
+        {"NameInsideLongerFolderName", tools + "SfxkitEditorOld\\SfxkitEditor\\uninst.exe", tools},
+        {"DifferentCase", tools + "sfxkiteditor\\uninst.exe", ProgramFilesProposal()},
+        {"Empty", "", ProgramFilesProposal()},
+    };
+    UninstallEntry entry(name);
+    for (const Case& c : cases) {
+        entry.SetUninstallString(c.uninstallString);
+        EXPECT_EQ(FindDefaultInstallFolder(name), c.expected) << c.name;
+    }
+}
+
+TEST(DefaultFolderOnWindows, KeyWithoutUninstallStringKeepsProgramFiles) {
+    UninstallEntry entry("SfxkitEditorNoValue");
+    EXPECT_EQ(FindDefaultInstallFolder("SfxkitEditorNoValue"), ProgramFilesProposal());
+}
+
+TEST(DefaultFolderOnWindows, FindsAChineseNamedInstallation) {
+    const std::string name = "\xB1\xE0\xBC\xAD\xC6\xF7\xB2\xE2\xCA\xD4";  // 编辑器测试
+    ScratchFolder scratch("default-folder-cp936");
+    const std::string parent = scratch / "\xC8\xED\xBC\xFE\\";  // 软件
+    ASSERT_TRUE(test::MakeFolders(parent + name));
+    UninstallEntry entry(name);
+    entry.SetUninstallString(parent + name + "\\uninst.exe");
+    EXPECT_EQ(FindDefaultInstallFolder(name), parent);
+}
+
+}  // namespace
+}  // namespace sfx

@@ -1,0 +1,132 @@
+// Ending real processes by name: helper programs started by the test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "process_driver_win32.h"
+#include "system/process_ending_win32.h"
+#include "system_test_support_win32.h"
+
+namespace sfx {
+namespace {
+
+using test::ChildProcess;
+
+constexpr DWORD kPatience = 10000;
+
+// Copies of the helper under the names a test needs, started on demand.
+class NamedTargets {
+public:
+    NamedTargets() : scratch_("process-ending") {}
+
+    ChildProcess& Start(const std::string& executableName, const std::string& arguments = "") {
+        const std::string path = scratch_ / executableName;
+        CopyFileA((test::AnsiTestProgramFolder() + "sfx_end_target.exe").c_str(), path.c_str(), FALSE);
+        children_.push_back(std::make_unique<ChildProcess>(
+            ChildProcess::Start(test::Widened(path), test::Widened(arguments))));
+        EXPECT_TRUE(children_.back()->Started()) << executableName;
+        return *children_.back();
+    }
+
+private:
+    test::ScratchFolder scratch_;
+    // Destroyed first: what still runs is ended before its folder goes.
+    std::vector<std::unique_ptr<ChildProcess>> children_;
+};
+
+bool EndedByTermination(const ChildProcess& child) {
+    DWORD exitCode = 1;
+    return child.WaitForExit(kPatience, exitCode) && exitCode == 0;
+}
+
+bool StillRunning(const ChildProcess& child) {
+    DWORD exitCode = 0;
+    return !child.WaitForExit(0, exitCode);
+}
+
+std::string OwnExecutableName() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string whole(path);
+    return whole.substr(whole.find_last_of('\\') + 1);
+}
+
+TEST(ProcessEndingOnWindows, ListsRunningProcessesWithTheirNames) {
+    NamedTargets targets;
+    const ChildProcess& child = targets.Start("sfx_listed.exe");
+    const ProcessList processes = ListSystemProcesses();
+    const auto find = [&](DWORD id) {
+        return std::find_if(processes.begin(), processes.end(), [&](const ProcessRecord& r) { return r.ProcessId == id; });
+    };
+    const auto own = find(GetCurrentProcessId());
+    ASSERT_NE(own, processes.end());
+    EXPECT_EQ(own->ExecutableName, OwnExecutableName());
+    const auto listed = find(child.Id());
+    ASSERT_NE(listed, processes.end());
+    EXPECT_EQ(listed->ExecutableName, "sfx_listed.exe");
+    EXPECT_EQ(listed->ParentProcessId, GetCurrentProcessId());
+    EXPECT_GE(listed->ThreadCount, 1u);
+}
+
+TEST(ProcessEndingOnWindows, EndsExactlyTheListedNames) {
+    NamedTargets targets;
+    const ChildProcess& first = targets.Start("sfx_twice.exe");
+    const ChildProcess& second = targets.Start("sfx_twice.exe");
+    const ChildProcess& listedTwice = targets.Start("sfx_again.exe");
+    const ChildProcess& afterBlank = targets.Start("sfx_blank.exe");
+    const ChildProcess& otherCase = targets.Start("SfxEditor.exe");
+    const ChildProcess& afterTrailingComma = targets.Start("sfx_last.exe");
+
+    EndProcessesByName("sfx_twice.exe,sfx_again.exe, sfx_blank.exe,sfxeditor.exe,sfx_again.exe,sfx_last.exe,",
+                       GetCurrentProcessId());
+
+    EXPECT_TRUE(EndedByTermination(first));
+    EXPECT_TRUE(EndedByTermination(second));
+    EXPECT_TRUE(EndedByTermination(listedTwice));
+    EXPECT_TRUE(EndedByTermination(afterTrailingComma));
+    EXPECT_TRUE(StillRunning(afterBlank));  // the item is " sfx_blank.exe"
+    EXPECT_TRUE(StillRunning(otherCase));   // the match is exact
+}
+
+TEST(ProcessEndingOnWindows, AWindowTitledWithTheNameChoosesItsOwner) {
+    NamedTargets targets;
+    const ChildProcess& named = targets.Start("sfx_titled.exe");
+    const ChildProcess& windowOwner = targets.Start("sfx_holder.exe", "--window sfx_titled.exe");
+    ASSERT_TRUE(test::WaitForTopLevelWindow(
+        windowOwner.Id(), [](HWND window) { return test::WindowText(window) == "sfx_titled.exe"; }, kPatience));
+
+    EndProcessesByName("sfx_titled.exe", GetCurrentProcessId());
+
+    EXPECT_TRUE(EndedByTermination(windowOwner));
+    EXPECT_TRUE(StillRunning(named));
+}
+
+TEST(ProcessEndingOnWindows, NeverEndsTheInstallersOwnProcess) {
+    NamedTargets targets;
+    const ChildProcess& twin = targets.Start("sfx_own_twin.exe");
+    // Listed by its own name: its record is skipped.
+    EndProcessesByName(OwnExecutableName(), GetCurrentProcessId());
+    // Chosen anew without case: the choice passes over the installer.
+    std::string upper = OwnExecutableName();
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(toupper(c)); });
+    EXPECT_EQ(TerminateProcessByName(upper, GetCurrentProcessId()), 0);
+
+    // Its own window with a listed title: the process of that name is ended instead.
+    HWND ownWindow = CreateWindowExA(0, "STATIC", "sfx_own_twin.exe", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                     GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(ownWindow);
+    EXPECT_EQ(TerminateProcessByName("sfx_own_twin.exe", GetCurrentProcessId()), 1);
+    DestroyWindow(ownWindow);
+    EXPECT_TRUE(EndedByTermination(twin));
+}
+
+TEST(ProcessEndingOnWindows, NothingToEndGivesZero) {
+    EXPECT_EQ(TerminateProcessByName("", GetCurrentProcessId()), 0);
+    EXPECT_EQ(TerminateProcessByName("sfx_not_running.exe", GetCurrentProcessId()), 0);
+    EndProcessesByName("", GetCurrentProcessId());
+}
+
+}  // namespace
+}  // namespace sfx

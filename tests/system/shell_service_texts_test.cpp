@@ -1,0 +1,55 @@
+// Paths and the browser command line built by the shell services.
+#include <gtest/gtest.h>
+
+#include "system/shell_service_texts.h"
+
+namespace sfx {
+namespace {
+
+TEST(ShellServiceTexts, DesktopFolderEndsInExactlyOneSeparator) {
+    EXPECT_EQ(WithTrailingSeparator("C:\\Users\\me\\Desktop"), "C:\\Users\\me\\Desktop\\");
+    EXPECT_EQ(WithTrailingSeparator("C:\\Users\\me\\Desktop\\"), "C:\\Users\\me\\Desktop\\");
+    EXPECT_EQ(WithTrailingSeparator(""), "");
+    // A double-byte character ending in 0x5C is no separator.
+    EXPECT_EQ(WithTrailingSeparator("C:\\\x81\x5C"), "C:\\\x81\x5C\\");
+}
+
+TEST(ShellServiceTexts, LinkPathWithoutADotGetsTheLinkExtension) {
+    EXPECT_EQ(ShortcutFilePath("C:\\Desktop\\Editor"), "C:\\Desktop\\Editor.lnk");
+    EXPECT_EQ(ShortcutFilePath("C:\\Desktop\\Editor.lnk"), "C:\\Desktop\\Editor.lnk");
+    EXPECT_EQ(ShortcutFilePath("C:\\My.Desktop\\Editor"), "C:\\My.Desktop\\Editor");
+    EXPECT_EQ(ShortcutFilePath("Editor 2.0"), "Editor 2.0");
+}
+
+TEST(ShellServiceTexts, QuotedArgumentReadsBackAsItself) {
+    struct Case {
+        std::string argument, quoted;
+    };
+    const Case cases[] = {
+        {"http://example.test/a b", "\"http://example.test/a b\""},
+        {"", "\"\""},
+        {"a\"b", "\"a\\\"b\""},
+        {"a\\\"b", "\"a\\\\\\\"b\""},
+        {"a\\b\\", "\"a\\b\\\\\""},
+        // The 0x5C of a double-byte character is not doubled.
+        {"\x81\x5C", "\"\x81\x5C\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QuoteCommandArgument(c.argument), c.quoted) << c.argument;
+}
+
+TEST(ShellServiceTexts, BrowserCommandIsCutAtItsPlaceholder) {
+    struct Case {
+        std::string registered, expected;
+    };
+    const Case cases[] = {
+        {"\"C:\\b.exe\" \"%1\"", "\"C:\\b.exe\"  \"x:y\""},
+        {"C:\\b.exe -url %1 -new", "C:\\b.exe -url  \"x:y\""},
+        {"C:\\b.exe", "C:\\b.exe \"x:y\""},
+        {"\"C:\\b.exe\" -a \"%1\" %1", "\"C:\\b.exe\" -a  \"x:y\""},
+        {"", " \"x:y\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BrowserCommandLine(c.registered, "x:y"), c.expected) << c.registered;
+}
+
+}  // namespace
+}  // namespace sfx

@@ -1,0 +1,237 @@
+// The shell services in the test prefix: folder picker, desktop, shortcuts,
+// starting programs and opening web pages (seen by a recording "browser").
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <thread>
+#include <vector>
+
+#include "browser_recorder_win32.h"
+#include "process_driver_win32.h"
+#include "system/default_folder_win32.h"
+#include "system/process_ending_win32.h"
+#include "system/shell_services_win32.h"
+#include "system_test_support_win32.h"
+#include "utils/win32_handles.h"
+
+namespace sfx {
+namespace {
+
+using test::ScratchFolder;
+
+constexpr DWORD kPatience = 10000;
+
+class ShellServices : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr))); }
+    void TearDown() override { OleUninitialize(); }
+};
+
+// --- Folder picker -----------------------------------------------------------
+
+// Drives the picker from a second thread once it shows, noting whether the
+// owner was disabled meanwhile.
+class PickerDriver {
+public:
+    PickerDriver(HWND owner, std::string chosenFolder)
+        : thread_([this, owner, chosen = std::move(chosenFolder)] {
+              HWND dialog = test::WaitForTopLevelWindow(
+                  GetCurrentProcessId(),
+                  [](HWND window) { return test::WindowClassName(window) == "#32770" && IsWindowVisible(window); },
+                  kPatience);
+              if (!dialog) return;
+              ownerWasDisabled_ = owner && !IsWindowEnabled(owner);
+              if (chosen.empty()) {
+                  PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+                  return;
+              }
+              SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
+              test::PressOk(dialog);
+          }) {}
+    ~PickerDriver() {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool OwnerWasDisabled() {
+        thread_.join();
+        return ownerWasDisabled_;
+    }
+
+private:
+    bool ownerWasDisabled_ = false;
+    std::thread thread_;
+};
+
+HWND MakeOwnerWindow() {
+    return CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
+// 请选择要安装到目录文件夹
+constexpr const char* kPickerTitle =
+    "\xC7\xEB\xD1\xA1\xD4\xF1\xD2\xAA\xB0\xB2\xD7\xB0\xB5\xBD\xC4\xBF\xC2\xBC\xCE\xC4\xBC\xFE\xBC\xD0";
+
+TEST_F(ShellServices, CancelledPickerGivesTheEmptyTextAndEnablesTheOwnerAgain) {
+    HWND owner = MakeOwnerWindow();
+    ASSERT_TRUE(owner);
+    PickerDriver driver(owner, "");
+    EXPECT_EQ(BrowseForFolder(owner, kPickerTitle), "");
+    EXPECT_TRUE(driver.OwnerWasDisabled());
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    DestroyWindow(owner);
+}
+
+TEST_F(ShellServices, ChosenFolderGivesItsPath) {
+    ScratchFolder scratch("picker");
+    ASSERT_TRUE(test::MakeFolders(scratch / "Chosen"));
+    struct Case {
+        std::string chosen, expected;
+    };
+    const Case cases[] = {{scratch / "Chosen", scratch / "Chosen"}, {"C:\\", "C:\\"}};
+    for (const Case& c : cases) {
+        PickerDriver driver(nullptr, c.chosen);
+        EXPECT_EQ(BrowseForFolder(nullptr, kPickerTitle), c.expected) << c.chosen;
+    }
+}
+
+AnsiText PickedByTest(HWND owner, ByteView title) { return AnsiText(title) + (owner ? "+owner" : ""); }
+
+TEST_F(ShellServices, ThePickerCanBeReplaced) {
+    ReplaceFolderPicker(PickedByTest);
+    EXPECT_EQ(BrowseForFolder(nullptr, "C:\\picked"), "C:\\picked");
+    ReplaceFolderPicker(nullptr);
+    PickerDriver driver(nullptr, "");
+    EXPECT_EQ(BrowseForFolder(nullptr, kPickerTitle), "");
+}
+
+// --- Desktop and shortcuts ---------------------------------------------------
+
+TEST_F(ShellServices, DesktopFolderEndsInExactlyOneSeparator) {
+    const AnsiText desktop = GetDesktopFolder();
+    ASSERT_GE(desktop.size(), 2u);
+    EXPECT_EQ(desktop.back(), '\\');
+    EXPECT_NE(desktop[desktop.size() - 2], '\\');
+    EXPECT_TRUE(PathExists(desktop.substr(0, desktop.size() - 1)));
+}
+
+struct SavedLink {
+    std::string path, description;
+};
+
+SavedLink ReadLink(const std::string& linkFile) {
+    IShellLinkA* created = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&created))))
+        return {};
+    UniqueInterface<IShellLinkA> link(created);
+    IPersistFile* file = nullptr;
+    if (FAILED(link.get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) return {};
+    UniqueInterface<IPersistFile> fileOwner(file);
+    if (FAILED(file->Load(test::Widened(linkFile).c_str(), STGM_READ))) return {};
+    char path[MAX_PATH] = {}, description[MAX_PATH] = {};
+    link.get()->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
+    link.get()->GetDescription(description, MAX_PATH);
+    return {path, description};
+}
+
+TEST_F(ShellServices, ShortcutIsSavedAndReadsBack) {
+    ScratchFolder scratch("shortcut");
+    const std::string target = scratch / "Editor.exe";
+    ASSERT_TRUE(test::WriteFileBytes(target, "MZ"));
+    ASSERT_TRUE(test::MakeFolders(scratch / "my.links"));
+    const std::string description = "\xB1\xE0\xBC\xAD\xC6\xF7";  // 编辑器
+    struct Case {
+        std::string link, savedAs;
+    };
+    const Case cases[] = {
+        {scratch / "Editor", scratch / "Editor.lnk"},
+        {scratch / "Named.lnk", scratch / "Named.lnk"},
+        {scratch / "my.links\\Editor", scratch / "my.links\\Editor"},  // a dot in a folder name counts
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CreateShortcutFile(c.link, target, description), 1) << c.link;
+        const SavedLink saved = ReadLink(c.savedAs);
+        EXPECT_EQ(saved.path, target) << c.savedAs;
+        EXPECT_EQ(saved.description, description) << c.savedAs;
+    }
+    EXPECT_FALSE(test::FileExists(scratch / "my.links\\Editor.lnk"));
+    EXPECT_EQ(CreateShortcutFile(scratch / "missing\\Editor", target, description), 0);
+}
+
+// --- Starting programs -------------------------------------------------------
+
+TEST_F(ShellServices, LaunchedProgramStartsInTheCurrentFolderAndIsNotWaitedFor) {
+    ScratchFolder scratch("launch");
+    ASSERT_TRUE(test::MakeFolders(scratch / "with blank"));
+    const std::string helper = test::AnsiTestProgramFolder() + "sfx_end_target.exe";
+    ASSERT_TRUE(CopyFileA(helper.c_str(), (scratch / "sfx_launched.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(helper.c_str(), (scratch / "with blank\\sfx_launched.exe").c_str(), FALSE));
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(scratch.Path().c_str()));
+    struct Case {
+        std::string commandLine, mark;
+    };
+    const Case cases[] = {
+        {"\"" + (scratch / "sfx_launched.exe") + "\" --mark quoted.txt", "quoted.txt"},
+        // Unquoted, the system's own rules find the program behind the blank.
+        {scratch / "with blank\\sfx_launched.exe --mark unquoted.txt", "unquoted.txt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LaunchProgram(c.commandLine), 1) << c.commandLine;
+        // It lives for a minute: LaunchProgram returned while it runs.
+        EXPECT_TRUE(test::WaitForFile(scratch / c.mark, kPatience)) << c.commandLine;
+        EXPECT_EQ(TerminateProcessByName("sfx_launched.exe", GetCurrentProcessId()), 1);
+    }
+    EXPECT_EQ(LaunchProgram(scratch / "missing.exe"), 0);
+    SetCurrentDirectoryA(previous);
+}
+
+// --- Web pages ---------------------------------------------------------------
+
+class WebPages : public ShellServices {
+protected:
+    ScratchFolder scratch_{"web"};
+    std::string record_ = scratch_ / "record.txt";
+    test::RecordingBrowser browser_{record_};
+
+    std::string RecordedAddress() {
+        if (!test::WaitForFile(record_, kPatience)) return "(nothing recorded)";
+        std::string recorded = test::ReadFileBytes(record_);
+        DeleteFileA(record_.c_str());
+        return recorded;
+    }
+};
+
+TEST_F(WebPages, EmptyAddressDoesNothing) {
+    EXPECT_EQ(OpenWebPage(""), 0);
+    EXPECT_FALSE(test::FileExists(record_));
+}
+
+TEST_F(WebPages, ShellOpensTheAddressWithTheRegisteredHandler) {
+    for (const std::string address : {"http://example.test/page?a=1&b=2", "https://example.test/help"}) {
+        EXPECT_EQ(OpenWebPage(address), 1) << address;
+        EXPECT_EQ(RecordedAddress(), address);
+    }
+}
+
+TEST_F(WebPages, AddressTheShellRefusesGoesToTheRegisteredBrowserAsOneArgument) {
+    // No handler for this scheme: the shell refuses it and the .htm browser gets it.
+    for (const std::string address : {"sfxkit-unknown:page", "sfxkit-unknown:two words \"quoted\" end\\"}) {
+        const auto shellAnswer =
+            reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOW));
+        ASSERT_LE(shellAnswer, 32) << "the shell must refuse " << address;
+        EXPECT_EQ(OpenWebPage(address), 1) << address;
+        EXPECT_EQ(RecordedAddress(), address);
+    }
+}
+
+TEST_F(WebPages, WithoutARegisteredBrowserTheRefusedAddressGivesZero) {
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, ".htm");  // the browser puts it back
+    EXPECT_EQ(OpenWebPage("sfxkit-unknown:page"), 0);
+}
+
+}  // namespace
+}  // namespace sfx

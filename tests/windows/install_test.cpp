@@ -1,0 +1,326 @@
+// Whole installations with the real stub and packer under wine: the run, its
+// failures, and the finish.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+// After <windows.h>.
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <sstream>
+
+#include "browser_recorder_win32.h"
+#include "installer/install_plan.h"
+#include "installer/window_layout.h"
+#include "stub_fixture_win32.h"
+#include "tools/sfxpack/sfxpack.h"
+#include "utils/win32_handles.h"
+// After <windows.h>.
+#include <commctrl.h>
+
+namespace sfx {
+namespace {
+
+using test::RunningInstaller;
+using test::TempFolder;
+
+constexpr DWORD kRunPatience = 30000;
+constexpr std::int64_t kFileTime = 1700000000;  // SOURCE_DATE_EPOCH of the packed files
+
+std::string Ansi(const std::wstring& wide) {
+    char ansi[MAX_PATH * 2] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
+    return ansi;
+}
+
+std::string Utf8(const std::wstring& wide) {
+    char utf8[MAX_PATH * 3] = {};
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
+    return utf8;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadText(const std::string& path) {
+    return test::ReadWholeFile(std::wstring(path.begin(), path.end()));
+}
+
+// The browser records asynchronously: wait for its file.
+std::string RecordedAddress(const std::string& record) {
+    for (int i = 0; i < 200 && !Exists(record); ++i) Sleep(50);
+    Sleep(50);
+    std::string address = ReadText(record);
+    DeleteFileA(record.c_str());
+    return address;
+}
+
+std::string Line(ByteView line) { return std::string(line) + "\r\n\r\n"; }
+
+struct Outcome {
+    long exitCode = -1;
+    std::string log;      // the status log as last seen
+    int maxProgress = 0;  // the highest progress bar position seen
+};
+
+struct PackSettings {
+    std::string name = "Demo";
+    std::string run = "app\\recorder --flag x";
+    std::string kill;
+    std::string shortcut = "app\\recorder.exe|Demo Link|Demo description";
+    std::string helpUrl = "https://help.example/install";
+};
+
+class InstallRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));  // to read shortcuts back
+        const std::string root = Ansi(scratch_.Path());
+        payload_ = root + "payload";
+        target_ = root + "target";
+        CreateDirectoryA(payload_.c_str(), nullptr);
+        CreateDirectoryA((payload_ + "\\app").c_str(), nullptr);
+        CreateDirectoryA((payload_ + "\\docs").c_str(), nullptr);
+        CopyFileW((test::TestProgramFolder() + L"sfx_launch_recorder.exe").c_str(),
+                  std::wstring(payload_.begin(), payload_.end()).append(L"\\app\\recorder.exe").c_str(), FALSE);
+        WriteText(payload_ + "\\docs\\readme.txt", "read me");
+        WriteText(payload_ + "\\docs\\fixed.txt", "read only");
+        SetFileAttributesA((payload_ + "\\docs\\fixed.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+        CreateDirectoryA(target_.c_str(), nullptr);
+    }
+    void TearDown() override {
+        for (const std::string& folder : {payload_, target_}) RemoveTree(folder);
+        DeleteFileA(installer_.c_str());
+        OleUninitialize();
+    }
+
+    static void WriteText(const std::string& path, const std::string& text) {
+        UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        DWORD written = 0;
+        WriteFile(file.get(), text.data(), DWORD(text.size()), &written, nullptr);
+    }
+    static void RemoveTree(const std::string& folder) {
+        SHFILEOPSTRUCTA operation{};
+        const std::string from = folder + std::string(2, '\0');
+        operation.wFunc = FO_DELETE;
+        operation.pFrom = from.c_str();
+        operation.fFlags = FOF_NO_UI;
+        SHFileOperationA(&operation);
+    }
+
+    // Packs the payload with the Windows packer, in this process.
+    std::string Pack(const PackSettings& settings) {
+        installer_ = Ansi(scratch_.Path()) + "setup.exe";
+        _putenv_s("SOURCE_DATE_EPOCH", std::to_string(kFileTime).c_str());
+        std::vector<std::string> args = {"build", "-o", installer_, "--stub",
+                                         Utf8(test::TestProgramFolder() + L"sfxstub.exe"), "--files", payload_,
+                                         "--name", settings.name, "--run", settings.run, "--shortcut",
+                                         settings.shortcut, "--help-url", settings.helpUrl};
+        if (!settings.kill.empty()) args.insert(args.end(), {"--kill", settings.kill});
+        std::ostringstream out, err;
+        EXPECT_EQ(RunSfxpack(args, out, err), 0) << err.str();
+        return installer_;
+    }
+
+    // Accepts, puts `folderText` into the folder box, installs, and watches
+    // the window until the process ends. `duringRun` acts right after the click.
+    Outcome Install(const std::string& installer, const std::string& folderText,
+                    void (*duringRun)(RunningInstaller&) = nullptr, bool cancelAtEnd = true) {
+        RunningInstaller running(std::wstring(installer.begin(), installer.end()));
+        Outcome outcome;
+        HWND accept = running.Control(WindowControl::AcceptButton);
+        if (!accept) return outcome;
+        SendMessageA(accept, BM_CLICK, 0, 0);
+        SendMessageA(running.Control(WindowControl::FolderBox), WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>(folderText.c_str()));
+        PostMessageA(accept, BM_CLICK, 0, 0);
+        if (duringRun) duringRun(running);
+        HWND content = running.Control(WindowControl::ContentBox);
+        HWND progress = running.Control(WindowControl::ProgressBar);
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < kRunPatience) {
+            if (!IsWindow(content)) break;
+            std::string log = test::WindowText(content);
+            if (IsWindow(content)) outcome.log = std::move(log);
+            const int position = int(SendMessageA(progress, PBM_GETPOS, 0, 0));
+            if (position > outcome.maxProgress) outcome.maxProgress = position;
+            // A failed run waits for cancel; its log ends with the cancel hint.
+            if (cancelAtEnd && outcome.log.find(std::string(status_lines::kClickCancel)) != std::string::npos) {
+                // The help page opens after the last line: let the run end first
+                // (a wait of the run counts as idle, so idleness alone is not enough).
+                Sleep(1500);
+                running.Process().WaitForIdle(5000);
+                failedButtonDisabled_ = !IsWindowEnabled(accept);
+                PostMessageA(running.Control(WindowControl::RejectButton), BM_CLICK, 0, 0);
+                break;
+            }
+            if (running.ExitCode(10) != -1) break;
+        }
+        outcome.exitCode = running.ExitCode(kRunPatience);
+        return outcome;
+    }
+
+    TempFolder scratch_{L"sfxkit-install"};
+    std::string payload_, target_, installer_;
+    bool failedButtonDisabled_ = false;
+};
+
+std::string DesktopFolder() {
+    char desktop[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
+    return desktop;
+}
+
+struct ShortcutContents {
+    std::string target, description;
+};
+
+ShortcutContents ReadShortcut(const std::string& linkFile) {
+    ShortcutContents contents;
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        return contents;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        wchar_t wide[MAX_PATH] = {};
+        MultiByteToWideChar(CP_ACP, 0, linkFile.c_str(), -1, wide, MAX_PATH);
+        if (SUCCEEDED(file->Load(wide, STGM_READ))) {
+            char text[MAX_PATH] = {};
+            link->GetPath(text, MAX_PATH, nullptr, 0);
+            contents.target = text;
+            link->GetDescription(text, MAX_PATH);
+            contents.description = text;
+        }
+        file->Release();
+    }
+    link->Release();
+    return contents;
+}
+
+TEST_F(InstallRun, ASuccessfulInstallationExtractsLinksStartsAndEnds) {
+    const std::string installer = Pack({});
+    const std::string lnk = DesktopFolder() + "\\Demo Link.lnk";
+    DeleteFileA(lnk.c_str());
+    const Outcome outcome = Install(installer, target_);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.maxProgress, 100);
+    EXPECT_EQ(outcome.log, Line(status_lines::kPreparing) + Line(status_lines::kStaging) +
+                               Line(status_lines::kExtracting) + Line(status_lines::kExtracted) +
+                               Line(status_lines::kCreatingShortcut) + Line(status_lines::kInstalled));
+    EXPECT_EQ(ReadText(target_ + "\\docs\\readme.txt"), "read me");
+    const DWORD attributes = GetFileAttributesA((target_ + "\\docs\\fixed.txt").c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY));
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExA((target_ + "\\docs\\readme.txt").c_str(), GetFileExInfoStandard, &data));
+    const std::uint64_t written = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                  data.ftLastWriteTime.dwLowDateTime;
+    EXPECT_EQ(written, (std::uint64_t(kFileTime) + 11644473600ull) * 10000000ull);
+    EXPECT_FALSE(Exists(target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip")) << "staged archive left";
+    const ShortcutContents shortcut = ReadShortcut(lnk);
+    EXPECT_EQ(shortcut.target, target_ + "\\app\\recorder.exe");
+    EXPECT_EQ(shortcut.description, "Demo description");
+    DeleteFileA(lnk.c_str());
+    // The program ran in the installer's folder, with its arguments.
+    const std::string record = ReadText(target_ + "\\app\\launch-record.txt");
+    const std::string installerFolder = installer.substr(0, installer.find_last_of('\\'));
+    EXPECT_EQ(record, installerFolder + "\n\"" + target_ + "\\app\\recorder.exe\" --flag x\n");
+}
+
+TEST_F(InstallRun, FolderTextWithOrWithoutTrailingSeparatorInstallsTheSame) {
+    const std::string installer = Pack({});
+    for (const std::string& folder : {target_, target_ + "\\"}) {
+        const Outcome outcome = Install(installer, folder);
+        EXPECT_EQ(outcome.exitCode, 0) << folder;
+        EXPECT_EQ(ReadText(target_ + "\\docs\\readme.txt"), "read me") << folder;
+        SetFileAttributesA((target_ + "\\docs\\fixed.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+        RemoveTree(target_);
+        CreateDirectoryA(target_.c_str(), nullptr);
+    }
+}
+
+std::string FailureReport(ByteView firstLine, const std::string& helpUrl) {
+    return Line(firstLine) + Line(status_lines::kNoRights) +
+           Line(std::string(status_lines::kTryAsAdministrator) + helpUrl) + Line(status_lines::kClickCancel);
+}
+
+TEST_F(InstallRun, AMissingTargetFolderFailsTheStagingWriteAndOpensTheHelpPage) {
+    const std::string record = Ansi(scratch_.Path()) + "browser-record.txt";
+    test::RecordingBrowser browser(record);
+    const std::string installer = Pack({});
+    const std::string missing = target_ + "\\missing";
+    const Outcome outcome = Install(installer, missing);
+    EXPECT_EQ(outcome.log, Line(status_lines::kPreparing) +
+                               FailureReport(status_lines::kStagingFailed, "https://help.example/install"));
+    EXPECT_TRUE(failedButtonDisabled_);
+    EXPECT_EQ(outcome.exitCode, 0) << "cancel ends the failed installer";
+    EXPECT_FALSE(Exists(missing)) << "no folder is created";
+    EXPECT_EQ(RecordedAddress(record), "https://help.example/install");
+}
+
+TEST_F(InstallRun, AnExtractionFailureIsReportedAndTheStagedArchiveDeleted) {
+    const std::string record = Ansi(scratch_.Path()) + "browser-record-2.txt";
+    test::RecordingBrowser browser(record);
+    PackSettings settings;
+    settings.helpUrl = "";
+    const std::string installer = Pack(settings);
+    // A file of the archive held open without sharing cannot be replaced.
+    CreateDirectoryA((target_ + "\\docs").c_str(), nullptr);
+    UniqueFile locked(CreateFileA((target_ + "\\docs\\readme.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(locked);
+    const Outcome outcome = Install(installer, target_);
+    EXPECT_EQ(outcome.log, Line(status_lines::kPreparing) + Line(status_lines::kStaging) +
+                               Line(status_lines::kExtracting) +
+                               FailureReport(std::string(status_lines::kExtractionFailed) + "0", ""));
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_FALSE(Exists(target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip"));
+    Sleep(500);
+    EXPECT_FALSE(Exists(record)) << "an empty help address opens nothing";
+}
+
+TEST_F(InstallRun, AnEmptySoftwareNameStagesTheArchiveUnderItsPlainName) {
+    PackSettings settings;
+    settings.name = "";
+    const std::string installer = Pack(settings);
+    // A folder of that name makes the staging write fail: proof of the name.
+    const std::string staged = target_ + "\\\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip";
+    ASSERT_TRUE(CreateDirectoryA(staged.c_str(), nullptr));
+    const Outcome outcome = Install(installer, target_);
+    EXPECT_EQ(outcome.log.rfind(Line(status_lines::kPreparing) + Line(status_lines::kStagingFailed), 0), 0u)
+        << outcome.log;
+    RemoveDirectoryA(staged.c_str());
+}
+
+TEST_F(InstallRun, ListedProcessesEndButTheInstallerSurvivesBeingListed) {
+    // A second stub, waiting with its window, stands for a running program.
+    const std::string victim = Ansi(scratch_.Path()) + "victim.exe";
+    ASSERT_TRUE(CopyFileA(installer_.empty() ? Pack({}).c_str() : installer_.c_str(), victim.c_str(), FALSE));
+    PackSettings settings;
+    settings.kill = "victim.exe,setup.exe";
+    const std::string installer = Pack(settings);
+    RunningInstaller running(std::wstring(victim.begin(), victim.end()));
+    ASSERT_NE(running.Window(), nullptr);
+    const Outcome outcome = Install(installer, target_);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_NE(running.ExitCode(5000), -1) << "the listed program still runs";
+    EXPECT_NE(outcome.log.find(std::string(status_lines::kInstalled)), std::string::npos);
+    DeleteFileA(victim.c_str());
+}
+
+TEST_F(InstallRun, CancelOrCloseDuringThePauseEndsBeforeTheArchiveIsWritten) {
+    const std::string installer = Pack({});
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close request" : "cancel");
+        const auto stop = close ? +[](RunningInstaller& r) { PostMessageA(r.Window(), WM_CLOSE, 0, 0); }
+                                : +[](RunningInstaller& r) {
+                                      PostMessageA(r.Control(WindowControl::RejectButton), BM_CLICK, 0, 0);
+                                  };
+        const Outcome outcome = Install(installer, target_, stop);
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_FALSE(Exists(target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip"));
+        EXPECT_FALSE(Exists(target_ + "\\docs"));
+    }
+}
+
+}  // namespace
+}  // namespace sfx
