@@ -1,18 +1,55 @@
 #include "utils/cp936.h"
 
 namespace sfx {
+namespace {
+
+std::size_t CharacterLength(char lead) { return IsLeadByte(lead) ? 2 : 1; }
+
+char FoldAscii(char byte) { return byte >= 'A' && byte <= 'Z' ? char(byte - 'A' + 'a') : byte; }
+
+// `needle` at the start of `text`, which begins on a character boundary.
+bool StartsWithCharacterwise(ByteView text, ByteView needle, bool ignoreCase) {
+    if (text.size() < needle.size()) return false;
+    for (std::size_t i = 0; i < needle.size();) {
+        const std::size_t length = CharacterLength(needle[i]);
+        if (length == 2 || !ignoreCase) {
+            if (text.substr(i, length) != needle.substr(i, length)) return false;
+        } else if (FoldAscii(text[i]) != FoldAscii(needle[i])) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::size_t FindFirstCharacter(ByteView text, char ascii, std::size_t from) {
-    for (std::size_t i = from; i < text.size(); i += IsLeadByte(text[i]) ? 2 : 1)
+    for (std::size_t i = from; i < text.size(); i += CharacterLength(text[i]))
         if (text[i] == ascii) return i;
     return ByteView::npos;
 }
 
 std::size_t FindLastCharacter(ByteView text, char ascii) {
     std::size_t last = ByteView::npos;
-    for (std::size_t i = 0; i < text.size(); i += IsLeadByte(text[i]) ? 2 : 1)
+    for (std::size_t i = 0; i < text.size(); i += CharacterLength(text[i]))
         if (text[i] == ascii) last = i;
     return last;
+}
+
+bool EndsWithCharacter(ByteView text, char ascii) {
+    return !text.empty() && FindLastCharacter(text, ascii) == text.size() - 1;
+}
+
+std::size_t FindCharacterwise(ByteView text, ByteView needle, std::size_t from, bool ignoreCase) {
+    if (from > text.size()) return ByteView::npos;
+    for (std::size_t i = from; i + needle.size() <= text.size(); i += CharacterLength(text[i]))
+        if (StartsWithCharacterwise(text.substr(i), needle, ignoreCase)) return i;
+    return ByteView::npos;
+}
+
+bool EqualIgnoringCase(ByteView a, ByteView b) {
+    return a.size() == b.size() && StartsWithCharacterwise(a, b, true);
 }
 
 }  // namespace sfx

@@ -13,4 +13,17 @@ inline bool IsLeadByte(char byte) { return static_cast<unsigned char>(byte) >= 0
 std::size_t FindFirstCharacter(ByteView text, char ascii, std::size_t from = 0);
 std::size_t FindLastCharacter(ByteView text, char ascii);
 
+// True when the last character of `text` is `ascii` (a double-byte character
+// whose second byte happens to equal it does not count).
+bool EndsWithCharacter(ByteView text, char ascii);
+
+// First occurrence of `needle` in `text` that begins on a character boundary,
+// walking from `from`, or npos. With `ignoreCase`, ASCII letters match either
+// case; double-byte characters always compare exactly. An empty needle
+// matches at `from` when `from` is not past the end.
+std::size_t FindCharacterwise(ByteView text, ByteView needle, std::size_t from, bool ignoreCase);
+
+// Equal texts, ASCII letters compared without case, double-byte characters as units.
+bool EqualIgnoringCase(ByteView a, ByteView b);
+
 }  // namespace sfx

@@ -48,4 +48,18 @@ public:
 };
 using UniqueMappedView = UniqueAny<const void*, UnmapView>;
 
+inline void CloseRegistryKey(HKEY key) { ::RegCloseKey(key); }
+inline void CloseFindHandle(HANDLE search) { ::FindClose(search); }
+template <typename Interface>
+void ReleaseInterface(Interface* object) {
+    object->Release();
+}
+
+using UniqueRegistryKey = UniqueAny<HKEY, CloseRegistryKey>;
+// Directory searches from FindFirstFile (construct with null for INVALID_HANDLE_VALUE).
+using UniqueFindHandle = UniqueAny<HANDLE, CloseFindHandle>;
+// A COM interface pointer, released once.
+template <typename Interface>
+using UniqueInterface = UniqueAny<Interface*, ReleaseInterface<Interface>>;
+
 }  // namespace sfx

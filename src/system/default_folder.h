@@ -1,0 +1,34 @@
+// The target folder proposed before the user picks one: the parent folder of
+// an earlier installation found in the uninstall list, else Program Files.
+#pragma once
+
+#include "utils/bytes.h"
+
+namespace sfx {
+
+// Start position meaning "from the first byte".
+constexpr int kFromFirstByte = 1;
+
+// The text between the first `startMarker` at or after the 1-based
+// `startPosition` (below 1 counts as 1) and the first `endMarker` after it,
+// searched character-wise. `position` becomes the 1-based position behind the
+// start marker, or -1 (with the empty text) when either marker is missing.
+AnsiText TextBetween(ByteView text, ByteView startMarker, ByteView endMarker, int startPosition, bool ignoreCase,
+                     int& position);
+
+// What the proposal asks of the system; default_folder_win32.h binds it.
+class FolderProbe {
+public:
+    virtual bool PathExists(const AnsiText& path) = 0;
+    virtual int RegistryItemExists(int rootCode, const AnsiText& itemPath) = 0;
+    virtual AnsiText ReadRegistryText(int rootCode, const AnsiText& itemPath) = 0;
+
+protected:
+    ~FolderProbe() = default;
+};
+
+// Never empty: an earlier installation's parent folder (with a trailing
+// separator), "C:\Program Files (x86)", "C:\Program Files" or "C:\".
+AnsiText FindDefaultInstallFolder(ByteView softwareName, FolderProbe& probe);
+
+}  // namespace sfx

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "canvas_test_support_win32.h"
+#include "installer/pictures/cover_canvas_win32.h"
+#include "picture_fixtures.h"
+
+namespace sfx {
+namespace {
+
+using test::ButtonFace;
+using test::CanvasHost;
+using test::PictureFixture;
+using test::PrintClient;
+
+constexpr std::uint32_t kRed = 0xFF0000;
+constexpr std::uint32_t kBlue = 0x0000FF;
+constexpr std::uint32_t kLime = 0x00FF00;
+
+std::size_t CountOf(const Picture& picture, std::uint32_t pixel) {
+    return std::size_t(std::count(picture.pixels.begin(), picture.pixels.end(), pixel));
+}
+
+TEST(CoverCanvas, PaintsA93By303CoverTiledAndCut) {
+    const CanvasHost host;
+    SetCoverPictureBytes(host.canvas(), PictureFixture("cover-93x303.bmp"));
+    const Picture shown = PrintClient(host.canvas());
+    ASSERT_EQ(shown.width, 94u);
+    ASSERT_EQ(shown.height, 300u);
+    for (std::uint32_t y = 0; y < shown.height; ++y) {
+        ASSERT_EQ(shown.At(0, y), kRed) << y;
+        ASSERT_EQ(shown.At(93, y), kRed) << "the first column again, row " << y;
+        ASSERT_EQ(shown.At(50, y), kBlue) << y;
+    }
+    EXPECT_EQ(CountOf(shown, kLime), 0u);
+}
+
+TEST(CoverCanvas, ShowsButtonFaceBehindATransparentPng) {
+    const CanvasHost host;
+    SetCoverPictureBytes(host.canvas(), PictureFixture("png-alpha.png"));
+    const Picture shown = PrintClient(host.canvas());
+    // The picture is 8 × 6 and fully transparent in its bottom row.
+    for (std::uint32_t y = 5; y < shown.height; y += 6) {
+        for (std::uint32_t x = 0; x < shown.width; ++x) ASSERT_EQ(shown.At(x, y), ButtonFace()) << x << "," << y;
+    }
+    EXPECT_NE(shown.At(0, 0), ButtonFace());
+}
+
+TEST(CoverCanvas, StaysPlainForEmptyShortUnknownAndDamagedBytes) {
+    const ByteBuffer bitmap = PictureFixture("bmp24.bmp");
+    for (const ByteView bytes : {ByteView(), ByteView("BM\0\0", 4), ByteView("not a picture"),
+                                 ByteView(bitmap).substr(0, bitmap.size() / 2)}) {
+        const CanvasHost host;
+        SetCoverPictureBytes(host.canvas(), bytes);
+        const Picture shown = PrintClient(host.canvas());
+        EXPECT_EQ(CountOf(shown, ButtonFace()), std::size_t(94) * 300);
+    }
+}
+
+TEST(CoverCanvas, ReplacesItsPictureAtEachSetting) {
+    const CanvasHost host;
+    SetCoverPictureBytes(host.canvas(), PictureFixture("cover-93x303.bmp"));
+    EXPECT_EQ(PrintClient(host.canvas()).At(0, 0), kRed);
+    SetCoverPictureBytes(host.canvas(), ByteView());
+    EXPECT_EQ(CountOf(PrintClient(host.canvas()), ButtonFace()), std::size_t(94) * 300);
+}
+
+TEST(CoverCanvas, DrawsAnIconFileAsItsLargeIconTiled) {
+    // All entries are true colour, so the large icon is the last one: 16 × 16 blue.
+    const CanvasHost host;
+    SetCoverPictureBytes(host.canvas(), PictureFixture("true-colour.ico"));
+    const Picture shown = PrintClient(host.canvas());
+    EXPECT_EQ(CountOf(shown, kBlue), std::size_t(94) * 300);
+}
+
+TEST(CoverCanvas, TellsItsParentOfALeftButtonClick) {
+    const CanvasHost host;
+    SendMessageA(host.canvas(), WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(host.lastCommand().count, 1);
+    EXPECT_EQ(host.lastCommand().wParam, MAKEWPARAM(CanvasHost::kCanvasId, STN_CLICKED));
+    EXPECT_EQ(host.lastCommand().lParam, reinterpret_cast<LPARAM>(host.canvas()));
+}
+
+TEST(CoverCanvas, HasTheHandPointerAndButtonFaceBackground) {
+    const CanvasHost host;
+    EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrA(host.canvas(), GCLP_HCURSOR)), LoadCursor(nullptr, IDC_HAND));
+    EXPECT_EQ(GetClassLongPtrA(host.canvas(), GCLP_HBRBACKGROUND), LONG_PTR(COLOR_BTNFACE + 1));
+}
+
+}  // namespace
+}  // namespace sfx

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "installer/pictures/decode_picture.h"
+#include "picture_fixtures.h"
+
+namespace sfx {
+namespace {
+
+using test::kTestBackground;
+using test::PictureFixture;
+using test::ReferencePicture;
+
+int ChannelDifference(std::uint32_t a, std::uint32_t b) {
+    const int red = std::abs(int(RedOf(a)) - int(RedOf(b)));
+    const int green = std::abs(int(GreenOf(a)) - int(GreenOf(b)));
+    const int blue = std::abs(int(BlueOf(a)) - int(BlueOf(b)));
+    return std::max(red, std::max(green, blue));
+}
+
+void ExpectPicturesMatch(const Picture& actual, const Picture& expected, int tolerance) {
+    ASSERT_EQ(actual.width, expected.width);
+    ASSERT_EQ(actual.height, expected.height);
+    int mismatches = 0;
+    for (std::uint32_t y = 0; y < actual.height; ++y) {
+        for (std::uint32_t x = 0; x < actual.width; ++x) {
+            if (ChannelDifference(actual.At(x, y), expected.At(x, y)) <= tolerance) continue;
+            if (++mismatches <= 3) {
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << actual.At(x, y) << " instead of "
+                              << expected.At(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+struct DecodeCase {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+    // Per channel. ImageMagick rounds twice (through 16 bits) when it blends
+    // alpha or scales 16-bit samples; JPEG decoders may differ in rounding.
+    int tolerance;
+};
+
+void PrintTo(const DecodeCase& decodeCase, std::ostream* out) { *out << decodeCase.name; }
+
+class DecodesLikeImageMagick : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodesLikeImageMagick, PixelForPixel) {
+    const DecodeCase& c = GetParam();
+    Picture picture;
+    ASSERT_TRUE(DecodePicture(PictureFixture(c.name), kTestBackground, picture));
+    ExpectPicturesMatch(picture, ReferencePicture(c.name, c.width, c.height), c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, DecodesLikeImageMagick,
+    testing::Values(DecodeCase{"bmp24.bmp", 7, 5, 0}, DecodeCase{"bmp32.bmp", 6, 4, 0},
+                    DecodeCase{"bmp8.bmp", 9, 5, 0}, DecodeCase{"bmp8-rle.bmp", 9, 5, 0},
+                    DecodeCase{"bmp4.bmp", 11, 3, 0}, DecodeCase{"bmp1.bmp", 13, 4, 0},
+                    DecodeCase{"png-rgb.png", 10, 7, 0}, DecodeCase{"png-alpha.png", 8, 6, 1},
+                    DecodeCase{"png-palette.png", 9, 4, 0}, DecodeCase{"png-palette2.png", 9, 5, 0},
+                    DecodeCase{"png-grey4.png", 9, 7, 0}, DecodeCase{"png-interlaced.png", 19, 13, 0},
+                    DecodeCase{"png-rgb16.png", 5, 3, 1}, DecodeCase{"jpeg.jpg", 21, 17, 2},
+                    DecodeCase{"gif.gif", 10, 7, 0}, DecodeCase{"gif-interlaced.gif", 12, 11, 0},
+                    DecodeCase{"pcx8.pcx", 9, 6, 0}, DecodeCase{"pcx24.pcx", 7, 3, 0}),
+    [](const testing::TestParamInfo<DecodeCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+TEST(DecodePicture, BlendsTransparentPngPixelsOverTheBackground) {
+    // png-alpha.png fades from opaque in its top row to fully transparent in its bottom row.
+    Picture picture;
+    ASSERT_TRUE(DecodePicture(PictureFixture("png-alpha.png"), kTestBackground, picture));
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+        EXPECT_EQ(picture.At(x, 5), kTestBackground) << x;
+        EXPECT_NE(picture.At(x, 0), kTestBackground) << x;
+    }
+}
+
+// The same bitmap stored top-down: height negated, rows in reverse order.
+ByteBuffer TopDownCopy(const ByteBuffer& bottomUp, std::uint32_t height) {
+    const std::uint32_t pixelOffset = ReadLittleEndian32(BytePointer(bottomUp) + 10);
+    const std::size_t stride = (bottomUp.size() - pixelOffset) / height;
+    ByteBuffer topDown = bottomUp.substr(0, pixelOffset);
+    const std::int32_t negated = -std::int32_t(height);
+    for (int i = 0; i < 4; ++i) topDown[22 + i] = char(std::uint32_t(negated) >> (8 * i) & 0xFF);
+    for (std::uint32_t row = height; row-- > 0;) topDown += bottomUp.substr(pixelOffset + row * stride, stride);
+    return topDown;
+}
+
+TEST(DecodePicture, ReadsTopDownBitmapsLikeBottomUpOnes) {
+    for (const char* name : {"bmp24.bmp", "bmp8.bmp", "bmp1.bmp"}) {
+        const ByteBuffer bottomUp = PictureFixture(name);
+        Picture expected;
+        Picture topDown;
+        ASSERT_TRUE(DecodePicture(bottomUp, 0, expected)) << name;
+        ASSERT_TRUE(DecodePicture(TopDownCopy(bottomUp, expected.height), 0, topDown)) << name;
+        EXPECT_EQ(topDown.pixels, expected.pixels) << name;
+    }
+}
+
+// A 1-bit version 3 PCX, encoded the way PCX writers do: runs for repeated bytes.
+ByteBuffer OneBitPcx(const std::vector<std::string>& rows) {
+    const std::size_t width = rows[0].size();
+    const std::size_t bytesPerLine = (width + 15) / 16 * 2;
+    ByteBuffer file(128, '\0');
+    const auto put16 = [&](std::size_t at, std::size_t value) {
+        file[at] = char(value & 0xFF);
+        file[at + 1] = char(value >> 8);
+    };
+    file[0] = 0x0A, file[1] = 3, file[2] = 1, file[3] = 1;
+    put16(8, width - 1);
+    put16(10, rows.size() - 1);
+    file[65] = 1;
+    put16(66, bytesPerLine);
+    for (const std::string& row : rows) {
+        std::string line(bytesPerLine, '\0');
+        for (std::size_t x = 0; x < width; ++x)
+            if (row[x] == '#') line[x / 8] = char(line[x / 8] | 0x80 >> x % 8);
+        for (std::size_t i = 0; i < line.size();) {
+            std::size_t run = 1;
+            while (i + run < line.size() && line[i + run] == line[i] && run < 63) ++run;
+            if (run > 1 || (static_cast<unsigned char>(line[i]) & 0xC0) == 0xC0) file += char(0xC0 | run);
+            file += line[i];
+            i += run;
+        }
+    }
+    return file;
+}
+
+TEST(DecodePicture, ReadsOneBitPcxAsBlackAndWhite) {
+    const std::vector<std::string> rows = {"#.........#.#.#.#.#", "##########.........", "..#....#...#....#.."};
+    Picture picture;
+    ASSERT_TRUE(DecodePicture(OneBitPcx(rows), kTestBackground, picture));
+    ASSERT_EQ(picture.width, 19u);
+    ASSERT_EQ(picture.height, 3u);
+    for (std::uint32_t y = 0; y < 3; ++y) {
+        for (std::uint32_t x = 0; x < 19; ++x) {
+            EXPECT_EQ(picture.At(x, y), rows[y][x] == '#' ? 0xFFFFFFu : 0u) << x << "," << y;
+        }
+    }
+}
+
+TEST(DecodePicture, GivesNothingForEmptyShortAndUnknownBytes) {
+    using namespace std::string_view_literals;
+    for (const ByteView bytes : {""sv, "BM"sv, "\x89PNG"sv, "GIF89a"sv, "plain text, no picture"sv,
+                                 "\0\0\x01\0\x01\0\x10\x10\0\0"sv}) {
+        Picture picture;
+        EXPECT_FALSE(DecodePicture(bytes, kTestBackground, picture)) << bytes;
+        EXPECT_TRUE(picture.Empty());
+    }
+}
+
+TEST(DecodePicture, RefusesFilesCutShort) {
+    // Formats whose every pixel must be in the file.
+    for (const char* name : {"bmp24.bmp", "bmp4.bmp", "png-rgb.png", "png-interlaced.png", "gif.gif", "pcx8.pcx",
+                             "pcx24.pcx"}) {
+        const ByteBuffer whole = PictureFixture(name);
+        Picture picture;
+        EXPECT_FALSE(DecodePicture(whole.substr(0, whole.size() * 2 / 3), kTestBackground, picture)) << name;
+        EXPECT_TRUE(picture.Empty()) << name;
+    }
+}
+
+TEST(DecodePicture, ComesBackFromLibjpegErrors) {
+    ByteBuffer jpeg = PictureFixture("jpeg.jpg");
+    const std::size_t frameHeader = jpeg.find("\xFF\xC0");
+    ASSERT_NE(frameHeader, ByteBuffer::npos);
+    jpeg[frameHeader + 9] = 0;  // no colour components: libjpeg gives up through its error handler
+    Picture picture;
+    EXPECT_FALSE(DecodePicture(jpeg, kTestBackground, picture));
+    EXPECT_TRUE(picture.Empty());
+    EXPECT_TRUE(DecodePicture(PictureFixture("jpeg.jpg"), kTestBackground, picture));
+}
+
+TEST(DecodePicture, SurvivesEveryPrefixAndFlippedByteOfEachFixture) {
+    for (const char* name : {"bmp8-rle.bmp", "bmp32.bmp", "png-palette.png", "png-interlaced.png", "jpeg.jpg",
+                             "gif-interlaced.gif", "pcx8.pcx"}) {
+        const ByteBuffer whole = PictureFixture(name);
+        Picture picture;
+        for (std::size_t length = 0; length < whole.size(); ++length) {
+            DecodePicture(ByteView(whole).substr(0, length), kTestBackground, picture);
+        }
+        for (std::size_t at = 0; at < whole.size(); at += 7) {
+            ByteBuffer damaged = whole;
+            damaged[at] = char(~damaged[at]);
+            DecodePicture(damaged, kTestBackground, picture);
+        }
+    }
+}
+
+TEST(DecodePicture, RefusesAbsurdSizesWithoutAllocatingThem) {
+    ByteBuffer bitmap = PictureFixture("bmp24.bmp");
+    bitmap.replace(18, 8, "\xFF\xFF\x00\x00\xFF\xFF\x00\x00", 8);  // 65535 × 65535
+    Picture picture;
+    EXPECT_FALSE(DecodePicture(bitmap, kTestBackground, picture));
+    EXPECT_FALSE(PictureSizeAllowed(65535, 65535));
+    EXPECT_FALSE(PictureSizeAllowed(kMaxPictureSide + 1, 1));
+    EXPECT_FALSE(PictureSizeAllowed(0, 1));
+    EXPECT_TRUE(PictureSizeAllowed(kMaxPictureSide, kMaxPicturePixels / kMaxPictureSide));
+}
+
+}  // namespace
+}  // namespace sfx
