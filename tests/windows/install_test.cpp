@@ -208,8 +208,9 @@ TEST_F(InstallRun, ASuccessfulInstallationExtractsLinksStartsAndEnds) {
                                Line(status_lines::kExtracting) + Line(status_lines::kExtracted) +
                                Line(status_lines::kCreatingShortcut) + Line(status_lines::kInstalled));
     EXPECT_EQ(ReadText(target_ + "\\docs\\readme.txt"), "read me");
+    // Every extracted file ends with normal attributes, read-only ones included.
     const DWORD attributes = GetFileAttributesA((target_ + "\\docs\\fixed.txt").c_str());
-    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY));
     WIN32_FILE_ATTRIBUTE_DATA data{};
     ASSERT_TRUE(GetFileAttributesExA((target_ + "\\docs\\readme.txt").c_str(), GetFileExInfoStandard, &data));
     const std::uint64_t written = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |

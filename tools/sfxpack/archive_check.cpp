@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 
+#include "archive/entry_name_check.h"
+#include "archive/zip_extraction.h"
 #include "platform.h"
 #include "text_input.h"
 #include "zip_memory.h"
@@ -50,13 +52,6 @@ std::string FolderKey(const std::vector<std::string>& components, std::size_t co
 }
 
 std::string Shown(const AnsiText& name) { return "'" + DecodeCodePage936(name) + "'"; }
-
-// The installer's check of the archive's first bytes: a local file header
-// whose bytes 24-27 (a signed little-endian number) are at least 1.
-bool PassesSignatureTest(ByteView archive) {
-    if (archive.size() < 32 || archive.substr(0, 4) != ByteView("PK\x03\x04", 4)) return false;
-    return std::int32_t(ReadLittleEndian32(BytePointer(archive) + 24)) >= 1;
-}
 
 std::string EntryProblem(const ZipEntry& entry) {
     if (entry.name.empty()) return "an entry has an empty name";
@@ -133,7 +128,7 @@ bool ListZipEntries(ByteView archive, std::vector<ZipEntry>& entries, std::strin
 
 std::string FindInstallProblem(ByteView archive, const std::vector<ZipEntry>& entries) {
     if (entries.empty()) return "the archive holds no entries";
-    if (!PassesSignatureTest(archive))
+    if (!HasZipSignature(archive))
         return "the archive does not begin with a ZIP entry whose name is 1 to 32767 bytes long, "
                "which the installer checks first";
     std::set<std::string> madeFolders;
@@ -143,6 +138,12 @@ std::string FindInstallProblem(ByteView archive, const std::vector<ZipEntry>& en
         for (const std::string& component : components)
             if (component == "..")
                 return "entry " + Shown(entry.name) + " has a '..' component, which the installer refuses";
+        AnsiText windowsName = entry.name;
+        std::replace(windowsName.begin(), windowsName.end(), '/', '\\');
+        if (HasUnsafeComponent(windowsName))
+            return "entry " + Shown(entry.name) +
+                   " names a device, a drive or a stream, or has a part of only dots and blanks, "
+                   "which the installer refuses";
         if (IsFolderEntry(entry.externalAttributes)) {
             if (components.back().empty()) components.pop_back();
             for (std::size_t count = 1; count <= components.size(); ++count)

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <exception>
+#include <iostream>
 #include <new>
 
 #include "build_command.h"
+#include "extract_command.h"
 #include "inspect_command.h"
 #include "package/integrity.h"
 #include "platform.h"
@@ -19,6 +21,7 @@ constexpr int kDone = 0, kFailed = 1, kUsage = 2;
 constexpr const char* kUsageText =
     "usage: sfxpack build -o OUT.exe --stub STUB.exe (--files DIR | --zip ARCHIVE.zip) [options]\n"
     "       sfxpack inspect [--salt-hex HEX] FILE.exe\n"
+    "       sfxpack extract [--salt-hex HEX] FILE DIR\n"
     "       sfxpack --help\n"
     "\n"
     "build options (TEXT and text FILEs are UTF-8, stored as code page 936):\n"
@@ -37,7 +40,11 @@ constexpr const char* kUsageText =
     "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
     "\n"
     "inspect exits with 0 when the package checks out, 1 when it does not,\n"
-    "2 when FILE holds no package.\n";
+    "2 when FILE holds no package.\n"
+    "\n"
+    "extract writes the archive of an installer FILE (after checking its package)\n"
+    "or a plain ZIP archive FILE into DIR, as the installer would, and exits\n"
+    "with 0 when the installer's extraction would report success.\n";
 
 struct ParsedArguments {
     std::vector<std::pair<std::string, std::string>> options;  // in command-line order
@@ -172,6 +179,19 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
     return packer::InspectInstaller(parsed.positional.front(), salt, out, err);
 }
 
+int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    ParsedArguments parsed;
+    std::string error;
+    if (!ParseArguments(args, {"--salt-hex"}, parsed, error)) return UsageError(err, error);
+    if (parsed.positional.size() != 2) return UsageError(err, "extract needs FILE and DIR");
+    packer::ExtractRequest request;
+    request.file = parsed.positional[0];
+    request.folder = parsed.positional[1];
+    if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error);
+    request.showProgress = &out == &std::cout && packer::StandardOutputIsTerminal();
+    return packer::ExtractInstallerOrArchive(request, out, err);
+}
+
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
@@ -184,6 +204,7 @@ int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err
     }
     if (command == "build") return RunBuild(args, out, err);
     if (command == "inspect") return RunInspect(args, out, err);
+    if (command == "extract") return RunExtract(args, out, err);
     return UsageError(err, "unknown command " + command);
 }
 

@@ -58,6 +58,8 @@ private:
 // The program's arguments after its name, as UTF-8.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 std::optional<std::string> EnvironmentValue(const char* name);
+// Standard output is a terminal (progress bars are drawn only there).
+bool StandardOutputIsTerminal();
 
 // Lets the console show UTF-8 output while the object lives.
 class Utf8Console {

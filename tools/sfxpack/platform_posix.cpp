@@ -238,4 +238,6 @@ std::optional<std::string> EnvironmentValue(const char* name) {
 Utf8Console::Utf8Console() { previousCodePage_ = 0; }
 Utf8Console::~Utf8Console() = default;
 
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 }  // namespace sfx::packer

@@ -251,4 +251,9 @@ Utf8Console::~Utf8Console() {
     if (previousCodePage_ != 0) SetConsoleOutputCP(previousCodePage_);
 }
 
+bool StandardOutputIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != FALSE;
+}
+
 }  // namespace sfx::packer

@@ -1,0 +1,85 @@
+// The file system as the archive code sees it: the few calls it makes, with
+// Win32 meanings. Paths are code page 936 texts with '\' separators,
+// attributes are Win32 attribute bits and times are FILETIME counts.
+// archive_file_system_win32.cpp (the installer's) and
+// archive_file_system_posix.cpp (native tests, fuzzing, sfxpack on Linux)
+// implement it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "utils/bytes.h"
+
+namespace sfx::archive_fs {
+
+constexpr std::uint32_t kReadOnlyAttribute = 0x01;
+constexpr std::uint32_t kHiddenAttribute = 0x02;
+constexpr std::uint32_t kSystemAttribute = 0x04;
+constexpr std::uint32_t kFolderAttribute = 0x10;
+constexpr std::uint32_t kArchiveAttribute = 0x20;
+constexpr std::uint32_t kNormalAttribute = 0x80;
+
+// 100-ns intervals since 1601-01-01 UTC, as in a FILETIME.
+struct FileTimes {
+    std::uint64_t creation = 0;
+    std::uint64_t access = 0;
+    std::uint64_t modification = 0;
+};
+
+// True when a file or folder (or anything else) is at the path.
+bool PathExists(const char* path);
+// Creates one folder; false when it exists already or cannot be made.
+bool CreateFolder(const char* path);
+bool SetPathAttributes(const char* path, std::uint32_t attributes);
+bool DeleteFileAt(const char* path);
+// The absolute, normalised path the system would use for `path` (in the
+// system's own spelling), or false.
+bool FullPath(const char* path, AnsiText& full);
+// The process's current folder, without a trailing separator.
+bool CurrentFolder(AnsiText& folder);
+
+// A file open for reading; others may read it but not write it meanwhile.
+class ReadableFile {
+public:
+    ReadableFile() = default;
+    ~ReadableFile() { Close(); }
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+
+    // The file must exist.
+    bool Open(const char* path);
+    bool IsOpen() const { return handle_ != kNoHandle; }
+    // Number of bytes read at `offset` (fewer only at the end), or -1.
+    std::int64_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size);
+    bool Size(std::uint64_t& size) const;
+    void Close();
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle_ = kNoHandle;
+};
+
+// A file open for writing with no sharing.
+class WritableFile {
+public:
+    WritableFile() = default;
+    ~WritableFile() { Close(); }
+    WritableFile(const WritableFile&) = delete;
+    WritableFile& operator=(const WritableFile&) = delete;
+
+    // Creates the file, or truncates an existing one, with `attributes`.
+    bool Create(const char* path, std::uint32_t attributes);
+    bool Write(const void* data, std::size_t size);
+    // A regular file on a disk (not a device or pipe).
+    bool IsDiskFile() const { return diskFile_; }
+    bool SetTimes(const FileTimes& times);
+    void Close();
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle_ = kNoHandle;
+    bool diskFile_ = false;
+};
+
+}  // namespace sfx::archive_fs

@@ -1,0 +1,122 @@
+// The archive's file system on Windows: the ANSI calls, code page 936 paths.
+#include <windows.h>
+
+#include "archive/archive_file_system.h"
+#include "utils/win32_handles.h"
+
+namespace sfx::archive_fs {
+namespace {
+
+constexpr DWORD kLongestFullPath = 1024;
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+FILETIME AsFileTime(std::uint64_t value) { return FILETIME{DWORD(value), DWORD(value >> 32)}; }
+
+// Takes an open file over into `handle`; false when the open failed.
+bool Keep(UniqueFile file, std::intptr_t& handle) {
+    if (!file) return false;
+    handle = reinterpret_cast<std::intptr_t>(file.release());
+    return true;
+}
+
+}  // namespace
+
+bool PathExists(const char* path) { return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool CreateFolder(const char* path) { return ::CreateDirectoryA(path, nullptr) != FALSE; }
+
+bool SetPathAttributes(const char* path, std::uint32_t attributes) {
+    return ::SetFileAttributesA(path, attributes) != FALSE;
+}
+
+bool DeleteFileAt(const char* path) { return ::DeleteFileA(path) != FALSE; }
+
+bool FullPath(const char* path, AnsiText& full) {
+    char buffer[kLongestFullPath];
+    const DWORD length = ::GetFullPathNameA(path, kLongestFullPath, buffer, nullptr);
+    if (length == 0 || length >= kLongestFullPath) return false;
+    full.assign(buffer, length);
+    return true;
+}
+
+bool CurrentFolder(AnsiText& folder) {
+    char buffer[MAX_PATH];
+    const DWORD length = ::GetCurrentDirectoryA(MAX_PATH, buffer);
+    if (length == 0 || length >= MAX_PATH) return false;
+    folder.assign(buffer, length);
+    // A drive root comes with its separator; callers add their own.
+    if (folder.size() == 3 && folder[1] == ':' && folder[2] == '\\') folder.resize(2);
+    return true;
+}
+
+bool ReadableFile::Open(const char* path) {
+    Close();
+    return Keep(UniqueFile(::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr)),
+                handle_);
+}
+
+std::int64_t ReadableFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        OVERLAPPED position = {};
+        position.Offset = DWORD(offset + done);
+        position.OffsetHigh = DWORD((offset + done) >> 32);
+        const DWORD chunk = size - done > 0x40000000 ? 0x40000000 : DWORD(size - done);
+        DWORD got = 0;
+        if (!::ReadFile(AsHandle(handle_), static_cast<char*>(buffer) + done, chunk, &got, &position))
+            return ::GetLastError() == ERROR_HANDLE_EOF ? std::int64_t(done) : -1;
+        if (got == 0) break;
+        done += got;
+    }
+    return std::int64_t(done);
+}
+
+bool ReadableFile::Size(std::uint64_t& size) const {
+    LARGE_INTEGER value;
+    if (!::GetFileSizeEx(AsHandle(handle_), &value)) return false;
+    size = std::uint64_t(value.QuadPart);
+    return true;
+}
+
+void ReadableFile::Close() {
+    if (handle_ != kNoHandle) UniqueFile(AsHandle(handle_)).reset();
+    handle_ = kNoHandle;
+}
+
+bool WritableFile::Create(const char* path, std::uint32_t attributes) {
+    Close();
+    if (!Keep(UniqueFile(::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr)),
+              handle_))
+        return false;
+    diskFile_ = ::GetFileType(AsHandle(handle_)) == FILE_TYPE_DISK;
+    return true;
+}
+
+bool WritableFile::Write(const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const DWORD chunk = size > 0x40000000 ? 0x40000000 : DWORD(size);
+        DWORD written = 0;
+        if (!::WriteFile(AsHandle(handle_), bytes, chunk, &written, nullptr) || written == 0) return false;
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool WritableFile::SetTimes(const FileTimes& times) {
+    const FILETIME creation = AsFileTime(times.creation);
+    const FILETIME access = AsFileTime(times.access);
+    const FILETIME modification = AsFileTime(times.modification);
+    return ::SetFileTime(AsHandle(handle_), &creation, &access, &modification) != FALSE;
+}
+
+void WritableFile::Close() {
+    if (handle_ != kNoHandle) UniqueFile(AsHandle(handle_)).reset();
+    handle_ = kNoHandle;
+    diskFile_ = false;
+}
+
+}  // namespace sfx::archive_fs

@@ -1,0 +1,72 @@
+#include "archive/entry_name_check.h"
+
+#include "utils/cp936.h"
+
+namespace sfx {
+namespace {
+
+constexpr ByteView kDeviceNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+constexpr ByteView kNumberedDevices[] = {"COM", "LPT"};
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+bool EqualsIgnoringCase(ByteView a, ByteView b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != b[i]) return false;
+    return true;
+}
+
+// Windows takes the part before the first dot, without trailing blanks, as
+// the device: "aux.txt" and "LPT1 " are devices.
+bool NamesDevice(ByteView component) {
+    ByteView stem = component.substr(0, component.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    for (ByteView device : kDeviceNames)
+        if (EqualsIgnoringCase(stem, device)) return true;
+    for (ByteView prefix : kNumberedDevices)
+        if (stem.size() == 4 && EqualsIgnoringCase(stem.substr(0, 3), prefix) && stem[3] >= '1' && stem[3] <= '9')
+            return true;
+    return false;
+}
+
+bool OnlyDotsAndBlanks(ByteView component) {
+    return !component.empty() && component.find_first_not_of(". ") == ByteView::npos;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+template <typename Test>
+bool AnyComponent(ByteView name, Test test) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = FindFirstCharacter(name, '\\', start);
+        if (test(name.substr(start, end == ByteView::npos ? ByteView::npos : end - start))) return true;
+        if (end == ByteView::npos) return false;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+bool HasParentComponent(ByteView name) {
+    return AnyComponent(name, [](ByteView component) { return component == ".."; });
+}
+
+bool HasUnsafeComponent(ByteView name) {
+    if (FindFirstCharacter(name, ':') != ByteView::npos) return true;
+    return AnyComponent(name, [](ByteView component) {
+        return (OnlyDotsAndBlanks(component) && component != ".") || NamesDevice(component);
+    });
+}
+
+bool LiesInsideFolder(ByteView fullFolder, ByteView fullPath) {
+    // The folder without its own trailing separator ("C:\" becomes "C:").
+    if (!fullFolder.empty() && IsSeparator(fullFolder.back()) &&
+        FindLastCharacter(fullFolder, fullFolder.back()) == fullFolder.size() - 1)
+        fullFolder.remove_suffix(1);
+    return fullPath.size() > fullFolder.size() + 1 && fullPath.substr(0, fullFolder.size()) == fullFolder &&
+           IsSeparator(fullPath[fullFolder.size()]);
+}
+
+}  // namespace sfx

@@ -1,0 +1,65 @@
+// Index-based access to the entries of a ZIP archive file, over minizip.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "utils/bytes.h"
+
+namespace sfx {
+
+// Result codes of ReadZipEntryInfo and ExtractZipEntryToFile.
+enum ZipEntryResult : std::uint32_t {
+    kZipEntryOk = 0,
+    kZipEntryCannotCreateFile = 0x200,
+    kZipEntryDataFailed = 0x400,
+    kZipEntryLocalHeaderRefused = 0x700,
+    kZipEntryLocalExtraUnreadable = 0x800,
+    kZipEntryIndexOutOfRange = 0x10000,
+};
+
+constexpr std::size_t kLongestEntryName = 259;
+
+struct ZipEntryInfo {
+    std::int32_t index = 0;
+    char name[kLongestEntryName + 1] = {};  // as stored, cut to 259 bytes
+    std::uint32_t attributes = 0;           // Win32 attribute bits
+    std::uint64_t accessTime = 0;           // FILETIME counts
+    std::uint64_t creationTime = 0;
+    std::uint64_t modificationTime = 0;
+    std::int32_t compressedSize = 0;
+    std::int32_t uncompressedSize = 0;
+    // The length of the stored name; above 259 the name field is cut short.
+    std::uint32_t storedNameLength = 0;
+};
+
+struct ZipArchive;
+
+// Null when the file cannot be opened or its central directory not read.
+ZipArchive* OpenZipArchive(const char* path);
+// Index -1 gives the number of entries in info.index.
+std::uint32_t ReadZipEntryInfo(ZipArchive& archive, std::int32_t index, ZipEntryInfo& info);
+std::uint32_t ExtractZipEntryToFile(ZipArchive& archive, std::int32_t index, const char* destination);
+void CloseZipArchive(ZipArchive* archive);
+// Creates base + each level of `folderPath`, shortest first, ignoring failures.
+void EnsureRelativeFolders(ByteView base, ByteView folderPath);
+
+// minizip could not allocate what an entry needed.
+bool ZipArchiveRanOutOfMemory(const ZipArchive& archive);
+// How many reads minizip has asked of the archive file so far.
+std::uint64_t ZipArchiveReadCount(const ZipArchive& archive);
+
+struct ZipArchiveCloser {
+    void operator()(ZipArchive* archive) const { CloseZipArchive(archive); }
+};
+using UniqueZipArchive = std::unique_ptr<ZipArchive, ZipArchiveCloser>;
+
+// Win32 attribute bits of an entry's external attributes.
+std::uint32_t MapExternalAttributes(std::uint32_t externalAttributes);
+// FILETIME of an MS-DOS date (high half) and time (low half), taken as UTC.
+std::uint64_t FileTimeOfDosDateTime(std::uint32_t dosDateTime);
+std::uint64_t FileTimeOfUnixSeconds(std::int64_t seconds);
+// Replaces the times that an extended timestamp block ("UT") carries.
+void ApplyExtendedTimestamp(ByteView localExtraField, ZipEntryInfo& info);
+
+}  // namespace sfx

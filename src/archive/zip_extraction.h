@@ -1,0 +1,56 @@
+// Extracting a whole ZIP archive into a folder, with progress: what the
+// installer window uses.
+#pragma once
+
+#include <cstdint>
+
+#include "utils/bytes.h"
+
+namespace sfx {
+
+// What a handler may answer to an ExtractionProgress event.
+enum class ProgressAnswer { Nothing, Continue, Stop };
+
+// Receives ExtractionProgress for the window that carries the component.
+class ExtractionProgressHandler {
+public:
+    // Events go out only while the component's window exists.
+    virtual bool ComponentWindowExists() const { return true; }
+    // The percentage of the entry just handled; Stop ends the run after it.
+    virtual ProgressAnswer OnExtractionProgress(std::int32_t percentage) = 0;
+
+protected:
+    ~ExtractionProgressHandler() = default;
+};
+
+// The archive component ZIP压缩. It keeps nothing from one run to the next.
+class ZipArchiveComponent {
+public:
+    explicit ZipArchiveComponent(ExtractionProgressHandler* handler = nullptr) : handler_(handler) {}
+
+    // 1: every entry handled or the handler stopped the run; 0: a failure
+    // after the arguments were accepted; -1: an argument is null or nothing
+    // is at the archive path. The archive file is closed on return.
+    std::int32_t ExtractZipToFolder(const char* archivePath, const char* targetFolder);
+
+    ExtractionProgressHandler* Handler() const { return handler_; }
+
+private:
+    ExtractionProgressHandler* handler_;
+};
+
+struct ZipArchive;
+
+// Helpers of the run, open for the packer and the tests.
+// Entries readable from the first on; -1 when listing ran out of memory.
+std::int32_t CountZipEntries(ZipArchive& archive);
+std::int32_t ProgressPercentage(std::int32_t current, std::int32_t total);
+// Appends '\' unless the last character (double-byte ones counted whole) is one.
+void EnsureTrailingSeparator(AnsiText& path);
+// Creates each missing level of the path; false at the first that fails.
+bool CreateFolderPath(const char* path);
+// The test of an archive file's first 32 bytes.
+bool CheckZipSignature(const char* archivePath);
+bool HasZipSignature(ByteView firstBytes);
+
+}  // namespace sfx

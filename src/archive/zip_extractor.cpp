@@ -1,0 +1,159 @@
+// The run of ZIP压缩's ExtractZipToFolder over the whole archive.
+#include <cstring>
+
+#include "archive/archive_file_system.h"
+#include "archive/entry_name_check.h"
+#include "archive/zip_entries.h"
+#include "archive/zip_extraction.h"
+#include "utils/cp936.h"
+
+namespace sfx {
+namespace {
+
+constexpr std::size_t kSignatureSize = 32;
+constexpr ByteView kLocalHeaderSignature("PK\x03\x04", 4);
+
+// The state of one run.
+class ZipExtractor {
+public:
+    explicit ZipExtractor(ZipArchiveComponent& component) : component_(component) {}
+
+    std::int32_t Run(const char* archivePath, const char* targetFolder);
+
+private:
+    std::int32_t End(std::int32_t value);
+    void RaiseProgress(std::int32_t current, std::int32_t total);
+    bool BuildEntryPath(const ZipEntryInfo& info);
+    bool HandleEntry(std::int32_t index, const ZipEntryInfo& info);
+
+    ZipArchiveComponent& component_;
+    bool stopRequested_ = false;
+    std::int32_t entryCount_ = 0;
+    std::int32_t currentIndex_ = 0;
+    UniqueZipArchive archive_;
+    AnsiText target_;
+    AnsiText fullTarget_;
+    AnsiText entryPath_;
+    AnsiText fullEntryPath_;
+};
+
+std::int32_t ZipExtractor::Run(const char* archivePath, const char* targetFolder) {
+    target_ = targetFolder;
+    if (!archive_fs::PathExists(archivePath)) return End(-1);
+    if (!archive_fs::PathExists(targetFolder) && !CreateFolderPath(targetFolder)) return End(0);
+    if (!CheckZipSignature(archivePath)) return End(0);
+    archive_.reset(OpenZipArchive(archivePath));
+    if (!archive_) return End(0);
+    entryCount_ = CountZipEntries(*archive_);
+    if (entryCount_ == -1) {
+        entryCount_ = 0;
+        return End(0);
+    }
+    EnsureTrailingSeparator(target_);
+    if (!archive_fs::FullPath(target_.c_str(), fullTarget_)) fullTarget_.clear();
+    ZipEntryInfo info;
+    for (std::int32_t index = 0;; ++index) {
+        if (ReadZipEntryInfo(*archive_, index, info) != kZipEntryOk) return End(1);
+        if (!HandleEntry(index, info)) return End(0);
+        currentIndex_ = index;
+        RaiseProgress(index, entryCount_);
+        if (stopRequested_) {
+            archive_.reset();
+            return 1;
+        }
+    }
+}
+
+// Builds the entry's path under the target; false when its name is refused.
+bool ZipExtractor::BuildEntryPath(const ZipEntryInfo& info) {
+    const std::size_t nameStart = target_.size();
+    entryPath_.assign(target_);
+    entryPath_.append(info.name);
+    for (std::size_t i = nameStart; i < entryPath_.size(); ++i)
+        if (entryPath_[i] == '/') entryPath_[i] = '\\';
+    const ByteView name = ByteView(entryPath_).substr(nameStart);
+    if (HasParentComponent(name)) return false;
+    // Whatever else the name holds, it must stay inside the target folder.
+    if (info.storedNameLength > kLongestEntryName || HasUnsafeComponent(name)) return false;
+    return !fullTarget_.empty() && archive_fs::FullPath(entryPath_.c_str(), fullEntryPath_) &&
+           LiesInsideFolder(fullTarget_, fullEntryPath_);
+}
+
+bool ZipExtractor::HandleEntry(std::int32_t index, const ZipEntryInfo& info) {
+    if (!BuildEntryPath(info)) return false;
+    const char* path = entryPath_.c_str();
+    if (info.attributes & archive_fs::kFolderAttribute)
+        return archive_fs::PathExists(path) || CreateFolderPath(path);
+    // An existing read-only, hidden or system file must not block the write.
+    archive_fs::SetPathAttributes(path, archive_fs::kNormalAttribute);
+    if (ExtractZipEntryToFile(*archive_, index, path) != kZipEntryOk) return false;
+    archive_fs::SetPathAttributes(path, archive_fs::kNormalAttribute);
+    return true;
+}
+
+void ZipExtractor::RaiseProgress(std::int32_t current, std::int32_t total) {
+    ExtractionProgressHandler* handler = component_.Handler();
+    if (!handler || !handler->ComponentWindowExists()) return;
+    const ProgressAnswer answer = handler->OnExtractionProgress(ProgressPercentage(current, total));
+    if (answer == ProgressAnswer::Stop && handler->ComponentWindowExists()) stopRequested_ = true;
+}
+
+std::int32_t ZipExtractor::End(std::int32_t value) {
+    currentIndex_ = entryCount_;
+    RaiseProgress(entryCount_, entryCount_);
+    archive_.reset();
+    return value;
+}
+
+}  // namespace
+
+std::int32_t ZipArchiveComponent::ExtractZipToFolder(const char* archivePath, const char* targetFolder) {
+    if (!archivePath || !targetFolder) return -1;
+    ZipExtractor run(*this);
+    return run.Run(archivePath, targetFolder);
+}
+
+std::int32_t ProgressPercentage(std::int32_t current, std::int32_t total) {
+    if (total == 0) return 0;
+    return std::int32_t(double(current) / double(total) * 100.0);
+}
+
+void EnsureTrailingSeparator(AnsiText& path) {
+    if (path.empty() || FindLastCharacter(path, '\\') != path.size() - 1) path += '\\';
+}
+
+bool CreateFolderPath(const char* path) {
+    AnsiText levels(path);
+    EnsureTrailingSeparator(levels);
+    for (std::size_t i = 0; i < levels.size(); i += IsLeadByte(levels[i]) ? 2 : 1) {
+        if (levels[i] != '\\') continue;
+        // The prefix up to and with this separator.
+        const char kept = levels[i + 1];
+        levels[i + 1] = '\0';
+        const bool ready = archive_fs::PathExists(levels.c_str()) || archive_fs::CreateFolder(levels.c_str());
+        levels[i + 1] = kept;
+        if (!ready) return false;
+    }
+    return true;
+}
+
+bool HasZipSignature(ByteView firstBytes) {
+    return firstBytes.size() >= kSignatureSize && firstBytes.substr(0, 4) == kLocalHeaderSignature &&
+           std::int32_t(ReadLittleEndian32(BytePointer(firstBytes) + 24)) >= 1;
+}
+
+bool CheckZipSignature(const char* archivePath) {
+    archive_fs::ReadableFile file;
+    char bytes[kSignatureSize];
+    return file.Open(archivePath) && file.ReadAt(0, bytes, sizeof bytes) == std::int64_t(sizeof bytes) &&
+           HasZipSignature(ByteView(bytes, sizeof bytes));
+}
+
+std::int32_t CountZipEntries(ZipArchive& archive) {
+    ZipEntryInfo info;
+    std::int32_t count = 0;
+    while (ReadZipEntryInfo(archive, count, info) == kZipEntryOk) ++count;
+    return ZipArchiveRanOutOfMemory(archive) ? -1 : count;
+}
+
+}  // namespace sfx

@@ -1,0 +1,87 @@
+// Whatever an entry's name, nothing is written or created outside the target.
+#include <gtest/gtest.h>
+
+#include "archive/entry_name_check.h"
+#include "archive/zip_extraction.h"
+#include "archive_test_support.h"
+
+namespace sfx {
+namespace {
+
+using test::ScratchFolder;
+
+struct NameCase {
+    std::string name;
+    std::int32_t result;
+};
+
+std::vector<std::string> OutsideTarget(const std::filesystem::path& parent) {
+    std::vector<std::string> outside;
+    for (const std::string& path : test::ListTree(parent))
+        if (path.rfind("target/", 0) != 0) outside.push_back(path);
+    return outside;
+}
+
+TEST(Containment, HostileNamesStayInsideTheTarget) {
+    const NameCase cases[] = {
+        {"..", 0},
+        {"../x", 0},
+        {"..\\x", 0},
+        {"a/../../x", 0},
+        {".. /x", 0},
+        {"... /x", 0},
+        {"C:x", 0},
+        {"C:/x", 0},
+        {"/abs", 1},   // stays inside: target\\abs
+        {"\\abs", 1},
+        {"//server/share/x", 0},  // target\\\\server\share has no folders
+        {"\\\\?\\C:\\x", 0},
+        {"a:stream", 0},
+        {"CON", 0},
+        {"NUL", 0},
+        {"aux.txt", 0},
+        {"COM1", 0},
+        {"LPT1 ", 0},
+        {std::string(300, 'n'), 0},
+    };
+    for (const NameCase& c : cases) {
+        ScratchFolder scratch;
+        const std::filesystem::path parent = scratch.Native() / "parent";
+        std::filesystem::create_directories(parent / "target" / "a");
+        test::WriteZipFixture(parent / "a.zip", {test::FileEntry(c.name, "x")});
+        const std::vector<std::string> before = OutsideTarget(parent);
+        ZipArchiveComponent component;
+        const std::string target = ScratchFolder::AnsiOf(parent / "target");
+        EXPECT_EQ(component.ExtractZipToFolder(ScratchFolder::AnsiOf(parent / "a.zip").c_str(), target.c_str()),
+                  c.result)
+            << c.name;
+        EXPECT_EQ(OutsideTarget(parent), before) << c.name;
+        for (const std::string& path : test::ListTree(scratch.Native()))
+            EXPECT_EQ(path.rfind("parent", 0), 0u) << c.name << ": " << path;
+    }
+}
+
+TEST(EntryNameCheck, Components) {
+    EXPECT_TRUE(HasParentComponent("a\\..\\b"));
+    EXPECT_TRUE(HasParentComponent(".."));
+    EXPECT_FALSE(HasParentComponent("a..\\b.."));
+    EXPECT_FALSE(HasParentComponent("\x95\\..x"));  // 0x95 0x5C is one character
+    for (const char* name : {"a\\. \\b", "a\\...", "con", "Aux.txt", "LPT9", "a\\nul.tar.gz", "x:y"})
+        EXPECT_TRUE(HasUnsafeComponent(name)) << name;
+    for (const char* name : {".\\a", "console", "COM0", "LPT10", "a.\\b", "\\abs"})
+        EXPECT_FALSE(HasUnsafeComponent(name)) << name;
+}
+
+TEST(EntryNameCheck, InsideTheFolder) {
+    EXPECT_TRUE(LiesInsideFolder("C:\\t\\", "C:\\t\\a"));
+    EXPECT_TRUE(LiesInsideFolder("C:\\t", "C:\\t\\a"));
+    EXPECT_TRUE(LiesInsideFolder("C:\\", "C:\\a"));
+    EXPECT_TRUE(LiesInsideFolder("/", "/a"));
+    EXPECT_FALSE(LiesInsideFolder("C:\\t", "C:\\t"));
+    EXPECT_FALSE(LiesInsideFolder("C:\\t", "C:\\tx\\a"));
+    EXPECT_FALSE(LiesInsideFolder("C:\\t", "\\\\.\\CON"));
+    EXPECT_FALSE(LiesInsideFolder("", "C:\\a"));
+}
+
+}  // namespace
+}  // namespace sfx

@@ -1,0 +1,93 @@
+// `sfxpack extract`: installers and plain archives through the installer's code.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "archive_test_support.h"
+#include "sfxpack.h"
+#include "support/pe_image_builder.h"
+
+namespace sfx {
+namespace {
+
+using test::FileEntry;
+using test::FixtureEntry;
+using test::FolderEntry;
+using test::ScratchFolder;
+
+struct CommandRun {
+    int status;
+    std::string out, err;
+};
+
+CommandRun Sfxpack(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = RunSfxpack(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+class SfxpackExtract : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::WriteZipFixture(Path("a.zip"), {FolderEntry("d/"), FileEntry("d/x.txt", "x"), FileEntry("y.txt", "y")});
+        test::WriteFileBytes(Path("stub.exe"), test::MakePeImage());
+    }
+    std::string Path(const std::string& name) const { return (scratch.Native() / name).string(); }
+    CommandRun Build(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = {"build", "-o", Path("setup.exe"), "--stub", Path("stub.exe"),
+                                         "--zip", Path("a.zip")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Sfxpack(args);
+    }
+
+    ScratchFolder scratch;
+};
+
+TEST_F(SfxpackExtract, PlainArchive) {
+    const CommandRun run = Sfxpack({"extract", Path("a.zip"), Path("out")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::ListTree(scratch.Native() / "out"), (std::vector<std::string>{"d", "d/x.txt", "y.txt"}));
+    EXPECT_EQ(run.out.find('\r'), std::string::npos) << "no bar when the output is no terminal";
+}
+
+TEST_F(SfxpackExtract, InstallerIsCheckedStagedAndCleanedUp) {
+    ASSERT_EQ(Build().status, 0);
+    const CommandRun run = Sfxpack({"extract", Path("setup.exe"), Path("out")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::ReadFileBytes(scratch.Native() / "out" / "d" / "x.txt"), "x");
+    EXPECT_EQ(test::ListTree(scratch.Native()),
+              (std::vector<std::string>{"a.zip", "out", "out/d", "out/d/x.txt", "out/y.txt", "setup.exe", "stub.exe"}));
+}
+
+TEST_F(SfxpackExtract, Failures) {
+    ASSERT_EQ(Build({"--salt-hex", std::string(158, '7')}).status, 0);
+    FixtureEntry damaged = FileEntry("damaged.txt", "payload");
+    damaged.wrongCrc = true;
+    test::WriteZipFixture(Path("damaged.zip"), {damaged});
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {Path("missing.zip"), "failed with result -1"},
+        {Path("damaged.zip"), "failed with result 0"},
+        {Path("setup.exe"), "the package does not check out"},
+    };
+    for (const Case& c : cases) {
+        const CommandRun run = Sfxpack({"extract", c.file, Path("out")});
+        EXPECT_EQ(run.status, 1) << c.file;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_EQ(Sfxpack({"extract", Path("a.zip")}).status, 2);
+}
+
+TEST_F(SfxpackExtract, PackerRefusesNamesTheInstallerRefuses) {
+    test::WriteZipFixture(Path("a.zip"), {FileEntry("docs/aux.txt", "a")});
+    const CommandRun run = Build();
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("names a device"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace sfx

@@ -1,0 +1,235 @@
+// Reading entry records and writing single entries.
+#include <gtest/gtest.h>
+
+#include "archive/archive_file_system.h"
+#include "archive/zip_entries.h"
+#include "archive_test_support.h"
+
+namespace sfx {
+namespace {
+
+using test::FileEntry;
+using test::FixtureEntry;
+using test::FolderEntry;
+using test::ScratchFolder;
+
+std::uint64_t DosFileTime() { return FileTimeOfUnixSeconds(test::kDosDateTimeUnix); }
+
+// Opens an archive made of `entries` inside `scratch`.
+UniqueZipArchive OpenFixture(const ScratchFolder& scratch, const std::vector<FixtureEntry>& entries) {
+    test::WriteZipFixture(scratch.Native() / "fixture.zip", entries);
+    return UniqueZipArchive(OpenZipArchive(scratch.Ansi("fixture.zip").c_str()));
+}
+
+TEST(ZipEntryAttributes, MapsDosAndUnixBitsTogether) {
+    struct Case {
+        std::uint32_t external;
+        std::uint32_t attributes;
+    };
+    const Case cases[] = {
+        {0x20, 0xA1},                    // MS-DOS archive: no Unix owner-write bit, so read-only
+        {0x10, 0x91},                    // MS-DOS folder
+        {test::kUnixFile0644, 0x80},     // owner-write set
+        {test::kUnixFolder0755, 0x90},   // Unix folder type and MS-DOS folder bit
+        {0x40000000, 0x91},              // Unix folder type alone
+        {test::kUnixFile0644 | 0x07, 0x87},  // read-only, hidden, system
+    };
+    for (const Case& c : cases) EXPECT_EQ(MapExternalAttributes(c.external), c.attributes) << std::hex << c.external;
+
+    ScratchFolder scratch;
+    FixtureEntry file = FileEntry("a.txt", "x");
+    FixtureEntry unixFile = FileEntry("b.txt", "y");
+    unixFile.externalAttributes = test::kUnixFile0644;
+    FixtureEntry unixFolder = FolderEntry("c/");
+    unixFolder.externalAttributes = test::kUnixFolder0755;
+    UniqueZipArchive archive = OpenFixture(scratch, {file, FolderEntry("d/"), unixFile, unixFolder});
+    ASSERT_TRUE(archive);
+    const std::uint32_t expected[] = {0xA1, 0x91, 0x80, 0x90};
+    for (std::int32_t index = 0; index < 4; ++index) {
+        ZipEntryInfo info;
+        ASSERT_EQ(ReadZipEntryInfo(*archive, index, info), kZipEntryOk);
+        EXPECT_EQ(info.index, index);
+        EXPECT_EQ(info.attributes, expected[index]) << info.name;
+    }
+}
+
+TEST(ZipEntryTimes, DosTimeIsTakenAsUtcAndExtendedTimestampsOverrideIt) {
+    struct Case {
+        const char* what;
+        std::string localExtra;
+        std::uint64_t modification, access, creation;
+    };
+    const std::uint64_t dos = DosFileTime();
+    const std::uint64_t t1 = FileTimeOfUnixSeconds(1000000000), t2 = FileTimeOfUnixSeconds(1100000000);
+    const std::uint64_t t3 = FileTimeOfUnixSeconds(1200000000);
+    const Case cases[] = {
+        {"no extra field", "", dos, dos, dos},
+        {"modification only", test::ExtendedTimestampBlock(0x01, {1000000000}), t1, dos, dos},
+        {"all three", test::ExtendedTimestampBlock(0x07, {1000000000, 1100000000, 1200000000}), t1, t2, t3},
+        {"access and creation", test::ExtendedTimestampBlock(0x06, {1100000000, 1200000000}), dos, t2, t3},
+        {"after a 300-byte block",
+         test::ExtraBlock(0x7875, std::string(300, '\x01')) + test::ExtendedTimestampBlock(0x01, {1000000000}), t1,
+         dos, dos},
+        {"flags promise more than the block holds", test::ExtendedTimestampBlock(0x07, {1000000000}), t1, dos, dos},
+        {"before 1970", test::ExtendedTimestampBlock(0x01, {-86400}), FileTimeOfUnixSeconds(-86400), dos, dos},
+    };
+    ScratchFolder scratch;
+    std::vector<FixtureEntry> entries;
+    for (const Case& c : cases) {
+        entries.push_back(FileEntry(std::string(c.what) + ".txt", "data"));
+        entries.back().localExtra = c.localExtra;
+    }
+    UniqueZipArchive archive = OpenFixture(scratch, entries);
+    ASSERT_TRUE(archive);
+    for (std::int32_t index = 0; index < std::int32_t(std::size(cases)); ++index) {
+        ZipEntryInfo info;
+        ASSERT_EQ(ReadZipEntryInfo(*archive, index, info), kZipEntryOk);
+        EXPECT_EQ(info.modificationTime, cases[index].modification) << cases[index].what;
+        EXPECT_EQ(info.accessTime, cases[index].access) << cases[index].what;
+        EXPECT_EQ(info.creationTime, cases[index].creation) << cases[index].what;
+    }
+}
+
+TEST(ZipEntryTimes, ConvertsKnownDates) {
+    EXPECT_EQ(FileTimeOfUnixSeconds(0), 116444736000000000u);
+    EXPECT_EQ(FileTimeOfDosDateTime(test::kDosDateTime), FileTimeOfUnixSeconds(test::kDosDateTimeUnix));
+    // 1980-01-01 00:00:00, the earliest MS-DOS date.
+    EXPECT_EQ(FileTimeOfDosDateTime((0u << 9 | 1 << 5 | 1) << 16), FileTimeOfUnixSeconds(315532800));
+}
+
+TEST(ZipEntryRecords, IndexRangeCountAndCache) {
+    ScratchFolder scratch;
+    UniqueZipArchive archive = OpenFixture(scratch, {FileEntry("a.txt", "1"), FileEntry("b.txt", "22")});
+    ASSERT_TRUE(archive);
+    ZipEntryInfo info;
+    ASSERT_EQ(ReadZipEntryInfo(*archive, -1, info), kZipEntryOk);
+    EXPECT_EQ(info.index, 2);
+    EXPECT_STREQ(info.name, "");
+    EXPECT_EQ(ReadZipEntryInfo(*archive, 2, info), kZipEntryIndexOutOfRange);
+    EXPECT_EQ(ReadZipEntryInfo(*archive, -2, info), kZipEntryIndexOutOfRange);
+    EXPECT_EQ(ExtractZipEntryToFile(*archive, -1, scratch.Ansi("x").c_str()), kZipEntryIndexOutOfRange);
+    EXPECT_EQ(ExtractZipEntryToFile(*archive, 2, scratch.Ansi("x").c_str()), kZipEntryIndexOutOfRange);
+
+    ASSERT_EQ(ReadZipEntryInfo(*archive, 1, info), kZipEntryOk);
+    EXPECT_STREQ(info.name, "b.txt");
+    EXPECT_EQ(info.uncompressedSize, 2);
+    const std::uint64_t reads = ZipArchiveReadCount(*archive);
+    ASSERT_EQ(ReadZipEntryInfo(*archive, 1, info), kZipEntryOk);
+    EXPECT_EQ(ZipArchiveReadCount(*archive), reads) << "the second read comes from the cache";
+    // Going back to a lower index rewinds.
+    ASSERT_EQ(ReadZipEntryInfo(*archive, 0, info), kZipEntryOk);
+    EXPECT_STREQ(info.name, "a.txt");
+    EXPECT_GT(ZipArchiveReadCount(*archive), reads);
+}
+
+TEST(ZipEntryRecords, RefusesWhatMinizipWouldNotDecode) {
+    ScratchFolder scratch;
+    FixtureEntry bzip2 = FileEntry("b.bz2", "not really bzip2");
+    bzip2.method = 12;
+    FixtureEntry stored = FileEntry("a.txt", "1");
+    stored.method = 0;
+    UniqueZipArchive archive = OpenFixture(scratch, {stored, bzip2});
+    ASSERT_TRUE(archive);
+    ZipEntryInfo info;
+    EXPECT_EQ(ReadZipEntryInfo(*archive, 1, info), kZipEntryLocalHeaderRefused);
+    EXPECT_EQ(ExtractZipEntryToFile(*archive, 1, scratch.Ansi("b").c_str()), kZipEntryLocalHeaderRefused);
+}
+
+TEST(ZipEntryRecords, OpenFailsWithoutAnArchive) {
+    ScratchFolder scratch;
+    EXPECT_EQ(OpenZipArchive(scratch.Ansi("missing.zip").c_str()), nullptr);
+    test::WriteFileBytes(scratch.Native() / "text.zip", "just text, no central directory");
+    EXPECT_EQ(OpenZipArchive(scratch.Ansi("text.zip").c_str()), nullptr);
+    EXPECT_EQ(OpenZipArchive(scratch.Ansi("").c_str()), nullptr) << "a folder is no archive";
+}
+
+TEST(ZipEntryExtraction, WritesDataAndReplacesExistingFiles) {
+    ScratchFolder scratch;
+    const std::string big(100000, 'z');  // several 16 KB chunks
+    UniqueZipArchive archive = OpenFixture(scratch, {FileEntry("small.txt", "hello"), FileEntry("big.txt", big)});
+    ASSERT_TRUE(archive);
+    test::WriteFileBytes(scratch.Native() / "small.txt", "an older and longer content");
+    EXPECT_EQ(ExtractZipEntryToFile(*archive, 0, scratch.Ansi("small.txt").c_str()), kZipEntryOk);
+    EXPECT_EQ(test::ReadFileBytes(scratch.Native() / "small.txt"), "hello");
+    EXPECT_EQ(ExtractZipEntryToFile(*archive, 1, scratch.Ansi("big.txt").c_str()), kZipEntryOk);
+    EXPECT_EQ(test::ReadFileBytes(scratch.Native() / "big.txt"), big);
+}
+
+TEST(ZipEntryExtraction, CorruptedDataIsAFailureAndTheFileStays) {
+    ScratchFolder scratch;
+    FixtureEntry damaged = FileEntry("damaged.txt", "payload");
+    damaged.wrongCrc = true;
+    UniqueZipArchive archive = OpenFixture(scratch, {damaged});
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(ExtractZipEntryToFile(*archive, 0, scratch.Ansi("damaged.txt").c_str()), kZipEntryDataFailed);
+    EXPECT_EQ(test::ReadFileBytes(scratch.Native() / "damaged.txt"), "payload");
+}
+
+TEST(ZipEntryExtraction, DestinationsThatCannotBeCreated) {
+    ScratchFolder scratch;
+    UniqueZipArchive archive = OpenFixture(scratch, {FileEntry("a.txt", "1")});
+    ASSERT_TRUE(archive);
+    const std::string tooLong = scratch.Ansi(std::string(260 - scratch.Ansi().size(), 'n'));
+    ASSERT_GT(tooLong.size(), 259u);
+    const std::string cases[] = {
+        tooLong,
+        scratch.Ansi("missing\\a.txt"),  // absolute: no folders are made for it
+        scratch.Ansi("ends-with-separator\\"),
+    };
+    for (const std::string& destination : cases)
+        EXPECT_EQ(ExtractZipEntryToFile(*archive, 0, destination.c_str()), kZipEntryCannotCreateFile) << destination;
+    EXPECT_TRUE(test::ListTree(scratch.Native()) == std::vector<std::string>{"fixture.zip"});
+}
+
+// Relative destinations are completed against the current folder at opening.
+class RelativeDestination : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::create_directories(scratch_.Native() / "work");
+        std::filesystem::current_path(scratch_.Native() / "work");
+    }
+    void TearDown() override { std::filesystem::current_path(previous_); }
+
+    ScratchFolder scratch_;
+    std::filesystem::path previous_;
+};
+
+TEST_F(RelativeDestination, FoldersAreMadeLevelByLevelUnderTheBase) {
+    FixtureEntry folder = FolderEntry("f1/f2/");
+    UniqueZipArchive archive = OpenFixture(scratch_, {FileEntry("c.txt", "c"), folder});
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(ExtractZipEntryToFile(*archive, 0, "a\\b/c.txt"), kZipEntryOk);
+    EXPECT_EQ(test::ReadFileBytes(scratch_.Native() / "work" / "a" / "b" / "c.txt"), "c");
+    EXPECT_EQ(ExtractZipEntryToFile(*archive, 1, "ignored"), kZipEntryOk);
+    EXPECT_TRUE(std::filesystem::is_directory(scratch_.Native() / "work" / "f1" / "f2"));
+}
+
+TEST_F(RelativeDestination, NoFoldersForPathsThatClimbOrCarryADrive) {
+    UniqueZipArchive archive = OpenFixture(scratch_, {FileEntry("c.txt", "c")});
+    ASSERT_TRUE(archive);
+    for (const char* destination : {"..\\up\\c.txt", "x/../up/c.txt", "C:up\\c.txt"})
+        EXPECT_EQ(ExtractZipEntryToFile(*archive, 0, destination), kZipEntryCannotCreateFile) << destination;
+    EXPECT_FALSE(std::filesystem::exists(scratch_.Native() / "up"));
+    EXPECT_FALSE(std::filesystem::exists(scratch_.Native() / "work" / "x"));
+}
+
+TEST_F(RelativeDestination, FolderEntriesThatWouldClimbMakeNothing) {
+    UniqueZipArchive archive = OpenFixture(scratch_, {FolderEntry("../escaped/"), FolderEntry("a/..")});
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(ExtractZipEntryToFile(*archive, 0, "x"), kZipEntryOk);
+    EXPECT_EQ(ExtractZipEntryToFile(*archive, 1, "x"), kZipEntryOk);
+    EXPECT_TRUE(test::ListTree(scratch_.Native()) == (std::vector<std::string>{"fixture.zip", "work"}));
+}
+
+TEST(EnsureRelativeFolders, CreatesEachLevelShortestFirst) {
+    ScratchFolder scratch;
+    const std::string base = scratch.Ansi() + "\\";
+    EnsureRelativeFolders(base, "a\\b/c");
+    EnsureRelativeFolders(base, "a\\b/c");  // existing levels are passed over
+    EnsureRelativeFolders(base, "");
+    EXPECT_TRUE(test::ListTree(scratch.Native()) == (std::vector<std::string>{"a", "a/b", "a/b/c"}));
+}
+
+}  // namespace
+}  // namespace sfx

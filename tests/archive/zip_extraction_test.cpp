@@ -1,0 +1,237 @@
+// Whole-archive runs of the component ZIP压缩: results, events, what lands on disk.
+#include <gtest/gtest.h>
+
+#include "archive/archive_file_system.h"
+#include "archive/zip_entries.h"
+#include "archive/zip_extraction.h"
+#include "archive_test_support.h"
+
+namespace sfx {
+namespace {
+
+using test::FileEntry;
+using test::FixtureEntry;
+using test::FolderEntry;
+using test::ProgressRecorder;
+using test::ScratchFolder;
+
+using Percentages = std::vector<std::int32_t>;
+using Tree = std::vector<std::string>;
+
+// One archive extracted into a folder "out" of a scratch folder.
+class ExtractionRun : public ::testing::Test {
+protected:
+    std::int32_t Extract(const std::vector<FixtureEntry>& entries, const std::string& target = "") {
+        test::WriteZipFixture(archivePath(), entries);
+        return ExtractFixture(target);
+    }
+    std::int32_t ExtractFixture(const std::string& target = "") {
+        ZipArchiveComponent component(&recorder);
+        const std::string folder = target.empty() ? scratch.Ansi("out") : target;
+        return component.ExtractZipToFolder(scratch.Ansi("a.zip").c_str(), folder.c_str());
+    }
+    std::filesystem::path archivePath() const { return scratch.Native() / "a.zip"; }
+    std::filesystem::path out() const { return scratch.Native() / "out"; }
+
+    ScratchFolder scratch;
+    ProgressRecorder recorder;
+};
+
+TEST(ProgressPercentage, TruncatesTheDoubleProduct) {
+    EXPECT_EQ(ProgressPercentage(0, 0), 0);
+    EXPECT_EQ(ProgressPercentage(1, 3), 33);
+    EXPECT_EQ(ProgressPercentage(2, 3), 66);
+    EXPECT_EQ(ProgressPercentage(29, 100), 28);
+    EXPECT_EQ(ProgressPercentage(57, 100), 56);
+    EXPECT_EQ(ProgressPercentage(7, 7), 100);
+}
+
+TEST(EnsureTrailingSeparator, CountsDoubleByteCharactersWhole) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\a", "C:\\a\\"},
+        {"C:\\a\\", "C:\\a\\"},
+        {"", "\\"},
+        {"C:\\\x95\x5C", "C:\\\x95\x5C\\"},  // ends in a character whose second byte is 0x5C
+    };
+    for (auto [path, expected] : cases) {
+        EnsureTrailingSeparator(path);
+        EXPECT_EQ(path, expected);
+    }
+}
+
+TEST(ZipSignature, TestsTheFirst32Bytes) {
+    auto header = [](std::uint32_t bytes24to27) {
+        std::string bytes("PK\x03\x04", 4);
+        bytes.resize(32, '\0');
+        for (int i = 0; i < 4; ++i) bytes[24 + i] = char(bytes24to27 >> (8 * i));
+        return bytes;
+    };
+    EXPECT_TRUE(HasZipSignature(header(1u << 16)));          // a 1-byte name, size 0 (a folder entry)
+    EXPECT_TRUE(HasZipSignature(header(1)));                 // empty name, size of 65536 or more
+    EXPECT_FALSE(HasZipSignature(header(0)));                // empty name, small size
+    EXPECT_FALSE(HasZipSignature(header(0x80000000u)));      // negative
+    EXPECT_FALSE(HasZipSignature(header(1u << 16).substr(0, 31)));
+    std::string end = header(1u << 16);
+    end[2] = 5, end[3] = 6;
+    EXPECT_FALSE(HasZipSignature(end));
+
+    ScratchFolder scratch;
+    EXPECT_FALSE(CheckZipSignature(scratch.Ansi("missing.zip").c_str()));
+    test::WriteZipFixture(scratch.Native() / "folder-first.zip", {FolderEntry("d/"), FileEntry("d/a", "a")});
+    EXPECT_TRUE(CheckZipSignature(scratch.Ansi("folder-first.zip").c_str()));
+}
+
+TEST_F(ExtractionRun, ThreeEntries) {
+    EXPECT_EQ(Extract({FolderEntry("d/"), FileEntry("d/a.txt", "alpha"), FileEntry("b.txt", "beta")}), 1);
+    EXPECT_EQ(recorder.percentages, (Percentages{0, 33, 66, 100}));
+    EXPECT_EQ(test::ListTree(out()), (Tree{"b.txt", "d", "d/a.txt"}));
+    EXPECT_EQ(test::ReadFileBytes(out() / "d" / "a.txt"), "alpha");
+}
+
+TEST_F(ExtractionRun, HundredEntriesStepWithTheTruncatedPercentage) {
+    std::vector<FixtureEntry> entries;
+    for (int i = 0; i < 100; ++i) entries.push_back(FileEntry("f" + std::to_string(i), std::to_string(i)));
+    EXPECT_EQ(Extract(entries), 1);
+    ASSERT_EQ(recorder.percentages.size(), 101u);
+    EXPECT_EQ(Percentages(recorder.percentages.begin() + 27, recorder.percentages.begin() + 31),
+              (Percentages{27, 28, 28, 30}));
+    EXPECT_EQ(recorder.percentages.back(), 100);
+    EXPECT_EQ(recorder.percentages[99], 99);
+}
+
+TEST_F(ExtractionRun, ArchiveListingNothing) {
+    test::WriteArchiveListingNothing(archivePath());
+    EXPECT_EQ(ExtractFixture(), 1);
+    EXPECT_EQ(recorder.percentages, Percentages{0});
+    EXPECT_TRUE(std::filesystem::is_directory(out()));
+}
+
+TEST_F(ExtractionRun, MissingArchiveAndNullArguments) {
+    EXPECT_EQ(ExtractFixture(), -1);
+    EXPECT_EQ(recorder.percentages, Percentages{0});
+    EXPECT_FALSE(std::filesystem::exists(out()));
+
+    ProgressRecorder silent;
+    ZipArchiveComponent component(&silent);
+    EXPECT_EQ(component.ExtractZipToFolder(nullptr, scratch.Ansi("out").c_str()), -1);
+    EXPECT_EQ(component.ExtractZipToFolder(scratch.Ansi("a.zip").c_str(), nullptr), -1);
+    EXPECT_TRUE(silent.percentages.empty());
+}
+
+TEST_F(ExtractionRun, ArchivesThatFailBeforeTheEntries) {
+    const std::string bytesOfEndRecord("PK\x05\x06", 4);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"shorter than 32 bytes", "PK\x03\x04"},
+        {"begins with an end record", bytesOfEndRecord + std::string(40, '\0')},
+        {"a local header but no directory", std::string("PK\x03\x04\x0A\0\0\0\0\0", 10) + std::string(22, '\x01')},
+    };
+    for (const Case& c : cases) {
+        recorder.percentages.clear();
+        test::WriteFileBytes(archivePath(), c.bytes);
+        EXPECT_EQ(ExtractFixture(scratch.Ansi("new\\levels")), 0) << c.what;
+        EXPECT_EQ(recorder.percentages, Percentages{0}) << c.what;
+        // The target folder is made before the archive is even read.
+        EXPECT_TRUE(std::filesystem::is_directory(scratch.Native() / "new" / "levels")) << c.what;
+    }
+}
+
+TEST_F(ExtractionRun, TargetWithOrWithoutSeparatorAndNestedNewLevels) {
+    test::WriteZipFixture(archivePath(), {FileEntry("x.txt", "x")});
+    EXPECT_EQ(ExtractFixture(scratch.Ansi("one\\two\\three")), 1);
+    EXPECT_EQ(ExtractFixture(scratch.Ansi("one\\two\\three\\")), 1);
+    EXPECT_EQ(test::ListTree(scratch.Native() / "one"), (Tree{"two", "two/three", "two/three/x.txt"}));
+}
+
+TEST_F(ExtractionRun, TargetThatCannotBeCreated) {
+    test::WriteZipFixture(archivePath(), {FileEntry("x.txt", "x")});
+    test::WriteFileBytes(scratch.Native() / "file", "a file where a folder should be");
+    EXPECT_EQ(ExtractFixture(scratch.Ansi("file\\sub")), 0);
+    EXPECT_EQ(recorder.percentages, Percentages{0});
+}
+
+TEST_F(ExtractionRun, ExistingReadOnlyFileIsReplacedAndFilesEndWritable) {
+    std::filesystem::create_directories(out());
+    test::WriteFileBytes(out() / "a.txt", "old");
+    ASSERT_TRUE(archive_fs::SetPathAttributes(scratch.Ansi("out\\a.txt").c_str(), archive_fs::kReadOnlyAttribute));
+    EXPECT_EQ(Extract({FileEntry("a.txt", "new"), FileEntry("b.txt", "b")}), 1);
+    EXPECT_EQ(test::ReadFileBytes(out() / "a.txt"), "new");
+    for (const char* name : {"a.txt", "b.txt"}) {
+        const auto perms = std::filesystem::status(out() / name).permissions();
+        EXPECT_NE(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none) << name;
+    }
+}
+
+TEST_F(ExtractionRun, FailuresPartWayEndWithZeroAfterAFinalHundred) {
+    FixtureEntry damaged = FileEntry("damaged.txt", "payload");
+    damaged.wrongCrc = true;
+    FixtureEntry slashFile = FileEntry("looks-like-a-folder/", "");
+    slashFile.externalAttributes = 0;
+    struct Case {
+        const char* what;
+        FixtureEntry entry;
+        Tree left;
+    };
+    const Case cases[] = {
+        {"a CRC-32 mismatch", damaged, {"first.txt", "damaged.txt"}},
+        {"a name ending in '/' without folder bits", slashFile, {"first.txt"}},
+        {"a file in a folder without a folder entry", FileEntry("nofolder/x.txt", "x"), {"first.txt"}},
+        {"a '..' component", FileEntry("d/../../escaped.txt", "x"), {"first.txt"}},
+    };
+    for (const Case& c : cases) {
+        recorder.percentages.clear();
+        test::RemoveTree(out());
+        EXPECT_EQ(Extract({FileEntry("first.txt", "1"), c.entry, FileEntry("last.txt", "3")}), 0) << c.what;
+        EXPECT_EQ(recorder.percentages, (Percentages{0, 100})) << c.what;
+        Tree left = c.left;
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(test::ListTree(out()), left) << c.what;
+        EXPECT_EQ(test::ListTree(scratch.Native()).size(), left.size() + 2) << c.what;  // a.zip, out
+    }
+}
+
+TEST_F(ExtractionRun, UnreadableEntryEndsTheListWithSuccess) {
+    FixtureEntry bzip2 = FileEntry("b.bz2", "not decoded here");
+    bzip2.method = 12;
+    FixtureEntry first = FileEntry("a.txt", "a"), last = FileEntry("c.txt", "c");
+    first.method = last.method = 0;
+    EXPECT_EQ(Extract({first, bzip2, last}), 1);
+    EXPECT_EQ(recorder.percentages, (Percentages{0, 100}));
+    EXPECT_EQ(test::ListTree(out()), Tree{"a.txt"});
+}
+
+TEST_F(ExtractionRun, HandlerAnsweringFalseStopsAfterTheFirstEntry) {
+    recorder.answers = {ProgressAnswer::Stop};
+    EXPECT_EQ(Extract({FileEntry("a.txt", "a"), FileEntry("b.txt", "b"), FileEntry("c.txt", "c")}), 1);
+    EXPECT_EQ(recorder.percentages, Percentages{0});
+    EXPECT_EQ(test::ListTree(out()), Tree{"a.txt"});
+}
+
+TEST_F(ExtractionRun, TrueOrNoAnswerNeverStops) {
+    recorder.answers = {ProgressAnswer::Continue, ProgressAnswer::Nothing};
+    EXPECT_EQ(Extract({FileEntry("a.txt", "a"), FileEntry("b.txt", "b"), FileEntry("c.txt", "c")}), 1);
+    EXPECT_EQ(recorder.percentages, (Percentages{0, 33, 66, 100}));
+}
+
+TEST_F(ExtractionRun, NoEventsOnceTheComponentWindowIsGone) {
+    struct Gone : ProgressRecorder {
+        bool ComponentWindowExists() const override { return false; }
+    } gone;
+    test::WriteZipFixture(archivePath(), {FileEntry("a.txt", "a")});
+    ZipArchiveComponent component(&gone);
+    EXPECT_EQ(component.ExtractZipToFolder(scratch.Ansi("a.zip").c_str(), scratch.Ansi("out").c_str()), 1);
+    EXPECT_TRUE(gone.percentages.empty());
+}
+
+TEST_F(ExtractionRun, DoubleByteFolderNameIsOneLevel) {
+    const std::string folder = "\x95\x5C";  // a code page 936 character whose second byte is '\'
+    EXPECT_EQ(Extract({FolderEntry(folder + "/"), FileEntry(folder + "/a.txt", "a")}), 1);
+    EXPECT_TRUE(archive_fs::PathExists((scratch.Ansi("out\\") + folder + "\\a.txt").c_str()));
+    ASSERT_EQ(test::ListTree(out()).size(), 2u) << "one folder and its file";
+}
+
+}  // namespace
+}  // namespace sfx

@@ -1,0 +1,23 @@
+// `sfxpack extract`: an installer's archive, or a plain ZIP archive, written
+// into a folder by the installer's own extraction code.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "utils/bytes.h"
+
+namespace sfx::packer {
+
+struct ExtractRequest {
+    std::string file;    // UTF-8: an installer or a ZIP archive
+    std::string folder;  // UTF-8
+    ByteBuffer salt;
+    bool showProgress = false;  // draw a bar on `out`
+};
+
+// 0 when the extraction's result is 1; otherwise 1, with one line on `err`
+// naming the result code or the reason.
+int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, std::ostream& err);
+
+}  // namespace sfx::packer
