@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "system/default_folder_win32.h"
-#include "system_test_support_win32.h"
+#include "test_files_win32.h"
 #include "utils/win32_handles.h"
 
 namespace sfx {

@@ -7,7 +7,7 @@
 
 #include "process_driver_win32.h"
 #include "system/process_ending_win32.h"
-#include "system_test_support_win32.h"
+#include "test_files_win32.h"
 
 namespace sfx {
 namespace {

@@ -14,7 +14,7 @@
 #include "system/default_folder_win32.h"
 #include "system/process_ending_win32.h"
 #include "system/shell_services_win32.h"
-#include "system_test_support_win32.h"
+#include "test_files_win32.h"
 #include "utils/win32_handles.h"
 
 namespace sfx {

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 // After <windows.h>.
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "installer/install_plan.h"
 #include "installer/window_layout.h"
 #include "stub_fixture_win32.h"
+#include "test_files_win32.h"
 #include "tools/sfxpack/sfxpack.h"
 #include "utils/win32_handles.h"
 // After <windows.h>.
@@ -39,17 +39,15 @@ std::string Utf8(const std::wstring& wide) {
     return utf8;
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string ReadText(const std::string& path) {
-    return test::ReadWholeFile(std::wstring(path.begin(), path.end()));
-}
+using test::FileExists;
+using test::ReadFileBytes;
+using test::RemoveTree;
 
 // The browser records asynchronously: wait for its file.
 std::string RecordedAddress(const std::string& record) {
-    for (int i = 0; i < 200 && !Exists(record); ++i) Sleep(50);
+    test::WaitForFile(record, 10000);
     Sleep(50);
-    std::string address = ReadText(record);
+    std::string address = ReadFileBytes(record);
     DeleteFileA(record.c_str());
     return address;
 }
@@ -82,8 +80,8 @@ protected:
         CreateDirectoryA((payload_ + "\\docs").c_str(), nullptr);
         CopyFileW((test::TestProgramFolder() + L"sfx_launch_recorder.exe").c_str(),
                   std::wstring(payload_.begin(), payload_.end()).append(L"\\app\\recorder.exe").c_str(), FALSE);
-        WriteText(payload_ + "\\docs\\readme.txt", "read me");
-        WriteText(payload_ + "\\docs\\fixed.txt", "read only");
+        test::WriteFileBytes(payload_ + "\\docs\\readme.txt", "read me");
+        test::WriteFileBytes(payload_ + "\\docs\\fixed.txt", "read only");
         SetFileAttributesA((payload_ + "\\docs\\fixed.txt").c_str(), FILE_ATTRIBUTE_READONLY);
         CreateDirectoryA(target_.c_str(), nullptr);
     }
@@ -93,19 +91,6 @@ protected:
         OleUninitialize();
     }
 
-    static void WriteText(const std::string& path, const std::string& text) {
-        UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        DWORD written = 0;
-        WriteFile(file.get(), text.data(), DWORD(text.size()), &written, nullptr);
-    }
-    static void RemoveTree(const std::string& folder) {
-        SHFILEOPSTRUCTA operation{};
-        const std::string from = folder + std::string(2, '\0');
-        operation.wFunc = FO_DELETE;
-        operation.pFrom = from.c_str();
-        operation.fFlags = FOF_NO_UI;
-        SHFileOperationA(&operation);
-    }
 
     // Packs the payload with the Windows packer, in this process.
     std::string Pack(const PackSettings& settings) {
@@ -207,7 +192,7 @@ TEST_F(InstallRun, ASuccessfulInstallationExtractsLinksStartsAndEnds) {
     EXPECT_EQ(outcome.log, Line(status_lines::kPreparing) + Line(status_lines::kStaging) +
                                Line(status_lines::kExtracting) + Line(status_lines::kExtracted) +
                                Line(status_lines::kCreatingShortcut) + Line(status_lines::kInstalled));
-    EXPECT_EQ(ReadText(target_ + "\\docs\\readme.txt"), "read me");
+    EXPECT_EQ(ReadFileBytes(target_ + "\\docs\\readme.txt"), "read me");
     // Every extracted file ends with normal attributes, read-only ones included.
     const DWORD attributes = GetFileAttributesA((target_ + "\\docs\\fixed.txt").c_str());
     EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY));
@@ -216,13 +201,13 @@ TEST_F(InstallRun, ASuccessfulInstallationExtractsLinksStartsAndEnds) {
     const std::uint64_t written = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
                                   data.ftLastWriteTime.dwLowDateTime;
     EXPECT_EQ(written, (std::uint64_t(kFileTime) + 11644473600ull) * 10000000ull);
-    EXPECT_FALSE(Exists(target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip")) << "staged archive left";
+    EXPECT_FALSE(FileExists(target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip")) << "staged archive left";
     const ShortcutContents shortcut = ReadShortcut(lnk);
     EXPECT_EQ(shortcut.target, target_ + "\\app\\recorder.exe");
     EXPECT_EQ(shortcut.description, "Demo description");
     DeleteFileA(lnk.c_str());
     // The program ran in the installer's folder, with its arguments.
-    const std::string record = ReadText(target_ + "\\app\\launch-record.txt");
+    const std::string record = ReadFileBytes(target_ + "\\app\\launch-record.txt");
     const std::string installerFolder = installer.substr(0, installer.find_last_of('\\'));
     EXPECT_EQ(record, installerFolder + "\n\"" + target_ + "\\app\\recorder.exe\" --flag x\n");
 }
@@ -232,7 +217,7 @@ TEST_F(InstallRun, FolderTextWithOrWithoutTrailingSeparatorInstallsTheSame) {
     for (const std::string& folder : {target_, target_ + "\\"}) {
         const Outcome outcome = Install(installer, folder);
         EXPECT_EQ(outcome.exitCode, 0) << folder;
-        EXPECT_EQ(ReadText(target_ + "\\docs\\readme.txt"), "read me") << folder;
+        EXPECT_EQ(ReadFileBytes(target_ + "\\docs\\readme.txt"), "read me") << folder;
         SetFileAttributesA((target_ + "\\docs\\fixed.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
         RemoveTree(target_);
         CreateDirectoryA(target_.c_str(), nullptr);
@@ -254,7 +239,7 @@ TEST_F(InstallRun, AMissingTargetFolderFailsTheStagingWriteAndOpensTheHelpPage) 
                                FailureReport(status_lines::kStagingFailed, "https://help.example/install"));
     EXPECT_TRUE(failedButtonDisabled_);
     EXPECT_EQ(outcome.exitCode, 0) << "cancel ends the failed installer";
-    EXPECT_FALSE(Exists(missing)) << "no folder is created";
+    EXPECT_FALSE(FileExists(missing)) << "no folder is created";
     EXPECT_EQ(RecordedAddress(record), "https://help.example/install");
 }
 
@@ -274,9 +259,9 @@ TEST_F(InstallRun, AnExtractionFailureIsReportedAndTheStagedArchiveDeleted) {
                                Line(status_lines::kExtracting) +
                                FailureReport(std::string(status_lines::kExtractionFailed) + "0", ""));
     EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_FALSE(Exists(target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip"));
+    EXPECT_FALSE(FileExists(target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip"));
     Sleep(500);
-    EXPECT_FALSE(Exists(record)) << "an empty help address opens nothing";
+    EXPECT_FALSE(FileExists(record)) << "an empty help address opens nothing";
 }
 
 TEST_F(InstallRun, AnEmptySoftwareNameStagesTheArchiveUnderItsPlainName) {
@@ -318,8 +303,8 @@ TEST_F(InstallRun, CancelOrCloseDuringThePauseEndsBeforeTheArchiveIsWritten) {
                                   };
         const Outcome outcome = Install(installer, target_, stop);
         EXPECT_EQ(outcome.exitCode, 0);
-        EXPECT_FALSE(Exists(target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip"));
-        EXPECT_FALSE(Exists(target_ + "\\docs"));
+        EXPECT_FALSE(FileExists(target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip"));
+        EXPECT_FALSE(FileExists(target_ + "\\docs"));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "system_test_support_win32.h"
+#include "test_files_win32.h"
 
 #include <fstream>
 #include <iterator>
@@ -25,8 +25,10 @@ void RemoveTree(const std::string& path) {
             const std::string child = path + "\\" + name;
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTree(child);
-            else
+            else {
+                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);  // read-only files too
                 DeleteFileA(child.c_str());
+            }
         } while (FindNextFileA(search.get(), &entry));
     }
     RemoveDirectoryA(path.c_str());

@@ -1,4 +1,4 @@
-// Scratch folders, files and waits for the system services' Windows tests.
+// Scratch folders, files and waits for the Windows tests.
 #pragma once
 
 #include <windows.h>
