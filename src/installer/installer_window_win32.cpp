@@ -100,10 +100,12 @@ void InstallerWindow::OnAcceptClicked() {
     EnableWindow(Control(WindowControl::AcceptButton), FALSE);
     SetText(WindowControl::ContentBox, "");
     const AnsiText folder = Text(WindowControl::FolderBox);
+    // The run and the finish use the window: a close request meanwhile must
+    // not destroy it (see WM_CLOSE).
     installRunActive_ = true;
     services_.BeginInstall(folder);
-    installRunActive_ = false;
     if (state_.InstallSucceeded == 1) services_.FinishInstall();
+    installRunActive_ = false;
 }
 
 void InstallerWindow::SwitchToFolderPage() {
