@@ -45,10 +45,6 @@ AnsiText OwnModulePath() {
 
 }  // namespace
 
-InstallerState& TheInstallerState() { return Process().state; }
-
-InstallerWindow& TheInstallerWindow() { return Process().window; }
-
 const AnsiText& GetExecutableName() { return Process().modulePath.executableName; }
 
 int ShowMessageBox(ByteView text, UINT flags, ByteView title) {
@@ -67,7 +63,7 @@ int ShowMessageBox(ByteView text, UINT flags, ByteView title) {
 
 void LoadPackage() {
     const ByteView package = LocateInstallPackage(MapOwnExecutable());
-    switch (LoadPackageInto(package, BuiltInPackageSalt(), TheInstallerState())) {
+    switch (LoadPackageInto(package, BuiltInPackageSalt(), Process().state)) {
     case PackageLoadResult::Loaded:
         return;
     case PackageLoadResult::Incomplete:

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "installer/installer_state.h"
 #include "utils/bytes.h"
 
 namespace sfx {
@@ -24,8 +23,5 @@ void LoadPackage();
 int ShowMessageBox(ByteView text, UINT flags, ByteView title);
 
 const AnsiText& GetExecutableName();
-InstallerState& TheInstallerState();
-class InstallerWindow;
-InstallerWindow& TheInstallerWindow();
 
 }  // namespace sfx
