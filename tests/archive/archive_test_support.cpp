@@ -115,7 +115,7 @@ std::string ExtendedTimestampBlock(std::uint8_t flags, const std::vector<std::in
     return ExtraBlock(0x5455, data);
 }
 
-ScratchFolder::ScratchFolder() {
+PortableScratchFolder::PortableScratchFolder() {
     static std::atomic<int> counter{0};
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = std::string("sfx-archive-") + (test ? test->name() : "x") + "-" +
@@ -125,7 +125,7 @@ ScratchFolder::ScratchFolder() {
     std::filesystem::create_directories(native_);
 }
 
-ScratchFolder::~ScratchFolder() { RemoveTree(native_); }
+PortableScratchFolder::~PortableScratchFolder() { RemoveTree(native_); }
 
 void RemoveTree(const std::filesystem::path& folder) {
     std::error_code ignored;
@@ -137,7 +137,7 @@ void RemoveTree(const std::filesystem::path& folder) {
     std::filesystem::remove_all(folder, ignored);
 }
 
-std::string ScratchFolder::AnsiOf(const std::filesystem::path& path) {
+std::string PortableScratchFolder::AnsiOf(const std::filesystem::path& path) {
     std::string text = path.string();
     std::replace(text.begin(), text.end(), '/', '\\');
     return text;

@@ -40,12 +40,12 @@ std::string ExtendedTimestampBlock(std::uint8_t flags, const std::vector<std::in
 std::string ExtraBlock(std::uint16_t id, const std::string& data);
 
 // A new empty folder, removed with everything in it at the end.
-class ScratchFolder {
+class PortableScratchFolder {
 public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    PortableScratchFolder();
+    ~PortableScratchFolder();
+    PortableScratchFolder(const PortableScratchFolder&) = delete;
+    PortableScratchFolder& operator=(const PortableScratchFolder&) = delete;
 
     const std::filesystem::path& Native() const { return native_; }
     // The folder as the archive code spells it: '\' separators.

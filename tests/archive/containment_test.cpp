@@ -8,7 +8,7 @@
 namespace sfx {
 namespace {
 
-using test::ScratchFolder;
+using test::PortableScratchFolder;
 
 struct NameCase {
     std::string name;
@@ -45,14 +45,14 @@ TEST(Containment, HostileNamesStayInsideTheTarget) {
         {std::string(300, 'n'), 0},
     };
     for (const NameCase& c : cases) {
-        ScratchFolder scratch;
+        PortableScratchFolder scratch;
         const std::filesystem::path parent = scratch.Native() / "parent";
         std::filesystem::create_directories(parent / "target" / "a");
         test::WriteZipFixture(parent / "a.zip", {test::FileEntry(c.name, "x")});
         const std::vector<std::string> before = OutsideTarget(parent);
         ZipArchiveComponent component;
-        const std::string target = ScratchFolder::AnsiOf(parent / "target");
-        EXPECT_EQ(component.ExtractZipToFolder(ScratchFolder::AnsiOf(parent / "a.zip").c_str(), target.c_str()),
+        const std::string target = PortableScratchFolder::AnsiOf(parent / "target");
+        EXPECT_EQ(component.ExtractZipToFolder(PortableScratchFolder::AnsiOf(parent / "a.zip").c_str(), target.c_str()),
                   c.result)
             << c.name;
         EXPECT_EQ(OutsideTarget(parent), before) << c.name;

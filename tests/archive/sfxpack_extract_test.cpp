@@ -13,7 +13,7 @@ namespace {
 using test::FileEntry;
 using test::FixtureEntry;
 using test::FolderEntry;
-using test::ScratchFolder;
+using test::PortableScratchFolder;
 
 struct CommandRun {
     int status;
@@ -40,7 +40,7 @@ protected:
         return Sfxpack(args);
     }
 
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
 };
 
 TEST_F(SfxpackExtract, PlainArchive) {

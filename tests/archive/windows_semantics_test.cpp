@@ -14,17 +14,17 @@ namespace {
 
 using test::FileEntry;
 using test::FixtureEntry;
-using test::ScratchFolder;
+using test::PortableScratchFolder;
 
 std::uint64_t AsCount(const FILETIME& time) { return std::uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime; }
 
-UniqueZipArchive OpenFixture(const ScratchFolder& scratch, const std::vector<FixtureEntry>& entries) {
+UniqueZipArchive OpenFixture(const PortableScratchFolder& scratch, const std::vector<FixtureEntry>& entries) {
     test::WriteZipFixture(scratch.Native() / "fixture.zip", entries);
     return UniqueZipArchive(OpenZipArchive(scratch.Ansi("fixture.zip").c_str()));
 }
 
 TEST(WindowsSemantics, AttributesAndTheThreeTimesAsTheSystemReportsThem) {
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
     FixtureEntry timed = FileEntry("timed.txt", "t");
     timed.externalAttributes = test::kUnixFile0644;
     timed.localExtra = test::ExtendedTimestampBlock(0x07, {1000000000, 1100000000, 1200000000});
@@ -78,7 +78,7 @@ TEST(WindowsSemantics, AttributesAndTheThreeTimesAsTheSystemReportsThem) {
 }
 
 TEST(WindowsSemantics, RunReplacesReadOnlyFilesAndLeavesThemNormal) {
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
     test::WriteZipFixture(scratch.Native() / "a.zip", {FileEntry("a.txt", "new")});
     CreateDirectoryA(scratch.Ansi("out").c_str(), nullptr);
     test::WriteFileBytes(scratch.Native() / "out" / "a.txt", "old");
@@ -93,7 +93,7 @@ TEST(WindowsSemantics, RunReplacesReadOnlyFilesAndLeavesThemNormal) {
 }
 
 TEST(WindowsSemantics, FileHeldOpenWithoutSharingCannotBeReplaced) {
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
     test::WriteZipFixture(scratch.Native() / "a.zip", {FileEntry("a.txt", "new")});
     CreateDirectoryA(scratch.Ansi("out").c_str(), nullptr);
     test::WriteFileBytes(scratch.Native() / "out" / "a.txt", "old");
@@ -112,7 +112,7 @@ TEST(WindowsSemantics, FileHeldOpenWithoutSharingCannotBeReplaced) {
 }
 
 TEST(WindowsSemantics, ArchiveStaysReadableButNotWritableWhileOpen) {
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
     test::WriteZipFixture(scratch.Native() / "a.zip", {FileEntry("a.txt", "a")});
     const std::string path = scratch.Ansi("a.zip");
     UniqueZipArchive archive(OpenZipArchive(path.c_str()));

@@ -11,12 +11,12 @@ namespace {
 using test::FileEntry;
 using test::FixtureEntry;
 using test::FolderEntry;
-using test::ScratchFolder;
+using test::PortableScratchFolder;
 
 std::uint64_t DosFileTime() { return FileTimeOfUnixSeconds(test::kDosDateTimeUnix); }
 
 // Opens an archive made of `entries` inside `scratch`.
-UniqueZipArchive OpenFixture(const ScratchFolder& scratch, const std::vector<FixtureEntry>& entries) {
+UniqueZipArchive OpenFixture(const PortableScratchFolder& scratch, const std::vector<FixtureEntry>& entries) {
     test::WriteZipFixture(scratch.Native() / "fixture.zip", entries);
     return UniqueZipArchive(OpenZipArchive(scratch.Ansi("fixture.zip").c_str()));
 }
@@ -36,7 +36,7 @@ TEST(ZipEntryAttributes, MapsDosAndUnixBitsTogether) {
     };
     for (const Case& c : cases) EXPECT_EQ(MapExternalAttributes(c.external), c.attributes) << std::hex << c.external;
 
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
     FixtureEntry file = FileEntry("a.txt", "x");
     FixtureEntry unixFile = FileEntry("b.txt", "y");
     unixFile.externalAttributes = test::kUnixFile0644;
@@ -73,7 +73,7 @@ TEST(ZipEntryTimes, DosTimeIsTakenAsUtcAndExtendedTimestampsOverrideIt) {
         {"flags promise more than the block holds", test::ExtendedTimestampBlock(0x07, {1000000000}), t1, dos, dos},
         {"before 1970", test::ExtendedTimestampBlock(0x01, {-86400}), FileTimeOfUnixSeconds(-86400), dos, dos},
     };
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
     std::vector<FixtureEntry> entries;
     for (const Case& c : cases) {
         entries.push_back(FileEntry(std::string(c.what) + ".txt", "data"));
@@ -98,7 +98,7 @@ TEST(ZipEntryTimes, ConvertsKnownDates) {
 }
 
 TEST(ZipEntryRecords, IndexRangeCountAndCache) {
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
     UniqueZipArchive archive = OpenFixture(scratch, {FileEntry("a.txt", "1"), FileEntry("b.txt", "22")});
     ASSERT_TRUE(archive);
     ZipEntryInfo info;
@@ -123,7 +123,7 @@ TEST(ZipEntryRecords, IndexRangeCountAndCache) {
 }
 
 TEST(ZipEntryRecords, RefusesWhatMinizipWouldNotDecode) {
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
     FixtureEntry bzip2 = FileEntry("b.bz2", "not really bzip2");
     bzip2.method = 12;
     FixtureEntry stored = FileEntry("a.txt", "1");
@@ -136,7 +136,7 @@ TEST(ZipEntryRecords, RefusesWhatMinizipWouldNotDecode) {
 }
 
 TEST(ZipEntryRecords, OpenFailsWithoutAnArchive) {
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
     EXPECT_EQ(OpenZipArchive(scratch.Ansi("missing.zip").c_str()), nullptr);
     test::WriteFileBytes(scratch.Native() / "text.zip", "just text, no central directory");
     EXPECT_EQ(OpenZipArchive(scratch.Ansi("text.zip").c_str()), nullptr);
@@ -144,7 +144,7 @@ TEST(ZipEntryRecords, OpenFailsWithoutAnArchive) {
 }
 
 TEST(ZipEntryExtraction, WritesDataAndReplacesExistingFiles) {
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
     const std::string big(100000, 'z');  // several 16 KB chunks
     UniqueZipArchive archive = OpenFixture(scratch, {FileEntry("small.txt", "hello"), FileEntry("big.txt", big)});
     ASSERT_TRUE(archive);
@@ -156,7 +156,7 @@ TEST(ZipEntryExtraction, WritesDataAndReplacesExistingFiles) {
 }
 
 TEST(ZipEntryExtraction, CorruptedDataIsAFailureAndTheFileStays) {
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
     FixtureEntry damaged = FileEntry("damaged.txt", "payload");
     damaged.wrongCrc = true;
     UniqueZipArchive archive = OpenFixture(scratch, {damaged});
@@ -166,7 +166,7 @@ TEST(ZipEntryExtraction, CorruptedDataIsAFailureAndTheFileStays) {
 }
 
 TEST(ZipEntryExtraction, DestinationsThatCannotBeCreated) {
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
     UniqueZipArchive archive = OpenFixture(scratch, {FileEntry("a.txt", "1")});
     ASSERT_TRUE(archive);
     const std::string tooLong = scratch.Ansi(std::string(260 - scratch.Ansi().size(), 'n'));
@@ -191,7 +191,7 @@ protected:
     }
     void TearDown() override { std::filesystem::current_path(previous_); }
 
-    ScratchFolder scratch_;
+    PortableScratchFolder scratch_;
     std::filesystem::path previous_;
 };
 
@@ -223,7 +223,7 @@ TEST_F(RelativeDestination, FolderEntriesThatWouldClimbMakeNothing) {
 }
 
 TEST(EnsureRelativeFolders, CreatesEachLevelShortestFirst) {
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
     const std::string base = scratch.Ansi() + "\\";
     EnsureRelativeFolders(base, "a\\b/c");
     EnsureRelativeFolders(base, "a\\b/c");  // existing levels are passed over

@@ -13,7 +13,7 @@ using test::FileEntry;
 using test::FixtureEntry;
 using test::FolderEntry;
 using test::ProgressRecorder;
-using test::ScratchFolder;
+using test::PortableScratchFolder;
 
 using Percentages = std::vector<std::int32_t>;
 using Tree = std::vector<std::string>;
@@ -33,7 +33,7 @@ protected:
     std::filesystem::path archivePath() const { return scratch.Native() / "a.zip"; }
     std::filesystem::path out() const { return scratch.Native() / "out"; }
 
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
     ProgressRecorder recorder;
 };
 
@@ -75,7 +75,7 @@ TEST(ZipSignature, TestsTheFirst32Bytes) {
     end[2] = 5, end[3] = 6;
     EXPECT_FALSE(HasZipSignature(end));
 
-    ScratchFolder scratch;
+    PortableScratchFolder scratch;
     EXPECT_FALSE(CheckZipSignature(scratch.Ansi("missing.zip").c_str()));
     test::WriteZipFixture(scratch.Native() / "folder-first.zip", {FolderEntry("d/"), FileEntry("d/a", "a")});
     EXPECT_TRUE(CheckZipSignature(scratch.Ansi("folder-first.zip").c_str()));
