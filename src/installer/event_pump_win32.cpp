@@ -4,16 +4,19 @@
 
 namespace sfx {
 namespace {
+
 InstallerWindow* keyboardWindow = nullptr;
-}  // namespace
 
-void SetKeyboardWindow(InstallerWindow* window) { keyboardWindow = window; }
-
+// Handles one taken message: the window's keys first, then dispatch.
 void HandleTakenMessage(MSG& message) {
     if (keyboardWindow && keyboardWindow->HandleKeyboard(message)) return;
     TranslateMessage(&message);
     DispatchMessageA(&message);
 }
+
+}  // namespace
+
+void SetKeyboardWindow(InstallerWindow* window) { keyboardWindow = window; }
 
 void ProcessPendingEvents() {
     MSG message;

@@ -89,8 +89,6 @@ private:
 // Event processing for the one GUI thread. The window's keyboard handling
 // applies to every message taken from the queue.
 void SetKeyboardWindow(InstallerWindow* window);
-// Dispatches one taken message as the main loop does.
-void HandleTakenMessage(MSG& message);
 void ProcessPendingEvents();
 void WaitProcessingEvents(std::int32_t milliseconds);
 // The main loop; returns when the quit request arrives.
