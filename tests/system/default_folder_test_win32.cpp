@@ -3,37 +3,13 @@
 
 #include "system/default_folder_win32.h"
 #include "test_files_win32.h"
-#include "utils/win32_handles.h"
+#include "uninstall_entry_win32.h"
 
 namespace sfx {
 namespace {
 
 using test::ScratchFolder;
-
-constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-
-// The software's entry in the uninstall list, gone again at the end.
-class UninstallEntry {
-public:
-    explicit UninstallEntry(std::string softwareName) : path_(kUninstallKey + softwareName) {
-        HKEY key = nullptr;
-        RegCreateKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
-                        &key, nullptr);
-        key_.reset(key);
-    }
-    ~UninstallEntry() { RegDeleteKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), KEY_WOW64_64KEY, 0); }
-    UninstallEntry(const UninstallEntry&) = delete;
-    UninstallEntry& operator=(const UninstallEntry&) = delete;
-
-    void SetUninstallString(const std::string& text) {
-        RegSetValueExA(key_.get(), "UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                       DWORD(text.size() + 1));
-    }
-
-private:
-    std::string path_;
-    UniqueRegistryKey key_;
-};
+using test::UninstallEntry;
 
 AnsiText ProgramFilesProposal() {
     if (PathExists("C:\\Program Files (x86)")) return "C:\\Program Files (x86)";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "system/registry_view_win32.h"
+#include "test_files_win32.h"
 #include "utils/win32_handles.h"
 
 namespace sfx {
@@ -89,6 +90,32 @@ TEST_F(RegistryViewOnWindows, ReadsTheNativeViewNotThe32BitCopy) {
     const std::string only32 = std::string(kTestKey) + "\\Only32\\";
     EXPECT_EQ(RegistryItemExists(kLocalMachineCode, only32), 0);
     EXPECT_EQ(ReadRegistryText(kLocalMachineCode, only32 + "Text"), "");
+}
+
+// A 32-bit process on a 64-bit system reads the native view with file-system
+// redirection switched off; afterwards its file operations must see the 32-bit
+// System32 (SysWOW64) again, whichever way the read went.
+TEST_F(RegistryViewOnWindows, SwitchesFileSystemRedirectionBackAfterEachRead) {
+    if (sizeof(void*) == 8) GTEST_SKIP() << "a 64-bit process is never redirected";
+    char wow64[MAX_PATH] = {};
+    char system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemWow64DirectoryA(wow64, MAX_PATH), 0u);
+    ASSERT_GT(GetSystemDirectoryA(system, MAX_PATH), 0u);
+    // Written into SysWOW64 only: System32 shows it only through redirection.
+    const std::string marker = "\\sfxkit-redirection-marker.txt";
+    ASSERT_TRUE(test::WriteFileBytes(wow64 + marker, "32"));
+    const std::string seenThroughSystem32 = system + marker;
+    ASSERT_TRUE(test::FileExists(seenThroughSystem32));
+
+    const std::string key = kTestKey;
+    const std::string items[] = {key + "\\Text", key + "\\", key + "\\Missing", key + "-missing\\Text"};
+    for (const std::string& item : items) {
+        RegistryItemExists(kLocalMachineCode, item);
+        EXPECT_TRUE(test::FileExists(seenThroughSystem32)) << "after RegistryItemExists " << item;
+        ReadRegistryText(kLocalMachineCode, item);
+        EXPECT_TRUE(test::FileExists(seenThroughSystem32)) << "after ReadRegistryText " << item;
+    }
+    DeleteFileA((wow64 + marker).c_str());
 }
 
 TEST(RegistryRootKeys, MapCodesToPredefinedKeys) {

@@ -3,6 +3,8 @@
 
 #include "installer/window_layout.h"
 #include "stub_fixture_win32.h"
+#include "test_files_win32.h"
+#include "uninstall_entry_win32.h"
 
 namespace sfx {
 namespace {
@@ -83,6 +85,22 @@ TEST_F(StubWindow, AcceptSwitchesToTheFolderPage) {
     EXPECT_EQ(installer.ControlText(WindowControl::ContentBox), "Agreement text");
     EXPECT_EQ(installer.ControlText(WindowControl::FolderLabel), captions::kFolderLabel);
     EXPECT_EQ(installer.ControlText(WindowControl::ProgressLabel), captions::kProgressLabel);
+}
+
+// An earlier installation recorded only in the 64-bit view of the uninstall
+// list: the 32-bit stub finds it only by reading that view on purpose.
+TEST_F(StubWindow, ProposesTheFolderOfAnEarlierInstallationFromTheNativeUninstallList) {
+    const std::string name = "SfxkitProposalTest";
+    test::ScratchFolder scratch("proposal");
+    ASSERT_TRUE(test::MakeFolders(scratch / ("Tools\\" + name)));
+    test::UninstallEntry entry(name);
+    ASSERT_TRUE(entry.Created());
+    entry.SetUninstallString(scratch / ("Tools\\" + name + "\\uninst.exe"));
+    PackageValues values = FullValues();
+    values[PackageField::SoftwareName] = name;
+    RunningInstaller installer(InstallerPath(values));
+    ASSERT_NE(installer.Window(), nullptr);
+    EXPECT_EQ(installer.ControlText(WindowControl::FolderBox), scratch / "Tools\\");
 }
 
 TEST_F(StubWindow, ADoubleClickOnAcceptSwitchesAndStartsTheRun) {

@@ -6,7 +6,8 @@
 //                                      and hold the installer still when its
 //                                      log reaches the end of the extraction
 //   sfx-demo-driver resume             let the held installer go on
-// Exit code 0 when the step was done.
+// Exit code 0 when the step was done; otherwise a line on stderr says what
+// went wrong.
 #include <windows.h>
 
 #include <cstdio>
@@ -44,6 +45,22 @@ std::string TextOf(HWND control) {
     return text;
 }
 
+// The terminal reading stderr expects UTF-8, the window texts are ANSI.
+std::string Utf8(const std::string& ansi) {
+    const int wideLength = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
+    std::wstring wide(wideLength, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide.data(), wideLength);
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    std::string utf8(length, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
+int Fail(const std::string& what) {
+    std::fprintf(stderr, "sfx-demo-driver: %s\n", Utf8(what).c_str());
+    return 1;
+}
+
 bool WaitForCaption(HWND button, ByteView caption) {
     for (DWORD waited = 0; waited < kPatience; waited += 20) {
         if (TextOf(button) == caption) return true;
@@ -66,16 +83,19 @@ int Install(HWND window, const char* folder) {
     PostMessageA(accept, BM_CLICK, 0, 0);
     HWND log = ControlOf(window, WindowControl::ContentBox);
     const std::string end(status_lines::kExtracted);
-    for (DWORD waited = 0; waited < 60000; ++waited) {
-        const std::string text = TextOf(log);
+    const DWORD start = GetTickCount();
+    std::string text;
+    while (GetTickCount() - start < 60000) {
+        text = TextOf(log);
         if (text.find(end) != std::string::npos) {
             Sleep(6);  // inside the 10 ms after the line: let it paint first
-            return HoldInstaller(window, true) ? 0 : 1;
+            return HoldInstaller(window, true) ? 0 : Fail("could not hold the installer's GUI thread");
         }
-        if (text.find(std::string(status_lines::kClickCancel)) != std::string::npos) return 1;  // failed
+        if (text.find(std::string(status_lines::kClickCancel)) != std::string::npos)
+            return Fail(std::string("the installation into ") + folder + " failed; its log reads:\n" + text);
         Sleep(1);
     }
-    return 1;
+    return Fail("the extraction did not end within 60 s; the log reads:\n" + text);
 }
 
 }  // namespace
@@ -83,20 +103,20 @@ int Install(HWND window, const char* folder) {
 
 int main(int argc, char** argv) {
     using namespace sfx;
-    if (argc < 2) return 2;
+    const std::string step = argc >= 2 ? argv[1] : "";
+    if (step != "licence" && step != "accept" && step != "resume" && !(step == "install" && argc == 3)) {
+        std::fprintf(stderr, "usage: sfx-demo-driver licence | accept | install FOLDER | resume\n");
+        return 2;
+    }
     HWND window = FindInstallerWindow();
-    if (!window) {
-        std::fprintf(stderr, "sfx-demo-driver: no installer window\n");
-        return 1;
-    }
-    const std::string step = argv[1];
-    if (step == "licence") return WaitForCaption(ControlOf(window, WindowControl::AcceptButton), captions::kAccept) ? 0 : 1;
+    if (!window) return Fail("no installer window appeared within 20 s");
+    HWND accept = ControlOf(window, WindowControl::AcceptButton);
+    if (step == "licence")
+        return WaitForCaption(accept, captions::kAccept) ? 0 : Fail("the licence page did not appear within 20 s");
     if (step == "accept") {
-        HWND accept = ControlOf(window, WindowControl::AcceptButton);
         PostMessageA(accept, BM_CLICK, 0, 0);
-        return WaitForCaption(accept, captions::kInstall) ? 0 : 1;
+        return WaitForCaption(accept, captions::kInstall) ? 0 : Fail("the folder page did not appear within 20 s");
     }
-    if (step == "install" && argc == 3) return Install(window, argv[2]);
-    if (step == "resume") return HoldInstaller(window, false) ? 0 : 1;
-    return 2;
+    if (step == "install") return Install(window, argv[2]);
+    return HoldInstaller(window, false) ? 0 : Fail("could not resume the installer's GUI thread");
 }
