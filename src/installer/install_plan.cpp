@@ -23,7 +23,8 @@ bool HasExtension(ByteView path) {
 
 AnsiText TargetFolderOf(ByteView folderText) {
     AnsiText folder(folderText);
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    // Character-wise: a double-byte character may end in the byte 0x5C.
+    if (!EndsWithCharacter(folder, '\\')) folder += '\\';
     return folder;
 }
 

@@ -5,6 +5,7 @@
 #include "installer/install_plan.h"
 #include "system/process_ending_win32.h"
 #include "system/shell_services_win32.h"
+#include "utils/cp936.h"
 #include "utils/win32_handles.h"
 
 namespace sfx {
@@ -33,7 +34,7 @@ bool IsProgramInside(const AnsiText& targetFolder, const AnsiText& path) {
     AnsiText folder = FullPath(targetFolder);
     const AnsiText file = FullPath(path);
     if (folder.empty() || file.empty()) return false;
-    if (folder.back() != '\\') folder += '\\';
+    if (!EndsWithCharacter(folder, '\\')) folder += '\\';
     return file.size() > folder.size() &&
            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, file.c_str(), int(folder.size()), folder.c_str(),
                           int(folder.size())) == CSTR_EQUAL;

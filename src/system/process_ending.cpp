@@ -1,5 +1,7 @@
 #include "system/process_ending.h"
 
+#include <algorithm>
+
 #include "utils/cp936.h"
 
 namespace sfx {
@@ -19,22 +21,22 @@ std::vector<ByteView> SplitProcessNameList(ByteView field) {
     return items;
 }
 
-std::uint32_t ChooseProcessToEnd(ByteView name, std::uint32_t titleWindowOwner, const ProcessList& processes,
-                                 std::uint32_t ownProcessId) {
-    if (name.empty()) return 0;
-    if (titleWindowOwner != 0 && titleWindowOwner != ownProcessId) return titleWindowOwner;
-    for (const ProcessRecord& record : processes)
-        if (record.ProcessId != ownProcessId && EqualIgnoringCase(record.ExecutableName, name))
-            return record.ProcessId;
-    return 0;
+std::vector<std::uint32_t> ProcessIdsToEnd(ByteView processesToEnd, const ProcessList& processes,
+                                           std::uint32_t ownProcessId) {
+    std::vector<std::uint32_t> ids;
+    for (ByteView item : SplitProcessNameList(processesToEnd))
+        for (const ProcessRecord& record : processes)
+            if (record.ExecutableName == item && record.ProcessId != ownProcessId &&
+                std::find(ids.begin(), ids.end(), record.ProcessId) == ids.end())
+                ids.push_back(record.ProcessId);
+    return ids;
 }
 
 void EndProcessesByName(ByteView processesToEnd, std::uint32_t ownProcessId, ProcessSystem& system) {
-    const ProcessList processes = system.ListSystemProcesses();
-    for (ByteView item : SplitProcessNameList(processesToEnd))
-        for (const ProcessRecord& record : processes)
-            if (record.ExecutableName == item && record.ProcessId != ownProcessId)
-                system.TerminateProcessByName(record.ExecutableName, ownProcessId);
+    const std::vector<std::uint32_t> ids = ProcessIdsToEnd(processesToEnd, system.ListSystemProcesses(), ownProcessId);
+    if (ids.empty()) return;
+    for (std::uint32_t id : ids) system.TerminateProcessById(id);
+    system.WaitForEndedProcesses(kEndedProcessesWait);
 }
 
 }  // namespace sfx

@@ -25,25 +25,30 @@ using ProcessList = std::vector<ProcessRecord>;
 // holds only "a". The items are views into `field`.
 std::vector<ByteView> SplitProcessNameList(ByteView field);
 
-// The process `TerminateProcessByName` ends for `name`: the owner of the
-// top-level window titled `name` (`titleWindowOwner`, 0 when there is none),
-// else the first process whose name equals `name` without case. The
-// installer's own process is never chosen; 0 when nothing qualifies.
-std::uint32_t ChooseProcessToEnd(ByteView name, std::uint32_t titleWindowOwner, const ProcessList& processes,
-                                 std::uint32_t ownProcessId);
+// The ids of the processes whose name equals an item exactly, in item order
+// and then snapshot order, each once, never `ownProcessId`.
+std::vector<std::uint32_t> ProcessIdsToEnd(ByteView processesToEnd, const ProcessList& processes,
+                                           std::uint32_t ownProcessId);
+
+// How long the run waits, in all, for the ended processes to be gone: a
+// process being ended still holds its files open for a moment.
+inline constexpr std::uint32_t kEndedProcessesWait = 2000;
 
 // What ending processes asks of the system; process_ending_win32.h binds it.
 class ProcessSystem {
 public:
     virtual ProcessList ListSystemProcesses() = 0;
-    virtual int TerminateProcessByName(ByteView name, std::uint32_t ownProcessId) = 0;
+    // Ends that very process with exit code 0; true when the system says so.
+    virtual bool TerminateProcessById(std::uint32_t processId) = 0;
+    // Returns once every process ended so far has exited, or the time is up.
+    virtual void WaitForEndedProcesses(std::uint32_t milliseconds) = 0;
 
 protected:
     ~ProcessSystem() = default;
 };
 
-// For each listed name in order, and each process of one snapshot whose name
-// equals it exactly, asks for that name to be ended, skipping the installer.
+// Ends each process of one snapshot that the list names (ProcessIdsToEnd),
+// then waits for them to be gone.
 void EndProcessesByName(ByteView processesToEnd, std::uint32_t ownProcessId, ProcessSystem& system);
 
 }  // namespace sfx

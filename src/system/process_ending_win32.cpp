@@ -24,19 +24,29 @@ ProcessRecord RecordOf(const PROCESSENTRY32& entry) {
     return record;
 }
 
-std::uint32_t OwnerOfWindowTitled(const AnsiText& title) {
-    HWND window = FindWindowA(nullptr, title.c_str());
-    DWORD owner = 0;
-    if (window) GetWindowThreadProcessId(window, &owner);
-    return owner;
-}
-
+// Each process ended is kept open until it has exited.
 class SystemProcesses final : public ProcessSystem {
 public:
     ProcessList ListSystemProcesses() override { return sfx::ListSystemProcesses(); }
-    int TerminateProcessByName(ByteView name, std::uint32_t ownProcessId) override {
-        return sfx::TerminateProcessByName(name, ownProcessId);
+
+    bool TerminateProcessById(std::uint32_t processId) override {
+        UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
+        if (!process || !TerminateProcess(process.get(), 0)) return false;
+        ended_.push_back(std::move(process));
+        return true;
     }
+
+    void WaitForEndedProcesses(std::uint32_t milliseconds) override {
+        const DWORD start = GetTickCount();
+        for (const UniqueHandle& process : ended_) {
+            const DWORD waited = GetTickCount() - start;
+            if (waited >= milliseconds) return;
+            WaitForSingleObject(process.get(), milliseconds - waited);
+        }
+    }
+
+private:
+    std::vector<UniqueHandle> ended_;
 };
 
 }  // namespace
@@ -51,19 +61,6 @@ ProcessList ListSystemProcesses() {
     for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry))
         processes.push_back(RecordOf(entry));
     return processes;
-}
-
-int TerminateProcessByName(ByteView name, std::uint32_t ownProcessId) {
-    if (name.empty()) return 0;
-    const AnsiText title(name);
-    const std::uint32_t owner = OwnerOfWindowTitled(title);
-    // The snapshot is only needed when no other process owns such a window.
-    const bool windowDecides = owner != 0 && owner != ownProcessId;
-    const std::uint32_t chosen =
-        ChooseProcessToEnd(name, owner, windowDecides ? ProcessList{} : ListSystemProcesses(), ownProcessId);
-    if (chosen == 0) return 0;
-    UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, chosen));
-    return process && TerminateProcess(process.get(), 0) ? 1 : 0;
 }
 
 void EndProcessesByName(ByteView processesToEnd, std::uint32_t ownProcessId) {

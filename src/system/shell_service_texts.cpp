@@ -36,6 +36,43 @@ AnsiText QuoteCommandArgument(ByteView argument) {
     return quoted + "\"";
 }
 
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHostNameByte(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-' || c == '.' || IsLeadByte(c); }
+
+bool StartsWithIgnoringCase(ByteView text, ByteView prefix) {
+    return text.size() >= prefix.size() && EqualIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+// A host name with an optional port: "help.example.com", "localhost:8080".
+bool IsHostWithPort(ByteView authority) {
+    const std::size_t colon = authority.find(':');
+    const ByteView host = authority.substr(0, colon);
+    if (host.empty() || host.front() == '.' || host.front() == '-') return false;
+    for (char c : host)
+        if (!IsHostNameByte(c)) return false;
+    if (colon == ByteView::npos) return true;
+    const ByteView port = authority.substr(colon + 1);
+    if (port.empty()) return false;
+    for (char c : port)
+        if (!IsAsciiDigit(c)) return false;
+    return true;
+}
+
+}  // namespace
+
+AnsiText WebPageAddress(ByteView address) {
+    for (char c : address)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return {};
+    if (StartsWithIgnoringCase(address, "http://") || StartsWithIgnoringCase(address, "https://"))
+        return AnsiText(address);
+    const ByteView authority = address.substr(0, address.find_first_of("/?#"));
+    if (!IsHostWithPort(authority)) return {};
+    return "http://" + AnsiText(address);
+}
+
 AnsiText BrowserCommandLine(ByteView registeredCommand, ByteView address) {
     std::size_t cut = FindCharacterwise(registeredCommand, "\"%1\"", 0, false);
     if (cut == ByteView::npos) cut = FindCharacterwise(registeredCommand, "%1", 0, false);

@@ -17,6 +17,13 @@ AnsiText ShortcutFilePath(ByteView linkPath);
 // quote doubled.
 AnsiText QuoteCommandArgument(ByteView argument);
 
+// The address as it may be opened as a web page: an http:// or https://
+// address unchanged; a bare host name (with optional port, path, query)
+// behind "http://"; anything else empty, not to be opened: other schemes,
+// local paths, and names the shell would first look up as a file in the
+// current folder and run.
+AnsiText WebPageAddress(ByteView address);
+
 // The registered browser command cut at its first quoted "%1" (before the
 // opening quote), else at its first %1, then a blank and the quoted address.
 AnsiText BrowserCommandLine(ByteView registeredCommand, ByteView address);

@@ -158,12 +158,14 @@ int LaunchProgram(ByteView program, ByteView commandLine) {
 }
 
 int OpenWebPage(ByteView address) {
-    if (address.empty()) return 0;
-    const AnsiText target(address);
+    // The shell looks a bare name up as a file in the current folder first
+    // and would run a planted one: only web addresses go to it.
+    const AnsiText target = WebPageAddress(address);
+    if (target.empty()) return 0;
     const auto result = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr,
                                                                  SW_SHOW));
     if (result > 32) return 1;
-    return OpenWithRegisteredBrowser(address);
+    return OpenWithRegisteredBrowser(target);
 }
 
 }  // namespace sfx

@@ -15,7 +15,9 @@ TEST(InstallPlan, TargetFolderEndsWithExactlyTheSeparatorItNeeds) {
         {"D:\\Apps", "D:\\Apps\\"},
         {"D:\\Apps\\", "D:\\Apps\\"},
         {"", "\\"},
-        {"C:\\\x81\x5C", "C:\\\x81\x5C"},  // the last byte decides, as the system's own test does
+        // 乗 ends in the byte 0x5C but is no separator.
+        {"C:\\\x81\x5C", "C:\\\x81\x5C\\"},
+        {"C:\\\x81\x5C\\", "C:\\\x81\x5C\\"},
         {"D:\\a b ", "D:\\a b \\"},
     };
     for (const auto& c : cases) EXPECT_EQ(TargetFolderOf(c.text), c.folder) << c.text;

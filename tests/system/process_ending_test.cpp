@@ -38,74 +38,54 @@ TEST(ProcessEnding, SplitsTheNameListAtEveryComma) {
     }
 }
 
-TEST(ProcessEnding, ChoosesTheTitledWindowsOwnerThenTheFirstNameWithoutCase) {
-    const ProcessList processes = {Process(kOwnId, "setup.exe"), Process(7, "Editor.exe"), Process(8, "editor.exe"),
-                                   Process(9, "Setup.EXE")};
-    struct Case {
-        const char* name;
-        std::uint32_t windowOwner;
-        std::uint32_t expected;
-    };
-    const Case cases[] = {
-        {"editor.exe", 0, 7},
-        {"EDITOR.EXE", 0, 7},
-        {"editor.exe", 42, 42},   // the window's owner wins
-        {"other.exe", 0, 0},
-        {"", 42, 0},              // an empty name does nothing
-        // The installer itself is never chosen: not by its window...
-        {"editor.exe", kOwnId, 7},
-        // ...nor by its name; the next process of that name is.
-        {"setup.exe", 0, 9},
-        {"setup.exe", kOwnId, 9},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ChooseProcessToEnd(c.name, c.windowOwner, processes, kOwnId), c.expected)
-            << c.name << " window owner " << c.windowOwner;
-    EXPECT_EQ(ChooseProcessToEnd("setup.exe", 0, {Process(kOwnId, "setup.exe")}, kOwnId), 0u);
-}
-
 class RecordingProcesses final : public ProcessSystem {
 public:
     ProcessList processes;
     int snapshots = 0;
-    std::vector<std::string> terminated;
+    std::vector<std::string> calls;
 
     ProcessList ListSystemProcesses() override {
         ++snapshots;
         return processes;
     }
-    int TerminateProcessByName(ByteView name, std::uint32_t ownProcessId) override {
-        EXPECT_EQ(ownProcessId, kOwnId);
-        terminated.emplace_back(name);
-        return 1;
+    bool TerminateProcessById(std::uint32_t processId) override {
+        calls.push_back("end " + std::to_string(processId));
+        return true;
+    }
+    void WaitForEndedProcesses(std::uint32_t milliseconds) override {
+        calls.push_back("wait " + std::to_string(milliseconds));
     }
 };
 
-TEST(ProcessEnding, EndsEveryExactMatchOfEveryItemExceptTheInstaller) {
+// Each matching record's own process is ended, by its id, once; then the run
+// waits for them all (a bounded time) before it writes any file.
+TEST(ProcessEnding, EndsEveryExactMatchByItsIdOnceThenWaits) {
     struct Case {
         const char* name;
         std::string field;
         std::vector<std::string> expected;
     };
+    const std::string wait = "wait " + std::to_string(kEndedProcessesWait);
     const Case cases[] = {
         {"Empty", "", {}},
-        {"One", "a.exe", {"a.exe"}},
-        {"TwoRunning", "b.exe", {"b.exe", "b.exe"}},
-        {"ListedTwice", "a.exe,a.exe", {"a.exe", "a.exe"}},
-        {"BlankAfterComma", "a.exe, b.exe", {"a.exe"}},
-        {"TrailingComma", "a.exe,", {"a.exe"}},
+        {"One", "a.exe", {"end 1", wait}},
+        {"TwoRunning", "b.exe", {"end 2", "end 3", wait}},
+        {"ListedTwice", "a.exe,a.exe", {"end 1", wait}},
+        {"BlankAfterComma", "a.exe, b.exe", {"end 1", wait}},
+        {"TrailingComma", "a.exe,", {"end 1", wait}},
         {"CaseDiffers", "editor.exe", {}},
-        {"OwnNameListed", "setup.exe", {}},
-        {"EmptyItemMatchesNamelessProcess", ",", {""}},
-        {"ListOrderThenProcessOrder", "b.exe,a.exe", {"b.exe", "b.exe", "a.exe"}},
+        {"OwnNameListed", "setup.exe", {"end 6", wait}},  // another process of the installer's name
+        {"EmptyItemMatchesNamelessProcess", ",", {"end 5", wait}},
+        {"ListOrderThenProcessOrder", "b.exe,a.exe", {"end 2", "end 3", "end 1", wait}},
     };
     for (const Case& c : cases) {
         RecordingProcesses system;
-        system.processes = {Process(1, "a.exe"), Process(2, "b.exe"), Process(kOwnId, "setup.exe"),
-                            Process(3, "b.exe"), Process(4, "Editor.exe"), Process(5, "")};
+        system.processes = {Process(1, "a.exe"), Process(2, "b.exe"),     Process(kOwnId, "setup.exe"),
+                            Process(3, "b.exe"), Process(4, "Editor.exe"), Process(5, ""),
+                            Process(6, "setup.exe")};
         EndProcessesByName(c.field, kOwnId, system);
         EXPECT_EQ(system.snapshots, 1) << c.name;
-        EXPECT_EQ(system.terminated, c.expected) << c.name;
+        EXPECT_EQ(system.calls, c.expected) << c.name;
     }
 }
 

@@ -70,7 +70,9 @@ TEST(ProcessEndingOnWindows, ListsRunningProcessesWithTheirNames) {
     EXPECT_GE(listed->ThreadCount, 1u);
 }
 
-TEST(ProcessEndingOnWindows, EndsExactlyTheListedNames) {
+// Two copies of a listed program both end, and are gone when the call returns:
+// a copy still exiting would keep its files locked for the extraction.
+TEST(ProcessEndingOnWindows, EndsExactlyTheListedNamesAndWaitsUntilTheyAreGone) {
     NamedTargets targets;
     const ChildProcess& first = targets.Start("sfx_twice.exe");
     const ChildProcess& second = targets.Start("sfx_twice.exe");
@@ -82,15 +84,18 @@ TEST(ProcessEndingOnWindows, EndsExactlyTheListedNames) {
     EndProcessesByName("sfx_twice.exe,sfx_again.exe, sfx_blank.exe,sfxeditor.exe,sfx_again.exe,sfx_last.exe,",
                        GetCurrentProcessId());
 
-    EXPECT_TRUE(EndedByTermination(first));
-    EXPECT_TRUE(EndedByTermination(second));
-    EXPECT_TRUE(EndedByTermination(listedTwice));
-    EXPECT_TRUE(EndedByTermination(afterTrailingComma));
+    for (const ChildProcess* ended : {&first, &second, &listedTwice, &afterTrailingComma}) {
+        DWORD exitCode = 1;
+        EXPECT_TRUE(ended->WaitForExit(0, exitCode)) << "still running after the call, id " << ended->Id();
+        EXPECT_EQ(exitCode, 0u);
+    }
     EXPECT_TRUE(StillRunning(afterBlank));  // the item is " sfx_blank.exe"
     EXPECT_TRUE(StillRunning(otherCase));   // the match is exact
 }
 
-TEST(ProcessEndingOnWindows, AWindowTitledWithTheNameChoosesItsOwner) {
+// Only the named processes themselves end: a program whose window happens to
+// carry the name as its title is left alone.
+TEST(ProcessEndingOnWindows, AWindowTitledLikeTheNameDoesNotEndItsOwner) {
     NamedTargets targets;
     const ChildProcess& named = targets.Start("sfx_titled.exe");
     const ChildProcess& windowOwner = targets.Start("sfx_holder.exe", "--window sfx_titled.exe");
@@ -99,32 +104,17 @@ TEST(ProcessEndingOnWindows, AWindowTitledWithTheNameChoosesItsOwner) {
 
     EndProcessesByName("sfx_titled.exe", GetCurrentProcessId());
 
-    EXPECT_TRUE(EndedByTermination(windowOwner));
-    EXPECT_TRUE(StillRunning(named));
+    EXPECT_TRUE(EndedByTermination(named));
+    EXPECT_TRUE(StillRunning(windowOwner));
 }
 
+// Listed by its own name, the installer skips its own record and ends any
+// other process of that name.
 TEST(ProcessEndingOnWindows, NeverEndsTheInstallersOwnProcess) {
     NamedTargets targets;
-    const ChildProcess& twin = targets.Start("sfx_own_twin.exe");
-    // Listed by its own name: its record is skipped.
-    EndProcessesByName(OwnExecutableName(), GetCurrentProcessId());
-    // Chosen anew without case: the choice passes over the installer.
-    std::string upper = OwnExecutableName();
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(toupper(c)); });
-    EXPECT_EQ(TerminateProcessByName(upper, GetCurrentProcessId()), 0);
-
-    // Its own window with a listed title: the process of that name is ended instead.
-    HWND ownWindow = CreateWindowExA(0, "STATIC", "sfx_own_twin.exe", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                     GetModuleHandleA(nullptr), nullptr);
-    ASSERT_TRUE(ownWindow);
-    EXPECT_EQ(TerminateProcessByName("sfx_own_twin.exe", GetCurrentProcessId()), 1);
-    DestroyWindow(ownWindow);
-    EXPECT_TRUE(EndedByTermination(twin));
-}
-
-TEST(ProcessEndingOnWindows, NothingToEndGivesZero) {
-    EXPECT_EQ(TerminateProcessByName("", GetCurrentProcessId()), 0);
-    EXPECT_EQ(TerminateProcessByName("sfx_not_running.exe", GetCurrentProcessId()), 0);
+    const ChildProcess& namesake = targets.Start(OwnExecutableName());
+    EndProcessesByName(OwnExecutableName() + ",sfx_not_running.exe", GetCurrentProcessId());
+    EXPECT_TRUE(EndedByTermination(namesake));
     EndProcessesByName("", GetCurrentProcessId());
 }
 

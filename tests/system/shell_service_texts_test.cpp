@@ -51,5 +51,32 @@ TEST(ShellServiceTexts, BrowserCommandIsCutAtItsPlaceholder) {
     for (const Case& c : cases) EXPECT_EQ(BrowserCommandLine(c.registered, "x:y"), c.expected) << c.registered;
 }
 
+TEST(ShellServiceTexts, OnlyWebAddressesAreOpened) {
+    struct Case {
+        std::string address, opened;  // opened empty: not opened at all
+    };
+    const Case cases[] = {
+        {"http://example.test/page?a=1&b=2", "http://example.test/page?a=1&b=2"},
+        {"HTTPS://example.test/help", "HTTPS://example.test/help"},
+        {"https://example.test/two words", "https://example.test/two words"},
+        // A bare host name would be looked up as a file in the current folder.
+        {"help.example.com", "http://help.example.com"},
+        {"help.example.com/install?x=1", "http://help.example.com/install?x=1"},
+        {"localhost:8080/help", "http://localhost:8080/help"},
+        {"", ""},
+        {"file:///C:/Windows/notepad.exe", ""},
+        {"javascript:alert(1)", ""},
+        {"mailto:help@example.com", ""},
+        {"C:\\Windows\\notepad.exe", ""},
+        {"\\\\server\\share\\setup.exe", ""},
+        {"..\\setup.exe", ""},
+        {".hidden", ""},
+        {"help example", ""},
+        {"localhost:", ""},
+        {"http://example.test/\r\nX", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WebPageAddress(c.address), c.opened) << c.address;
+}
+
 }  // namespace
 }  // namespace sfx

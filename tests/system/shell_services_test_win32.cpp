@@ -183,7 +183,7 @@ TEST_F(ShellServices, LaunchedProgramStartsInTheCurrentFolderAndIsNotWaitedFor) 
         EXPECT_EQ(LaunchProgram(c.commandLine), 1) << c.commandLine;
         // It lives for a minute: LaunchProgram returned while it runs.
         EXPECT_TRUE(test::WaitForFile(scratch / c.mark, kPatience)) << c.commandLine;
-        EXPECT_EQ(TerminateProcessByName("sfx_launched.exe", GetCurrentProcessId()), 1);
+        EndProcessesByName("sfx_launched.exe", GetCurrentProcessId());
     }
     EXPECT_EQ(LaunchProgram(scratch / "missing.exe"), 0);
     SetCurrentDirectoryA(previous);
@@ -218,8 +218,10 @@ TEST_F(WebPages, ShellOpensTheAddressWithTheRegisteredHandler) {
 }
 
 TEST_F(WebPages, AddressTheShellRefusesGoesToTheRegisteredBrowserAsOneArgument) {
-    // No handler for this scheme: the shell refuses it and the .htm browser gets it.
-    for (const std::string address : {"sfxkit-unknown:page", "sfxkit-unknown:two words \"quoted\" end\\"}) {
+    // Without a handler for https the shell refuses the address, and the .htm
+    // browser gets it.
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, "https\\shell\\open\\command");  // the recorder puts it back
+    for (const std::string address : {"https://example.test/page", "https://example.test/two words \"quoted\" end\\"}) {
         const auto shellAnswer =
             reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOW));
         ASSERT_LE(shellAnswer, 32) << "the shell must refuse " << address;
@@ -229,8 +231,27 @@ TEST_F(WebPages, AddressTheShellRefusesGoesToTheRegisteredBrowserAsOneArgument) 
 }
 
 TEST_F(WebPages, WithoutARegisteredBrowserTheRefusedAddressGivesZero) {
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, ".htm");  // the browser puts it back
-    EXPECT_EQ(OpenWebPage("sfxkit-unknown:page"), 0);
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, "https\\shell\\open\\command");
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, ".htm");  // the browser puts both back
+    EXPECT_EQ(OpenWebPage("https://example.test/page"), 0);
+}
+
+// The installer's folder (usually Downloads) is the current folder: a file
+// planted there under the help page's bare host name must not run.
+TEST_F(WebPages, ABareHostNameOpensAsAWebAddressNotAsAPlantedFile) {
+    const std::string planted = scratch_ / "help.example.com";
+    ASSERT_TRUE(CopyFileA((test::AnsiTestProgramFolder() + "sfx_launch_recorder.exe").c_str(), planted.c_str(), FALSE));
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    SetCurrentDirectoryA(scratch_.Path().c_str());
+    EXPECT_EQ(OpenWebPage("help.example.com"), 1);
+    EXPECT_EQ(RecordedAddress(), "http://help.example.com");
+    for (const std::string& refused : {"file:///" + planted, planted, std::string("sfxkit-unknown:page")})
+        EXPECT_EQ(OpenWebPage(refused), 0) << refused;
+    Sleep(500);
+    EXPECT_FALSE(test::FileExists(scratch_ / "launch-record.txt")) << "the planted program ran";
+    EXPECT_FALSE(test::FileExists(record_)) << "a refused address reached the browser";
+    SetCurrentDirectoryA(previous);
 }
 
 }  // namespace

@@ -224,6 +224,22 @@ TEST_F(InstallRun, FolderTextWithOrWithoutTrailingSeparatorInstallsTheSame) {
     }
 }
 
+// 乗 (0x81 0x5C) ends in the byte of "\": the folder still gets its own
+// separator, so everything lands inside it and the finish finds the program.
+TEST_F(InstallRun, AFolderEndingInADoubleByteCharacterWithTheSeparatorByteInstallsInsideIt) {
+    const std::string installer = Pack({});
+    const std::string folder = target_ + "\\\x81\x5C";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string lnk = DesktopFolder() + "\\Demo Link.lnk";
+    DeleteFileA(lnk.c_str());
+    const Outcome outcome = Install(installer, folder);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(folder + "\\docs\\readme.txt"), "read me");
+    EXPECT_EQ(ReadShortcut(lnk).target, folder + "\\app\\recorder.exe");
+    EXPECT_TRUE(test::WaitForFile(folder + "\\app\\launch-record.txt", 5000)) << "the program was not started";
+    DeleteFileA(lnk.c_str());
+}
+
 std::string FailureReport(ByteView firstLine, const std::string& helpUrl) {
     return Line(firstLine) + Line(status_lines::kNoRights) +
            Line(std::string(status_lines::kTryAsAdministrator) + helpUrl) + Line(status_lines::kClickCancel);
