@@ -11,6 +11,10 @@
 namespace sfx {
 namespace {
 
+// Between entries the window catches up with its events: often enough to
+// answer at once and repaint, seldom enough that small entries do not pay.
+constexpr DWORD kEventPassInterval = 30;
+
 // One write of the archive from memory; a partly written file stays.
 bool WriteStagedArchive(const AnsiText& path, ByteView bytes) {
     UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
@@ -44,7 +48,13 @@ bool IsProgramInside(const AnsiText& targetFolder, const AnsiText& path) {
 
 ProgressAnswer InstallRun::OnExtractionProgress(std::int32_t percentage) {
     window_.OnExtractionProgress(percentage);
-    return ProgressAnswer::Nothing;
+    const DWORD now = GetTickCount();
+    if (DWORD(now - lastEventPass_) >= kEventPassInterval) {
+        lastEventPass_ = now;
+        ProcessPendingEvents();
+    }
+    // Cancel or close: stop after the entry just written.
+    return window_.CancelRequested() ? ProgressAnswer::Stop : ProgressAnswer::Nothing;
 }
 
 void InstallRun::BeginInstall(ByteView folderText) {
@@ -66,12 +76,21 @@ void InstallRun::InstallToFolder(ByteView folderText) {
     window_.AppendStatus(status_lines::kStaging);
     window_.AppendStatus(status_lines::kExtracting);
     state_.InstallSucceeded = 0;
+    lastEventPass_ = GetTickCount();
+    window_.SetExtracting(true);
     const std::int32_t result =
         archiveComponent_.ExtractZipToFolder(stagedArchive.c_str(), state_.TargetFolder.c_str());
+    window_.SetExtracting(false);
     state_.InstallSucceeded = result == 1 ? 1 : 0;
     // Deleted before the report: a cancel during the report's waits ends the
     // process, and must not leave the archive behind.
     DeleteFileA(stagedArchive.c_str());
+    // Cancelled during the extraction: what was extracted stays, as after a failure.
+    if (window_.CancelRequested()) {
+        state_.InstallSucceeded = 0;
+        services_.EndInstaller(0);
+        return;
+    }
     if (state_.InstallSucceeded)
         window_.AppendStatus(status_lines::kExtracted);
     else

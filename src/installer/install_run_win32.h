@@ -27,6 +27,7 @@ private:
 
     InstallerState& state_;
     InstallerWindow& window_;
+    DWORD lastEventPass_ = 0;
     InstallerWindowServices& services_;
     ZipArchiveComponent archiveComponent_{this};  // ZIP压缩
 };

@@ -124,18 +124,32 @@ void InstallerWindow::SwitchToFolderPage() {
     SetText(WindowControl::ContentBox, state_.AgreementText);
 }
 
-void InstallerWindow::OnRejectClicked() { services_.EndInstaller(0); }
+void InstallerWindow::OnRejectClicked() {
+    if (extracting_) {
+        cancelRequested_ = true;
+        return;
+    }
+    services_.EndInstaller(0);
+}
+
+void InstallerWindow::SetExtracting(bool extracting) { extracting_ = extracting; }
 
 void InstallerWindow::OnBrowseClicked() {
+    if (extracting_) return;
     const AnsiText folder = services_.BrowseForFolder(window_, captions::kBrowseTitle);
     if (!folder.empty()) SetText(WindowControl::FolderBox, folder);
 }
 
-void InstallerWindow::OnCoverLeftButtonUp() { services_.OpenWebPage(Text(WindowControl::HyperlinkControl)); }
+void InstallerWindow::OnCoverLeftButtonUp() {
+    if (extracting_) return;
+    services_.OpenWebPage(Text(WindowControl::HyperlinkControl));
+}
 
 void InstallerWindow::OnExtractionProgress(std::int32_t percentage) {
     const std::int32_t position = percentage < 0 ? 0 : percentage > 100 ? 100 : percentage;
-    SendMessageA(Control(WindowControl::ProgressBar), PBM_SETPOS, WPARAM(position), 0);
+    HWND bar = Control(WindowControl::ProgressBar);
+    SendMessageA(bar, PBM_SETPOS, WPARAM(position), 0);
+    UpdateWindow(bar);  // painted now, not when the extraction next handles events
 }
 
 void InstallerWindow::AppendStatus(ByteView line) {
@@ -245,7 +259,7 @@ LRESULT InstallerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
         // A close request during an install run must not destroy the window
         // the run still uses: it ends the installer here, as cancel does.
         if (installRunActive_) {
-            services_.EndInstaller(0);
+            OnRejectClicked();
             return 0;
         }
         break;

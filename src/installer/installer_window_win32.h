@@ -55,6 +55,12 @@ public:
     void OnExtractionProgress(std::int32_t percentage);
     void SwitchToFolderPage();
 
+    // While the extraction runs, events are handled between its entries:
+    // cancel and close then only ask it to stop (the run cleans up before
+    // the installer ends), and the browse button and the cover do nothing.
+    void SetExtracting(bool extracting);
+    bool CancelRequested() const { return cancelRequested_; }
+
     // The status log: the content box from the start of an install run.
     void AppendStatus(ByteView line);
     void SetVisible(bool visible);
@@ -84,6 +90,8 @@ private:
     HFONT smallFont_ = nullptr;
     HWND focusBeforeDeactivation_ = nullptr;
     bool installRunActive_ = false;
+    bool extracting_ = false;
+    bool cancelRequested_ = false;
 };
 
 // Event processing for the one GUI thread. The window's keyboard handling

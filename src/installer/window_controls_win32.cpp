@@ -24,6 +24,18 @@ void LoadCommonControls() {
     if (init) init(&classes);
 }
 
+// Without its visual style the bar is the classic one, drawn in blocks; the
+// rest of the window keeps its look. A class list matching no class turns
+// the style off (wine refuses the empty list). uxtheme is no KnownDLL either.
+void DrawBarInBlocks(HWND bar) {
+    HMODULE uxtheme = LoadLibraryExA("uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!uxtheme) return;  // no themes on this system: the bar is classic already
+    using SetThemeFunction = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+    auto setTheme =
+        reinterpret_cast<SetThemeFunction>(reinterpret_cast<void*>(GetProcAddress(uxtheme, "SetWindowTheme")));
+    if (setTheme) setTheme(bar, L" ", L" ");
+}
+
 // The folder panel: a plain area whose children's notifications and colour
 // requests belong to the window.
 LRESULT CALLBACK FolderPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -145,6 +157,7 @@ bool InstallerWindow::CreateControls(HINSTANCE instance) {
             SetWindowPos(folderBox, nullptr, 0, 0, layout.width, needed, SWP_NOMOVE | SWP_NOZORDER);
     }
     HWND progress = Control(WindowControl::ProgressBar);
+    DrawBarInBlocks(progress);
     SendMessageA(progress, PBM_SETRANGE32, 0, 100);
     SendMessageA(progress, PBM_SETPOS, 0, 0);
     SetText(WindowControl::HyperlinkControl, coverLinkAddress_);

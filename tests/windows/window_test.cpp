@@ -7,6 +7,7 @@
 #include "installer/installer_window_win32.h"
 // After <windows.h>.
 #include <commctrl.h>
+#include <uxtheme.h>
 
 namespace sfx {
 namespace {
@@ -80,6 +81,13 @@ TEST_F(InstallerWindowTest, ProgressIsKeptWithinTheBar) {
     }
 }
 
+// The classic bar draws its blocks; a themed one is one smooth bar.
+TEST_F(InstallerWindowTest, TheBarIsDrawnInBlocksWithoutItsVisualStyle) {
+    HWND bar = window.Control(WindowControl::ProgressBar);
+    EXPECT_EQ(GetWindowLongA(bar, GWL_STYLE) & PBS_SMOOTH, 0);
+    EXPECT_EQ(GetWindowTheme(bar), nullptr);
+}
+
 TEST_F(InstallerWindowTest, StatusEntriesAreEachFollowedByAnEmptyLine) {
     window.SwitchToFolderPage();
     window.OnAcceptClicked();  // starts the (recorded) run and clears the box
@@ -139,6 +147,31 @@ TEST_F(InstallerWindowTest, ACloseRequestDuringARunEndsTheInstallerWithoutDestro
     window.OnAcceptClicked();
     ASSERT_EQ(services.endCodes.size(), 1u);
     EXPECT_EQ(services.endCodes[0], 0);
+    EXPECT_TRUE(IsWindow(window.Handle()));
+}
+
+// During the extraction the window handles events between entries: cancel and
+// close only ask the run to stop (it cleans up first), browse and cover do nothing.
+TEST_F(InstallerWindowTest, DuringTheExtractionCancelAndCloseOnlyAskTheRunToStop) {
+    windowUnderTest = &window;
+    services.browseAnswer = "D:\\";
+    services.duringInstall = [] {
+        InstallerWindow& w = *windowUnderTest;
+        w.SetExtracting(true);
+        EXPECT_FALSE(w.CancelRequested());
+        for (WindowControl button : {WindowControl::BrowseButton, WindowControl::RejectButton})
+            PostMessageA(w.Control(button), BM_CLICK, 0, 0);
+        w.OnCoverLeftButtonUp();
+        PostMessageA(w.Handle(), WM_CLOSE, 0, 0);
+        WaitProcessingEvents(20);
+        EXPECT_TRUE(w.CancelRequested());
+        w.SetExtracting(false);
+    };
+    window.SwitchToFolderPage();
+    window.OnAcceptClicked();
+    EXPECT_TRUE(services.endCodes.empty()) << "the run ends the installer once it has cleaned up";
+    EXPECT_TRUE(services.browseTitles.empty());
+    EXPECT_TRUE(services.openedPages.empty());
     EXPECT_TRUE(IsWindow(window.Handle()));
 }
 
