@@ -3,6 +3,7 @@
 #include <string>
 
 #include "installer/install_plan.h"
+#include "installer/installer_switches.h"
 #include "system/process_ending_win32.h"
 #include "system/shell_services_win32.h"
 #include "utils/cp936.h"
@@ -48,17 +49,20 @@ bool IsProgramInside(const AnsiText& targetFolder, const AnsiText& path) {
 
 ProgressAnswer InstallRun::OnExtractionProgress(std::int32_t percentage) {
     window_.OnExtractionProgress(percentage);
+#if !defined(SFXKIT_BENCH_WITHOUT_EVENT_PASSES)  // a bench build measures what they cost
+    UpdateWindow(window_.Control(WindowControl::ProgressBar));  // painted now, not at the next pass
     const DWORD now = GetTickCount();
     if (DWORD(now - lastEventPass_) >= kEventPassInterval) {
         lastEventPass_ = now;
         ProcessPendingEvents();
     }
+#endif
     // Cancel or close: stop after the entry just written.
     return window_.CancelRequested() ? ProgressAnswer::Stop : ProgressAnswer::Nothing;
 }
 
 void InstallRun::BeginInstall(ByteView folderText) {
-    window_.AppendStatus(status_lines::kPreparing);
+    Report(status_lines::kPreparing);
     EndProcessesByName(state_.ProcessesToEnd, state_.OwnProcessId);
     WaitProcessingEvents(3000);
     InstallToFolder(folderText);
@@ -73,8 +77,8 @@ void InstallRun::InstallToFolder(ByteView folderText) {
         ReportFailure(status_lines::kStagingFailed);
         return;
     }
-    window_.AppendStatus(status_lines::kStaging);
-    window_.AppendStatus(status_lines::kExtracting);
+    Report(status_lines::kStaging);
+    Report(status_lines::kExtracting);
     state_.InstallSucceeded = 0;
     lastEventPass_ = GetTickCount();
     window_.SetExtracting(true);
@@ -88,36 +92,43 @@ void InstallRun::InstallToFolder(ByteView folderText) {
     // Cancelled during the extraction: what was extracted stays, as after a failure.
     if (window_.CancelRequested()) {
         state_.InstallSucceeded = 0;
-        services_.EndInstaller(0);
+        services_.CancelInstaller();
         return;
     }
     if (state_.InstallSucceeded)
-        window_.AppendStatus(status_lines::kExtracted);
+        Report(status_lines::kExtracted);
     else
         ReportFailure(AnsiText(status_lines::kExtractionFailed) + std::to_string(result));
 }
 
+void InstallRun::Report(ByteView line) {
+    if (log_) log_->Line(line);
+    window_.AppendStatus(line);
+}
+
 void InstallRun::ReportFailure(ByteView firstLine) {
-    window_.AppendStatus(firstLine);
-    window_.AppendStatus(status_lines::kNoRights);
-    window_.AppendStatus(AnsiText(status_lines::kTryAsAdministrator) + state_.HelpPageAddress);
-    window_.AppendStatus(status_lines::kClickCancel);
-    services_.OpenWebPage(state_.HelpPageAddress);
+    Report(firstLine);
+    Report(status_lines::kNoRights);
+    Report(AnsiText(status_lines::kTryAsAdministrator) + state_.HelpPageAddress);
+    Report(status_lines::kClickCancel);
+    if (!unattended_) services_.OpenWebPage(state_.HelpPageAddress);
 }
 
 void InstallRun::FinishInstall() {
-    window_.AppendStatus(status_lines::kCreatingShortcut);
+    Report(status_lines::kCreatingShortcut);
     const ShortcutPlan shortcut =
         PlanShortcut(state_.ShortcutSpec, state_.SoftwareName, state_.TargetFolder, GetDesktopFolder());
     CreateShortcutFile(shortcut.linkFile, shortcut.targetPath, shortcut.description);
-    window_.AppendStatus(status_lines::kInstalled);
+    Report(status_lines::kInstalled);
     window_.SetVisible(false);
-    const AnsiText& target = state_.TargetFolder;
-    const auto launch = PlanLaunch(target, state_.RunAfterInstall,
-                                   [&target](const AnsiText& path) { return IsProgramInside(target, path); });
-    if (launch) LaunchProgram(launch->program, launch->commandLine);
-    WaitProcessingEvents(1000);
-    services_.EndInstaller(0);
+    if (!unattended_) {
+        const AnsiText& target = state_.TargetFolder;
+        const auto launch = PlanLaunch(target, state_.RunAfterInstall,
+                                       [&target](const AnsiText& path) { return IsProgramInside(target, path); });
+        if (launch) LaunchProgram(launch->program, launch->commandLine);
+        WaitProcessingEvents(1000);
+    }
+    services_.EndInstaller(kExitInstalled);
 }
 
 }  // namespace sfx

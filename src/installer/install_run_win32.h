@@ -4,6 +4,7 @@
 
 #include "archive/zip_extraction.h"
 #include "installer/installer_state.h"
+#include "installer/install_log_win32.h"
 #include "installer/installer_window_win32.h"
 
 namespace sfx {
@@ -12,6 +13,13 @@ class InstallRun final : public ExtractionProgressHandler {
 public:
     InstallRun(InstallerState& state, InstallerWindow& window, InstallerWindowServices& services)
         : state_(state), window_(window), services_(services) {}
+
+    // Unattended: no web page after a failure, no program started at the end.
+    // Status lines also go to `log` when there is one.
+    void SetFront(bool unattended, InstallLog* log) {
+        unattended_ = unattended;
+        log_ = log;
+    }
 
     void BeginInstall(ByteView folderText);
     void InstallToFolder(ByteView folderText);
@@ -23,11 +31,14 @@ public:
     ProgressAnswer OnExtractionProgress(std::int32_t percentage) override;
 
 private:
+    void Report(ByteView line);
     void ReportFailure(ByteView firstLine);
 
     InstallerState& state_;
     InstallerWindow& window_;
     DWORD lastEventPass_ = 0;
+    bool unattended_ = false;
+    InstallLog* log_ = nullptr;
     InstallerWindowServices& services_;
     ZipArchiveComponent archiveComponent_{this};  // ZIP压缩
 };

@@ -2,8 +2,10 @@
 
 #include <ole2.h>
 
+#include "installer/install_log_win32.h"
 #include "installer/installer_services_win32.h"
 #include "installer/installer_settings.h"
+#include "installer/installer_switches.h"
 #include "installer/installer_window_win32.h"
 #include "installer/load_package.h"
 #include "installer/self_image_win32.h"
@@ -21,6 +23,8 @@ struct InstallerProcess {
     StubServices services{state, window};
     InstallerWindow window{state, services, kCoverLinkAddress};
     bool oleInitialised = false;
+    InstallerSwitches switches;
+    InstallLog log;
 };
 
 InstallerProcess& Process() {
@@ -40,7 +44,23 @@ AnsiText OwnModulePath() {
     InstallerProcess& process = Process();
     process.shutdown.RunOnce();
     if (process.oleInitialised) OleUninitialize();
+    process.log.End(exitCode);
     ExitProcess(static_cast<UINT>(exitCode));
+}
+
+// A silent run shows no message box: the message goes to the log alone.
+void ReportFatalError(ByteView message) {
+    InstallerProcess& process = Process();
+    process.log.Line(message);
+    if (!process.switches.silent) ShowMessageBox(message, MB_ICONERROR, kDamagedInstallerCaption);
+}
+
+// The hidden window's install run, as the install button would start it; a
+// success ends the process in the finish.
+[[noreturn]] void RunSilentInstall() {
+    InstallerProcess& process = Process();
+    process.window.RunInstall(process.window.FolderText());
+    EndInstaller(kExitInstallFailed);
 }
 
 }  // namespace
@@ -67,13 +87,13 @@ void LoadPackage() {
     case PackageLoadResult::Loaded:
         return;
     case PackageLoadResult::Incomplete:
-        ShowMessageBox(IncompletePackageMessage(GetExecutableName()), MB_ICONERROR, kDamagedInstallerCaption);
+        ReportFatalError(IncompletePackageMessage(GetExecutableName()));
         break;
     case PackageLoadResult::Damaged:
-        ShowMessageBox(DamagedPackageMessage(GetExecutableName()), MB_ICONERROR, kDamagedInstallerCaption);
+        ReportFatalError(DamagedPackageMessage(GetExecutableName()));
         break;
     }
-    EndInstaller(0);
+    EndInstaller(ExitCodeOf(Process().switches.silent, kExitPackageDamaged));
 }
 
 int RunInstaller(HINSTANCE instance) {
@@ -83,7 +103,19 @@ int RunInstaller(HINSTANCE instance) {
     if (!process.modulePath.folder.empty()) SetCurrentDirectoryA(process.modulePath.folder.c_str());
     process.shutdown.Register(ReleaseTheInstallerState);
 
-    if (!process.window.Create(instance)) EndProcessAfterShutdown(0);
+    const InstallerSwitches& switches = process.switches = ParseInstallerSwitches(GetCommandLineA());
+    const bool silent = switches.silent;
+    if (switches.logFile) process.log.Open(*switches.logFile, GetExecutableName());
+    if (silent && switches.invalid) EndProcessAfterShutdown(kExitInvalidSwitch);
+    if (switches.help) {
+        if (!silent) ShowMessageBox(kSwitchesHelp, MB_ICONINFORMATION, "");
+        EndProcessAfterShutdown(0);
+    }
+    process.services.SetFront(silent, &process.log);
+    if (!process.window.Create(instance, !silent)) EndProcessAfterShutdown(ExitCodeOf(silent, kExitInstallFailed));
+    // Interactive, /D= is the folder proposed; silent, the folder used.
+    if (switches.targetFolder) process.window.SetFolderText(*switches.targetFolder);
+    if (silent) RunSilentInstall();
     RunMessageLoop();
     // The window was destroyed by a close request: the same end, exit code 0.
     EndProcessAfterShutdown(0);

@@ -1,6 +1,7 @@
 #include "installer/installer_services_win32.h"
 
 #include "installer/installer_app_win32.h"
+#include "installer/installer_switches.h"
 #include "system/default_folder_win32.h"
 #include "system/shell_services_win32.h"
 
@@ -14,12 +15,16 @@ AnsiText StubServices::FindDefaultInstallFolder(ByteView softwareName) {
 
 AnsiText StubServices::BrowseForFolder(HWND owner, ByteView title) { return sfx::BrowseForFolder(owner, title); }
 
-void StubServices::OpenWebPage(ByteView address) { sfx::OpenWebPage(address); }
+void StubServices::OpenWebPage(ByteView address) {
+    if (!silent_) sfx::OpenWebPage(address);
+}
 
 void StubServices::BeginInstall(ByteView folderText) { run_.BeginInstall(folderText); }
 
 void StubServices::FinishInstall() { run_.FinishInstall(); }
 
 void StubServices::EndInstaller(std::int32_t exitCode) { sfx::EndInstaller(exitCode); }
+
+void StubServices::CancelInstaller() { sfx::EndInstaller(ExitCodeOf(silent_, kExitCancelled)); }
 
 }  // namespace sfx

@@ -17,9 +17,17 @@ public:
     void BeginInstall(ByteView folderText) override;
     void FinishInstall() override;
     void EndInstaller(std::int32_t exitCode) override;
+    void CancelInstaller() override;
+
+    // A silent run: no web pages, no program started, its own exit codes.
+    void SetFront(bool silent, InstallLog* log) {
+        silent_ = silent;
+        run_.SetFront(silent, log);
+    }
 
 private:
     InstallRun run_;
+    bool silent_ = false;
 };
 
 }  // namespace sfx

@@ -24,7 +24,7 @@ InstallerWindow::InstallerWindow(InstallerState& state, InstallerWindowServices&
                                  ByteView coverLinkAddress)
     : state_(state), services_(services), coverLinkAddress_(coverLinkAddress) {}
 
-bool InstallerWindow::Create(HINSTANCE instance) {
+bool InstallerWindow::Create(HINSTANCE instance, bool show) {
     if (!RegisterInstallerWindowClasses(instance, WindowProc)) return false;
     // Centred on the primary screen, computed once.
     const int left = (GetSystemMetrics(SM_CXSCREEN) - kWindowWidth) / 2;
@@ -39,8 +39,10 @@ bool InstallerWindow::Create(HINSTANCE instance) {
     }
     SetKeyboardWindow(this);
     OnWindowCreated();
-    ShowWindow(window_, SW_SHOW);
-    UpdateWindow(window_);
+    if (show) {
+        ShowWindow(window_, SW_SHOW);
+        UpdateWindow(window_);
+    }
     return true;
 }
 
@@ -96,10 +98,13 @@ void InstallerWindow::OnAcceptClicked() {
         return;
     }
     if (caption != captions::kInstall) return;
+    RunInstall(Text(WindowControl::FolderBox));
+}
+
+void InstallerWindow::RunInstall(ByteView folder) {
     // Disabled before anything processes events: no second run can start.
     EnableWindow(Control(WindowControl::AcceptButton), FALSE);
     SetText(WindowControl::ContentBox, "");
-    const AnsiText folder = Text(WindowControl::FolderBox);
     // The run and the finish use the window: a close request meanwhile must
     // not destroy it (see WM_CLOSE).
     installRunActive_ = true;
@@ -107,6 +112,8 @@ void InstallerWindow::OnAcceptClicked() {
     if (state_.InstallSucceeded == 1) services_.FinishInstall();
     installRunActive_ = false;
 }
+
+void InstallerWindow::SetFolderText(ByteView folder) { SetText(WindowControl::FolderBox, folder); }
 
 void InstallerWindow::SwitchToFolderPage() {
     HWND content = Control(WindowControl::ContentBox);
@@ -129,7 +136,7 @@ void InstallerWindow::OnRejectClicked() {
         cancelRequested_ = true;
         return;
     }
-    services_.EndInstaller(0);
+    services_.CancelInstaller();
 }
 
 void InstallerWindow::SetExtracting(bool extracting) { extracting_ = extracting; }
@@ -147,9 +154,7 @@ void InstallerWindow::OnCoverLeftButtonUp() {
 
 void InstallerWindow::OnExtractionProgress(std::int32_t percentage) {
     const std::int32_t position = percentage < 0 ? 0 : percentage > 100 ? 100 : percentage;
-    HWND bar = Control(WindowControl::ProgressBar);
-    SendMessageA(bar, PBM_SETPOS, WPARAM(position), 0);
-    UpdateWindow(bar);  // painted now, not when the extraction next handles events
+    SendMessageA(Control(WindowControl::ProgressBar), PBM_SETPOS, WPARAM(position), 0);
 }
 
 void InstallerWindow::AppendStatus(ByteView line) {

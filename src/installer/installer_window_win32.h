@@ -27,6 +27,8 @@ public:
     virtual void FinishInstall() = 0;
     // Ends the process in the stub; a test's version may return.
     virtual void EndInstaller(std::int32_t exitCode) = 0;
+    // Reject, cancel or close: the end the user asked for.
+    virtual void CancelInstaller() { EndInstaller(0); }
 
 protected:
     ~InstallerWindowServices() = default;
@@ -39,8 +41,8 @@ public:
     InstallerWindow& operator=(const InstallerWindow&) = delete;
 
     // Creates the window and its controls hidden, runs OnWindowCreated and
-    // shows the window. False when the window cannot be created.
-    bool Create(HINSTANCE instance);
+    // shows the window unless told not to. False when it cannot be created.
+    bool Create(HINSTANCE instance, bool show = true);
     HWND Handle() const { return window_; }
     HWND Control(WindowControl control) const;
     // Destroys the window; nothing of it is touched afterwards.
@@ -49,11 +51,16 @@ public:
     // Event handlers.
     void OnWindowCreated();
     void OnAcceptClicked();
+    // What the second accept click does: disables it, clears the content box
+    // and runs the install with `folder`; the finish follows a success.
+    void RunInstall(ByteView folder);
     void OnRejectClicked();
     void OnBrowseClicked();
     void OnCoverLeftButtonUp();
     void OnExtractionProgress(std::int32_t percentage);
     void SwitchToFolderPage();
+    void SetFolderText(ByteView folder);
+    AnsiText FolderText() const { return Text(WindowControl::FolderBox); }
 
     // While the extraction runs, events are handled between its entries:
     // cancel and close then only ask it to stop (the run cleans up before

@@ -6,6 +6,11 @@
 //                                      and hold the installer still when its
 //                                      log reaches the end of the extraction
 //   sfx-demo-driver resume             let the held installer go on
+//   sfx-demo-driver time-install INSTALLER FOLDER
+//                                      start INSTALLER, install into FOLDER,
+//                                      wait for its end and print how long
+//                                      the extraction took (for scripts/bench);
+//                                      exit code: the installer's
 // Exit code 0 when the step was done; otherwise a line on stderr says what
 // went wrong.
 #include <windows.h>
@@ -98,14 +103,55 @@ int Install(HWND window, const char* folder) {
     return Fail("the extraction did not end within 60 s; the log reads:\n" + text);
 }
 
+// From the status line that starts the extraction to the one that ends it.
+int TimeInstall(const char* installer, const char* folder) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    std::string commandLine = std::string("\"") + installer + "\"";
+    if (!CreateProcessA(installer, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started))
+        return Fail(std::string("could not start ") + installer);
+    UniqueHandle process(started.hProcess);
+    UniqueHandle thread(started.hThread);
+    HWND window = FindInstallerWindow();
+    if (!window) return Fail("no installer window appeared within 20 s");
+    HWND accept = ControlOf(window, WindowControl::AcceptButton);
+    SendMessageA(accept, BM_CLICK, 0, 0);
+    SendMessageA(ControlOf(window, WindowControl::FolderBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder));
+    PostMessageA(accept, BM_CLICK, 0, 0);
+    HWND log = ControlOf(window, WindowControl::ContentBox);
+    DWORD started_ms = 0, ended_ms = 0;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 600000 && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
+        const std::string text = TextOf(log);
+        const DWORD now = GetTickCount();
+        if (!started_ms && text.find(std::string(status_lines::kExtracting)) != std::string::npos) started_ms = now;
+        if (started_ms && text.find(std::string(status_lines::kExtracted)) != std::string::npos) {
+            ended_ms = now;
+            break;
+        }
+        if (text.find(std::string(status_lines::kClickCancel)) != std::string::npos)
+            return Fail(std::string("the installation into ") + folder + " failed; its log reads:\n" + text);
+        Sleep(1);
+    }
+    if (!ended_ms) return Fail("the extraction was not seen to end");
+    DWORD exitCode = 1;
+    if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.get(), &exitCode))
+        return Fail("the installer did not end within 60 s of its extraction");
+    std::printf("extraction %lu ms\n", static_cast<unsigned long>(ended_ms - started_ms));
+    return int(exitCode);
+}
+
 }  // namespace
 }  // namespace sfx
 
 int main(int argc, char** argv) {
     using namespace sfx;
     const std::string step = argc >= 2 ? argv[1] : "";
+    if (step == "time-install" && argc == 4) return TimeInstall(argv[2], argv[3]);
     if (step != "licence" && step != "accept" && step != "resume" && !(step == "install" && argc == 3)) {
-        std::fprintf(stderr, "usage: sfx-demo-driver licence | accept | install FOLDER | resume\n");
+        std::fprintf(stderr, "usage: sfx-demo-driver licence | accept | install FOLDER | resume | time-install INSTALLER FOLDER\n");
         return 2;
     }
     HWND window = FindInstallerWindow();

@@ -1,0 +1,61 @@
+// The switches deployment tools give the installer.
+#include <gtest/gtest.h>
+
+#include "installer/installer_switches.h"
+
+namespace sfx {
+namespace {
+
+TEST(InstallerSwitches, ReadsTheLineAsDeploymentToolsWriteIt) {
+    struct Case {
+        std::string line;
+        bool silent, help, invalid;
+        std::optional<std::string> folder, log;
+    };
+    const std::string cp936Folder = "C:\\\xC8\xED\xBC\xFE \x81\x5C";  // C:\软件 乗
+    const Case cases[] = {
+        {"setup.exe", false, false, false, {}, {}},
+        {"\"C:\\My Downloads\\setup.exe\"", false, false, false, {}, {}},
+        {"\"C:\\My Downloads\\setup.exe\" /S", true, false, false, {}, {}},
+        {"setup.exe /s", true, false, false, {}, {}},
+        {"setup.exe   /S\t", true, false, false, {}, {}},
+        {"setup.exe /S /D=C:\\Some Folder\\With Blanks", true, false, false, "C:\\Some Folder\\With Blanks", {}},
+        {"setup.exe /S /d=\"C:\\Quoted Folder\"", true, false, false, "C:\\Quoted Folder", {}},
+        {"setup.exe /D=C:\\Trailing  ", false, false, false, "C:\\Trailing", {}},
+        {"setup.exe /D=\\\\server\\share\\apps", false, false, false, "\\\\server\\share\\apps", {}},
+        {"setup.exe /D=" + cp936Folder, false, false, false, cp936Folder, {}},
+        // /D= runs to the end: what follows is part of the folder.
+        {"setup.exe /D=C:\\a /S", false, false, false, "C:\\a /S", {}},
+        {"setup.exe /S /D=relative\\folder", true, false, true, {}, {}},
+        {"setup.exe /S /D=C:folder", true, false, true, {}, {}},
+        {"setup.exe /S /D=", true, false, true, {}, {}},
+        {"setup.exe /LOG=C:\\logs\\setup.log /S", true, false, false, {}, "C:\\logs\\setup.log"},
+        {"setup.exe /log=\"C:\\my logs\\setup.log\"", false, false, false, {}, "C:\\my logs\\setup.log"},
+        {"setup.exe \"/LOG=C:\\my logs\\a.log\" /S", true, false, false, {}, "C:\\my logs\\a.log"},
+        {"setup.exe /LOG=", false, false, true, {}, {}},
+        {"setup.exe /LOG= /S", true, false, true, {}, {}},
+        // Unquoted, as winget gives it: blanks belong to the path up to the next switch.
+        {"setup.exe /S /LOG=C:\\Users\\A B\\log.txt /D=C:\\x", true, false, false, "C:\\x", "C:\\Users\\A B\\log.txt"},
+        {"setup.exe /?", false, true, false, {}, {}},
+        {"setup.exe /S /quiet", true, false, true, {}, {}},
+        {"setup.exe extra", false, false, true, {}, {}},
+        {"setup.exe /SS", false, false, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const InstallerSwitches switches = ParseInstallerSwitches(c.line);
+        EXPECT_EQ(switches.silent, c.silent) << c.line;
+        EXPECT_EQ(switches.help, c.help) << c.line;
+        EXPECT_EQ(switches.invalid, c.invalid) << c.line;
+        EXPECT_EQ(switches.targetFolder, c.folder) << c.line;
+        EXPECT_EQ(switches.logFile, c.log) << c.line;
+    }
+}
+
+TEST(InstallerSwitches, OnlySilentRunsEndWithTheirOwnCodes) {
+    EXPECT_EQ(ExitCodeOf(true, kExitInstallFailed), 1603);
+    EXPECT_EQ(ExitCodeOf(true, kExitPackageDamaged), 1620);
+    EXPECT_EQ(ExitCodeOf(false, kExitInstallFailed), 0);
+}
+
+}  // namespace
+}  // namespace sfx

@@ -1,0 +1,196 @@
+// Unattended installs as deployment tools run them: switches, exit codes,
+// the log, and never a window.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+// After <windows.h>.
+#include <shlobj.h>
+
+#include <sstream>
+
+#include "browser_recorder_win32.h"
+#include "installer/install_plan.h"
+#include "installer/installer_window_win32.h"
+#include "installer/window_layout.h"
+#include "stub_fixture_win32.h"
+#include "test_files_win32.h"
+#include "tools/sfxpack/sfxpack.h"
+
+namespace sfx {
+namespace {
+
+using test::ChildProcess;
+using test::FileExists;
+using test::ScratchFolder;
+
+constexpr DWORD kRunPatience = 60000;
+const std::string kLinkName = "Silent Link.lnk";
+
+std::string Utf8(const std::string& ansi) {
+    wchar_t wide[4096] = {};
+    MultiByteToWideChar(936, 0, ansi.c_str(), -1, wide, 4096);
+    char utf8[4096 * 3] = {};
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr);
+    return utf8;
+}
+
+std::string DesktopFolder() {
+    char desktop[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
+    return desktop;
+}
+
+struct SilentOutcome {
+    long exitCode = -1;
+    bool windowShown = false;  // any visible top-level window of the installer, message boxes included
+};
+
+BOOL CALLBACK NoteVisibleWindow(HWND window, LPARAM context) {
+    auto* watch = reinterpret_cast<std::pair<DWORD, bool>*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == watch->first && IsWindowVisible(window)) watch->second = true;
+    return TRUE;
+}
+
+class SilentInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::MakeFolders(scratch_ / "payload\\app\\"));
+        ASSERT_TRUE(test::MakeFolders(scratch_ / "payload\\docs\\"));
+        ASSERT_TRUE(CopyFileA((test::AnsiTestProgramFolder() + "sfx_launch_recorder.exe").c_str(),
+                              (scratch_ / "payload\\app\\recorder.exe").c_str(), FALSE));
+        ASSERT_TRUE(test::WriteFileBytes(scratch_ / "payload\\docs\\readme.txt", "read me"));
+        installer_ = scratch_ / "setup.exe";
+        std::ostringstream out, err;
+        ASSERT_EQ(RunSfxpack({"build", "-o", installer_, "--stub", test::AnsiTestProgramFolder() + "sfxstub.exe",
+                              "--files", scratch_ / "payload", "--name", "Silent", "--run", "app\\recorder",
+                              "--shortcut", "app\\recorder.exe|Silent Link|Silent description", "--help-url",
+                              "https://help.example/silent"},
+                             out, err),
+                  0)
+            << err.str();
+        DeleteFileA((DesktopFolder() + "\\" + kLinkName).c_str());
+    }
+    void TearDown() override { DeleteFileA((DesktopFolder() + "\\" + kLinkName).c_str()); }
+
+    // Runs the installer with `switches` and watches it to its end.
+    SilentOutcome Run(const std::string& installer, const std::string& switches) {
+        ChildProcess child = ChildProcess::Start(test::Widened(installer), test::Widened(switches));
+        SilentOutcome outcome;
+        std::pair<DWORD, bool> watch{child.Id(), false};
+        DWORD exitCode = 0;
+        for (const DWORD start = GetTickCount(); GetTickCount() - start < kRunPatience;) {
+            EnumWindows(NoteVisibleWindow, reinterpret_cast<LPARAM>(&watch));
+            if (child.WaitForExit(10, exitCode)) {
+                outcome.exitCode = long(exitCode);
+                break;
+            }
+        }
+        outcome.windowShown = watch.second;
+        return outcome;
+    }
+
+    ScratchFolder scratch_{"silent"};
+    std::string installer_;
+};
+
+std::string Line(ByteView status) { return Utf8(std::string(status)) + "\r\n"; }
+
+TEST_F(SilentInstall, InstallsIntoTheGivenFolderWithoutAWindowAndLogsEachLine) {
+    const std::string target = scratch_ / "Some Folder\\With Blanks";
+    ASSERT_TRUE(test::MakeFolders(target + "\\"));
+    const std::string log = scratch_ / "setup.log";
+    const SilentOutcome outcome = Run(installer_, "/S /LOG=" + log + " /D=" + target);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_FALSE(outcome.windowShown);
+    EXPECT_EQ(test::ReadFileBytes(target + "\\docs\\readme.txt"), "read me");
+    EXPECT_TRUE(FileExists(DesktopFolder() + "\\" + kLinkName));
+    Sleep(1000);
+    EXPECT_FALSE(FileExists(target + "\\app\\launch-record.txt")) << "a silent install started the program";
+    const std::string text = test::ReadFileBytes(log);
+    const std::size_t firstEnd = text.find("\r\n");
+    ASSERT_NE(firstEnd, std::string::npos) << text;
+    const std::string first = text.substr(0, firstEnd);
+    EXPECT_EQ(first.size(), 29u) << first;  // "YYYY-MM-DD hh:mm:ss setup.exe"
+    EXPECT_EQ(first.substr(19), " setup.exe");
+    EXPECT_EQ(text.substr(firstEnd + 2),
+              Line(status_lines::kPreparing) + Line(status_lines::kStaging) + Line(status_lines::kExtracting) +
+                  Line(status_lines::kExtracted) + Line(status_lines::kCreatingShortcut) +
+                  Line(status_lines::kInstalled) + "exit code 0\r\n");
+}
+
+// Each outcome a deployment tool tells apart by the exit code alone.
+TEST_F(SilentInstall, EndsWithTheCodeOfWhatHappened) {
+    const std::string target = scratch_ / "target";
+    ASSERT_TRUE(test::MakeFolders(target + "\\"));
+    const std::string damaged = scratch_ / "damaged.exe";
+    std::string bytes = test::ReadFileBytes(installer_);
+    bytes[bytes.size() - 200] ^= 0x55;
+    ASSERT_TRUE(test::WriteFileBytes(damaged, bytes));
+    const std::string browserRecord = scratch_ / "browser.txt";
+    test::RecordingBrowser browser(browserRecord);
+    struct Case {
+        const char* name;
+        std::string installer, switches;
+        long exitCode;
+    };
+    const Case cases[] = {
+        {"LowerCaseAndQuotedFolder", installer_, "/s /D=\"" + target + "\"", 0},
+        {"LogFolderMissing", installer_, "/S /LOG=\"" + (scratch_ / "no such folder\\setup.log") + "\" /D=" + target, 0},
+        {"DamagedPackage", damaged, "/S /D=" + target, 1620},
+        {"MissingTargetFolder", installer_, "/S /D=" + (scratch_ / "missing"), 1603},
+        {"UnknownSwitch", installer_, "/S /quiet /D=" + target, 87},
+        {"RelativeFolder", installer_, "/S /D=relative\\folder", 87},
+    };
+    for (const Case& c : cases) {
+        const SilentOutcome outcome = Run(c.installer, c.switches);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name;
+        EXPECT_FALSE(outcome.windowShown) << c.name;
+    }
+    EXPECT_EQ(test::ReadFileBytes(target + "\\docs\\readme.txt"), "read me");
+    EXPECT_FALSE(FileExists(scratch_ / "missing")) << "no folder is created";
+    Sleep(1000);
+    EXPECT_FALSE(FileExists(browserRecord)) << "a silent failure opened the help page";
+}
+
+TEST_F(SilentInstall, AFailureGoesToTheLogWithItsCode) {
+    const std::string log = scratch_ / "failed.log";
+    EXPECT_EQ(Run(installer_, "/S /LOG=" + log + " /D=" + (scratch_ / "missing")).exitCode, 1603);
+    const std::string text = test::ReadFileBytes(log);
+    const std::string tail = Line(status_lines::kPreparing) + Line(status_lines::kStagingFailed) +
+                             Line(status_lines::kNoRights) +
+                             Line(std::string(status_lines::kTryAsAdministrator) + "https://help.example/silent") +
+                             Line(status_lines::kClickCancel) + "exit code 1603\r\n";
+    ASSERT_GE(text.size(), tail.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+// Without /S the switches change nothing that a person sees, but /? and /D=.
+TEST_F(SilentInstall, InteractiveRunsIgnoreUnknownSwitchesAndExplainTheKnownOnes) {
+    {
+        ChildProcess child = ChildProcess::Start(test::Widened(installer_), L"/quiet /D=C:\\Proposed Here");
+        HWND window = test::WaitForTopLevelWindow(
+            child.Id(), [](HWND w) { return test::WindowClassName(w) == kInstallerWindowClass && IsWindowVisible(w); },
+            15000);
+        ASSERT_NE(window, nullptr);
+        HWND folderBox = GetDlgItem(GetDlgItem(window, int(WindowControl::FolderPanel)), int(WindowControl::FolderBox));
+        EXPECT_EQ(test::WindowText(folderBox), "C:\\Proposed Here");
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        DWORD exitCode = 1;
+        EXPECT_TRUE(child.WaitForExit(10000, exitCode));
+        EXPECT_EQ(exitCode, 0u);
+    }
+    ChildProcess child = ChildProcess::Start(test::Widened(installer_), L"/?");
+    const test::MessageBoxContents box = test::WaitForMessageBox(child.Id(), 15000);
+    ASSERT_NE(box.box, nullptr);
+    for (const char* named : {"/S", "/D=", "/LOG=", "1603", "1620", "87"})
+        EXPECT_NE(box.text.find(named), std::string::npos) << named;
+    test::PressOk(box.box);
+    DWORD exitCode = 1;
+    EXPECT_TRUE(child.WaitForExit(10000, exitCode));
+    EXPECT_EQ(exitCode, 0u);
+}
+
+}  // namespace
+}  // namespace sfx
