@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "default_stub.h"
 #include "packer_test_support.h"
 
 namespace sfx::packer::testing {
@@ -32,7 +33,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UsageCase{"nothing", {}, "no command given"},
                       UsageCase{"unknown_command", {"pack"}, "unknown command pack"},
                       UsageCase{"no_output", {"build", "--stub", "s.exe", "--files", "d"}, "build needs -o OUT.exe"},
-                      UsageCase{"no_stub", {"build", "-o", "o.exe", "--files", "d"}, "build needs --stub STUB.exe"},
                       UsageCase{"no_source",
                                 {"build", "-o", "o.exe", "--stub", "s.exe"},
                                 "build needs exactly one of --files DIR and --zip ARCHIVE.zip"},
@@ -61,6 +61,37 @@ TEST(Help, PrintsUsageAndSucceeds) {
         EXPECT_EQ(run.status, 0) << args.front();
         EXPECT_EQ(run.out.rfind("usage: sfxpack build", 0), 0u) << run.out;
         EXPECT_TRUE(run.err.empty());
+    }
+}
+
+TEST(Version, PrintsTheProjectVersion) {
+    const CliRun run = RunCli({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("sfxpack ", 0), 0u) << run.out;
+    EXPECT_GT(run.out.size(), std::string("sfxpack \n").size());
+}
+
+// Without --stub: the installed layout first, then beside the program, then
+// the build tree; when none is there, one line names every place looked at.
+TEST(DefaultStub, IsLookedForWhereItIsInstalled) {
+    const TempFolder dir;
+    const std::string programFolder = dir.Path("bin") + "/";
+    std::filesystem::create_directories(FsPath(programFolder));
+    const std::vector<std::string> candidates = DefaultStubCandidates(programFolder);
+    ASSERT_EQ(candidates.size(), 3u);
+    EXPECT_EQ(candidates[0], programFolder + "../share/sfxkit/sfxstub.exe");
+    EXPECT_EQ(candidates[1], programFolder + "sfxstub.exe");
+
+    std::string stub, error;
+    EXPECT_FALSE(FindDefaultStub(programFolder, stub, error));
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    for (const std::string& candidate : candidates) EXPECT_NE(error.find(candidate), std::string::npos) << error;
+
+    for (std::size_t found : {std::size_t{1}, std::size_t{0}}) {
+        std::filesystem::create_directories(FsPath(candidates[found]).parent_path());
+        WriteFile(candidates[found], "MZ");
+        ASSERT_TRUE(FindDefaultStub(programFolder, stub, error)) << error;
+        EXPECT_EQ(stub, candidates[found]);
     }
 }
 

@@ -4,10 +4,12 @@
 #include <new>
 
 #include "build_command.h"
+#include "default_stub.h"
 #include "extract_command.h"
 #include "inspect_command.h"
 #include "package/integrity.h"
 #include "platform.h"
+#include "sfxkit_version.h"
 #include "sfxpack.h"
 
 namespace sfx {
@@ -19,10 +21,10 @@ using packer::kFieldOptions;
 constexpr int kDone = 0, kFailed = 1, kUsage = 2;
 
 constexpr const char* kUsageText =
-    "usage: sfxpack build -o OUT.exe --stub STUB.exe (--files DIR | --zip ARCHIVE.zip) [options]\n"
+    "usage: sfxpack build -o OUT.exe [--stub STUB.exe] (--files DIR | --zip ARCHIVE.zip) [options]\n"
     "       sfxpack inspect [--salt-hex HEX] FILE.exe\n"
     "       sfxpack extract [--salt-hex HEX] FILE DIR\n"
-    "       sfxpack --help\n"
+    "       sfxpack --help | --version\n"
     "\n"
     "build options (TEXT and text FILEs are UTF-8, stored as code page 936):\n"
     "  --name TEXT             software name\n"
@@ -36,6 +38,7 @@ constexpr const char* kUsageText =
     "  --kill TEXT             processes to end before installing\n"
     "  --shortcut TEXT         desktop shortcut\n"
     "  --help-url TEXT         page to open when installing fails\n"
+    "  --stub STUB.exe         the stub (default: the 32-bit stub installed with sfxpack)\n"
     "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"
     "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
     "\n"
@@ -145,12 +148,16 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     const std::string* files = parsed.Find("--files");
     const std::string* zip = parsed.Find("--zip");
     if (!output) return UsageError(err, "build needs -o OUT.exe");
-    if (!stub) return UsageError(err, "build needs --stub STUB.exe");
     if (!files == !zip) return UsageError(err, "build needs exactly one of --files DIR and --zip ARCHIVE.zip");
 
     BuildRequest request;
     request.output = *output;
-    request.stub = *stub;
+    if (stub) {
+        request.stub = *stub;
+    } else if (!packer::FindDefaultStub(packer::OwnProgramFolder(), request.stub, error)) {
+        err << "sfxpack: " << error << '\n';
+        return kUsage;
+    }
     request.filesFolder = files ? *files : std::string();
     request.zipPath = zip ? *zip : std::string();
     if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error);
@@ -200,6 +207,10 @@ int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err
     args.erase(args.begin());
     if (IsHelp(command) || command == "help" || (!args.empty() && IsHelp(args.front()))) {
         out << kUsageText;
+        return kDone;
+    }
+    if (command == "--version" || command == "version") {
+        out << "sfxpack " SFXKIT_VERSION "\n";
         return kDone;
     }
     if (command == "build") return RunBuild(args, out, err);

@@ -58,6 +58,10 @@ private:
 // The program's arguments after its name, as UTF-8.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 std::optional<std::string> EnvironmentValue(const char* name);
+// The folder of the running program, with a trailing separator; empty when
+// the system does not tell.
+std::string OwnProgramFolder();
+bool IsRegularFile(const std::string& path);
 // Standard output is a terminal (progress bars are drawn only there).
 bool StandardOutputIsTerminal();
 

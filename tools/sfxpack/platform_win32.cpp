@@ -243,6 +243,19 @@ std::optional<std::string> EnvironmentValue(const char* name) {
     return Utf8(value);
 }
 
+std::string OwnProgramFolder() {
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    if (length == 0 || length >= path.size()) return {};
+    path.resize(length);
+    return Utf8(path.substr(0, path.find_last_of(L"\\/") + 1));
+}
+
+bool IsRegularFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 Utf8Console::Utf8Console() : previousCodePage_(GetConsoleOutputCP()) {
     if (previousCodePage_ != 0) SetConsoleOutputCP(CP_UTF8);
 }
