@@ -5,6 +5,7 @@
 
 #include "build_command.h"
 #include "default_stub.h"
+#include "package_file.h"
 #include "extract_command.h"
 #include "inspect_command.h"
 #include "package/integrity.h"
@@ -22,6 +23,7 @@ constexpr int kDone = 0, kFailed = 1, kUsage = 2;
 
 constexpr const char* kUsageText =
     "usage: sfxpack build -o OUT.exe [--stub STUB.exe] (--files DIR | --zip ARCHIVE.zip) [options]\n"
+    "       sfxpack build PACKAGE.toml [-o OUT.exe] [options]\n"
     "       sfxpack inspect [--salt-hex HEX] FILE.exe\n"
     "       sfxpack extract [--salt-hex HEX] FILE DIR\n"
     "       sfxpack --help | --version\n"
@@ -41,6 +43,8 @@ constexpr const char* kUsageText =
     "  --stub STUB.exe         the stub (default: the 32-bit stub installed with sfxpack)\n"
     "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"
     "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
+    "A PACKAGE.toml file gives the same options as keys without the dashes (output\n"
+    "for -o), paths relative to the file; options on the command line win.\n"
     "\n"
     "inspect exits with 0 when the package checks out, 1 when it does not,\n"
     "2 when FILE holds no package.\n"
@@ -136,12 +140,36 @@ bool ReadFixedTime(std::optional<std::int64_t>& fixedTime, std::string& error) {
     return true;
 }
 
+bool EndsWith(const std::string& text, std::string_view end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A PACKAGE.toml argument: its keys join the options, except those the command
+// line gives itself (--files and --zip count as one).
+bool AddPackageFile(ParsedArguments& parsed, std::string& error) {
+    if (parsed.positional.size() != 1 || !EndsWith(parsed.positional.front(), ".toml")) return true;
+    std::vector<packer::OptionValue> fromFile;
+    if (!packer::ReadPackageFile(parsed.positional.front(), fromFile, error)) return false;
+    parsed.positional.clear();
+    const bool sourceGiven = parsed.Find("--files") || parsed.Find("--zip");
+    for (auto& [name, value] : fromFile) {
+        const bool isSource = name == "--files" || name == "--zip";
+        if ((isSource && sourceGiven) || parsed.Find(name)) continue;
+        parsed.options.emplace_back(std::move(name), std::move(value));
+    }
+    return true;
+}
+
 int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::vector<std::string_view> known = {"-o", "--stub", "--files", "--zip", "--salt-hex"};
     for (const auto& option : kFieldOptions) known.push_back(option.name);
     ParsedArguments parsed;
     std::string error;
     if (!ParseArguments(args, known, parsed, error)) return UsageError(err, error);
+    if (!parsed.positional.empty() && !AddPackageFile(parsed, error)) {
+        err << "sfxpack: " << error << '\n';
+        return kUsage;
+    }
     if (!parsed.positional.empty()) return UsageError(err, "unexpected argument " + parsed.positional.front());
     const std::string* output = parsed.Find("-o");
     const std::string* stub = parsed.Find("--stub");

@@ -62,6 +62,7 @@ std::optional<std::string> EnvironmentValue(const char* name);
 // the system does not tell.
 std::string OwnProgramFolder();
 bool IsRegularFile(const std::string& path);
+bool IsFolder(const std::string& path);
 // Standard output is a terminal (progress bars are drawn only there).
 bool StandardOutputIsTerminal();
 

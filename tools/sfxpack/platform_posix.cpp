@@ -248,6 +248,11 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool IsFolder(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 // POSIX terminals take UTF-8 as it is.
 Utf8Console::Utf8Console() { previousCodePage_ = 0; }
 Utf8Console::~Utf8Console() = default;

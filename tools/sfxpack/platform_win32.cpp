@@ -256,6 +256,11 @@ bool IsRegularFile(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 Utf8Console::Utf8Console() : previousCodePage_(GetConsoleOutputCP()) {
     if (previousCodePage_ != 0) SetConsoleOutputCP(CP_UTF8);
 }

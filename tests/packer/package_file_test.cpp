@@ -1,0 +1,80 @@
+// Package files: the build options kept in a TOML file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "package/package_reader.h"
+#include "packer_test_support.h"
+#include "support/pe_image_builder.h"
+
+namespace sfx::packer::testing {
+namespace {
+
+class PackageFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(FsPath(temp.Path("pkg/dist")));
+        WriteFile(temp.Path("pkg/stub.exe"), sfx::test::MakePeImage());
+        WriteFile(temp.Path("pkg/licence.txt"), "licence from the file");
+        WriteFile(temp.Path("pkg/dist/readme.txt"), "read me");
+    }
+    std::string Toml(const std::string& text) {
+        const std::string path = temp.Path("pkg/sfxkit.toml");
+        WriteFile(path, text);
+        return path;
+    }
+    std::string FieldOf(const std::string& installer, PackageField field) {
+        const ByteBuffer package = PackageOf(installer);
+        return std::string(ReadInnerField(ReadInstallData(package), field));
+    }
+    TempFolder temp;
+};
+
+TEST_F(PackageFile, GivesTheOptionsWithPathsRelativeToItselfAndTheCommandLineWins) {
+    const std::string toml = Toml(
+        "name = \"编辑器\"\n"
+        "licence = \"licence.txt\"\n"
+        "stub = \"stub.exe\"\n"
+        "files = \"dist\"\n"
+        "output = \"setup.exe\"\n"
+        "help-url = \"https://help.example/\"\n");
+    CliRun run = RunCli({"build", toml});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string built = temp.Path("pkg/setup.exe");
+    EXPECT_EQ(FieldOf(built, PackageField::SoftwareName), "\xB1\xE0\xBC\xAD\xC6\xF7");  // 编辑器
+    EXPECT_EQ(FieldOf(built, PackageField::LicenceText), "licence from the file");
+
+    const std::string elsewhere = temp.Path("other.exe");
+    run = RunCli({"build", toml, "-o", elsewhere, "--name", "Override"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FieldOf(elsewhere, PackageField::SoftwareName), "Override");
+    EXPECT_EQ(FieldOf(elsewhere, PackageField::HelpPageAddress), "https://help.example/");
+}
+
+// Every mistake is one line naming the file, the line and the key, and exit 2.
+TEST_F(PackageFile, MistakesAreOneLineNamingTheKey) {
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string expected;  // after "sfxpack: <file>:"
+    };
+    const Case cases[] = {
+        {"UnknownKey", "name = \"a\"\ncolour = \"red\"\n", "2: unknown key colour"},
+        {"WrongType", "name = 3\n", "1: name: expected a string"},
+        {"MissingFile", "name = \"a\"\n\nlicence = \"nope.txt\"\n", "3: licence: no such file "},
+        {"MissingFolder", "files = \"gone\"\n", "1: files: no such folder "},
+        {"BadToml", "name = \n", "1: not valid TOML"},
+        {"Table", "[name]\n", "1: name: expected a string"},
+    };
+    for (const Case& c : cases) {
+        const std::string toml = Toml(c.text);
+        const CliRun run = RunCli({"build", toml, "--stub", temp.Path("pkg/stub.exe")});
+        EXPECT_EQ(run.status, 2) << c.label;
+        const std::string prefix = "sfxpack: " + toml + ":";
+        EXPECT_EQ(run.err.rfind(prefix + c.expected, 0), 0u) << c.label << ": " << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << c.label << ": " << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace sfx::packer::testing

@@ -1,0 +1,106 @@
+#include "package_file.h"
+
+#include <array>
+
+#include <toml++/toml.h>
+
+#include "platform.h"
+
+namespace sfx::packer {
+namespace {
+
+enum class KeyKind { Text, InputFile, InputFolder, OutputFile };
+
+struct PackageKey {
+    const char* key;
+    const char* option;
+    KeyKind kind;
+};
+
+constexpr std::array<PackageKey, 14> kPackageKeys = {{
+    {"name", "--name", KeyKind::Text},
+    {"licence-title", "--licence-title", KeyKind::Text},
+    {"licence", "--licence", KeyKind::InputFile},
+    {"agreement-title", "--agreement-title", KeyKind::Text},
+    {"agreement", "--agreement", KeyKind::InputFile},
+    {"icon", "--icon", KeyKind::InputFile},
+    {"cover", "--cover", KeyKind::InputFile},
+    {"run", "--run", KeyKind::Text},
+    {"kill", "--kill", KeyKind::Text},
+    {"shortcut", "--shortcut", KeyKind::Text},
+    {"help-url", "--help-url", KeyKind::Text},
+    {"files", "--files", KeyKind::InputFolder},
+    {"zip", "--zip", KeyKind::InputFile},
+    {"output", "-o", KeyKind::OutputFile},
+}};
+// Kept apart: the stub is looked for like the other input files.
+constexpr PackageKey kStubKey = {"stub", "--stub", KeyKind::InputFile};
+
+const PackageKey* FindKey(std::string_view key) {
+    if (key == kStubKey.key) return &kStubKey;
+    for (const PackageKey& known : kPackageKeys)
+        if (key == known.key) return &known;
+    return nullptr;
+}
+
+bool IsAbsolute(const std::string& path) {
+    if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return true;
+    return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+std::string Where(const std::string& path, const toml::source_region& source) {
+    return path + ":" + std::to_string(source.begin.line) + ": ";
+}
+
+}  // namespace
+
+bool IsPackageFileOption(const std::string& name) {
+    if (name == kStubKey.option) return true;
+    for (const PackageKey& known : kPackageKeys)
+        if (name == known.option) return true;
+    return false;
+}
+
+bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options, std::string& error) {
+    ByteBuffer text;
+    if (!ReadWholeFile(path, text, error)) return false;
+    toml::table table;
+    try {
+        table = toml::parse(text, path);
+    } catch (const toml::parse_error& problem) {
+        error = Where(path, problem.source()) + "not valid TOML: " + std::string(problem.description());
+        return false;
+    }
+    const std::string folder = FolderOf(path);
+    for (const auto& [name, node] : table) {
+        const PackageKey* key = FindKey(name.str());
+        const std::string where = Where(path, name.source());
+        if (!key) {
+            error = where + "unknown key " + std::string(name.str());
+            return false;
+        }
+        const auto* value = node.as_string();
+        if (!value) {
+            error = where + key->key + ": expected a string";
+            return false;
+        }
+        std::string resolved = value->get();
+        if (key->kind != KeyKind::Text && !IsAbsolute(resolved)) resolved = folder + resolved;
+        const bool missing = (key->kind == KeyKind::InputFile && !IsRegularFile(resolved)) ||
+                             (key->kind == KeyKind::InputFolder && !IsFolder(resolved));
+        if (missing) {
+            error = where + key->key + ": no such " + (key->kind == KeyKind::InputFolder ? "folder " : "file ") +
+                    resolved;
+            return false;
+        }
+        options.emplace_back(key->option, resolved);
+    }
+    return true;
+}
+
+}  // namespace sfx::packer

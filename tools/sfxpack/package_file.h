@@ -1,0 +1,25 @@
+// Package files: the options of `sfxpack build` kept in a TOML file under
+// version control, one key per option, paths relative to the file:
+//   name = "Editor"
+//   files = "dist"
+//   licence = "licence.txt"
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sfx::packer {
+
+// One option as the command line would give it: "--name", "-o", ...
+using OptionValue = std::pair<std::string, std::string>;
+
+// The file's keys as options, paths resolved against the file's folder.
+// False with one line naming the file, the line and the key at fault: an
+// unknown key, a value that is not a string, a missing file, bad TOML.
+bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options, std::string& error);
+
+// True when `name` is an option a package file can give (for the override rule).
+bool IsPackageFileOption(const std::string& name);
+
+}  // namespace sfx::packer
