@@ -103,6 +103,7 @@ bool ListZipEntries(ByteView archive, std::vector<ZipEntry>& entries, std::strin
         entry.versionMadeBy = std::uint32_t(info.version);
         entry.dosDateTime = std::uint32_t(info.dosDate);
         entry.method = std::uint32_t(info.compression_method);
+        entry.crc32 = std::uint32_t(info.crc);
         entry.flags = std::uint32_t(info.flag);
         int method = 0, level = 0;
         if (unzOpenCurrentFile2(zip, &method, &level, 1) == UNZ_OK) {

@@ -18,6 +18,7 @@ struct ZipEntry {
     std::uint32_t versionMadeBy = 0;
     std::uint32_t dosDateTime = 0;  // date in the high half, time in the low half
     std::uint32_t method = 0;
+    std::uint32_t crc32 = 0;
     std::uint32_t flags = 0;
     ByteBuffer centralExtra;
     ByteBuffer localExtra;

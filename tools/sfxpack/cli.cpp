@@ -8,6 +8,7 @@
 #include "package_file.h"
 #include "extract_command.h"
 #include "inspect_command.h"
+#include "inspect_json.h"
 #include "package/integrity.h"
 #include "platform.h"
 #include "sfxkit_version.h"
@@ -24,7 +25,7 @@ constexpr int kDone = 0, kFailed = 1, kUsage = 2;
 constexpr const char* kUsageText =
     "usage: sfxpack build -o OUT.exe [--stub STUB.exe] (--files DIR | --zip ARCHIVE.zip) [options]\n"
     "       sfxpack build PACKAGE.toml [-o OUT.exe] [options]\n"
-    "       sfxpack inspect [--salt-hex HEX] FILE.exe\n"
+    "       sfxpack inspect [--json] [--salt-hex HEX] FILE.exe\n"
     "       sfxpack extract [--salt-hex HEX] FILE DIR\n"
     "       sfxpack --help | --version\n"
     "\n"
@@ -207,10 +208,20 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
 int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ParsedArguments parsed;
     std::string error;
-    if (!ParseArguments(args, {"--salt-hex"}, parsed, error)) return UsageError(err, error);
+    // --json is a flag: it takes no value.
+    std::vector<std::string> rest;
+    bool json = false;
+    for (const std::string& arg : args) {
+        if (arg == "--json")
+            json = true;
+        else
+            rest.push_back(arg);
+    }
+    if (!ParseArguments(rest, {"--salt-hex"}, parsed, error)) return UsageError(err, error);
     if (parsed.positional.size() != 1) return UsageError(err, "inspect needs exactly one FILE");
     ByteBuffer salt;
     if (!ReadSalt(parsed, salt, error)) return UsageError(err, error);
+    if (json) return packer::InspectInstallerAsJson(parsed.positional.front(), salt, out, err);
     return packer::InspectInstaller(parsed.positional.front(), salt, out, err);
 }
 

@@ -1,0 +1,96 @@
+#include "inspect_json.h"
+
+#include <cstdio>
+#include <vector>
+
+#include <toml++/toml.h>
+
+#include "archive_check.h"
+#include "package/installer_image.h"
+#include "package/integrity.h"
+#include "package/package_reader.h"
+#include "platform.h"
+#include "sha256.h"
+
+namespace sfx::packer {
+namespace {
+
+// The entry's MS-DOS time as written, without a zone: "2023-11-14T22:13:20".
+std::string DosTimeText(std::uint32_t dosDateTime) {
+    const unsigned date = dosDateTime >> 16, time = dosDateTime & 0xFFFF;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", 1980 + (date >> 9), (date >> 5) & 15, date & 31,
+                  time >> 11, (time >> 5) & 63, (time & 31) * 2);
+    return text;
+}
+
+toml::table ArchiveObject(ByteView archive) {
+    toml::table object;
+    std::vector<ZipEntry> entries;
+    std::string problem;
+    if (archive.empty()) {
+        problem = "missing";
+    } else if (!ListZipEntries(archive, entries, problem)) {
+        problem = "unreadable: " + problem;
+    } else {
+        problem = FindInstallProblem(archive, entries);
+    }
+    toml::array list;
+    for (const ZipEntry& entry : entries)
+        list.push_back(toml::table{
+            {"name", DecodeCodePage936(entry.name)},
+            {"size", std::int64_t(entry.size)},
+            {"compressed_size", std::int64_t(entry.compressedSize)},
+            {"method", std::int64_t(entry.method)},
+            {"crc32", std::int64_t(entry.crc32)},
+            {"time", DosTimeText(entry.dosDateTime)},
+            {"folder", IsFolderEntry(entry.externalAttributes)},
+        });
+    object.insert("installable", problem.empty());
+    if (!problem.empty()) object.insert("problem", problem);
+    object.insert("entries", std::move(list));
+    return object;
+}
+
+}  // namespace
+
+InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err) {
+    MappedFile file;
+    std::string error;
+    if (!file.Open(path, error)) {
+        err << "sfxpack: " << error << '\n';
+        return kInspectUnusable;
+    }
+    const ByteView image = file.Bytes();
+    const ByteView package = LocateInstallPackage(image);
+    if (package.empty()) {
+        err << "sfxpack: " << path << ": no installation package found (not an sfxkit installer, or cut short)\n";
+        return kInspectUnusable;
+    }
+    const ByteView installData = ReadInstallData(package);
+    toml::table fields;
+    ByteView archive;
+    for (const PackageFieldInfo& info : kPackageFields) {
+        const ByteView value = ReadInnerField(installData, info.field);
+        if (info.field == PackageField::ArchiveBytes) archive = value;
+        if (info.kind == FieldKind::Text)
+            fields.insert(info.label, DecodeCodePage936(value));
+        else
+            fields.insert(info.label, toml::table{{"size", std::int64_t(value.size())}, {"sha256", Sha256Hex(value)}});
+    }
+    const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);
+    toml::table archiveObject = ArchiveObject(archive);
+    const bool archiveUsable = archiveObject["installable"].value_or(false);
+    toml::table root{
+        {"package", toml::table{{"offset", std::int64_t(package.data() - image.data())},
+                                {"size", std::int64_t(package.size())}}},
+        {"signed", ReadPeLayout(image).certificateSize != 0},
+        {"check", checkHolds ? "ok" : "mismatch"},
+        {"fields", std::move(fields)},
+        {"archive", std::move(archiveObject)},
+    };
+    out << toml::json_formatter{root} << '\n';
+    return checkHolds && archiveUsable ? kInspectOk : kInspectMismatch;
+}
+
+}  // namespace sfx::packer
