@@ -19,7 +19,7 @@ using packer::kFieldOptions;
 constexpr int kDone = 0, kFailed = 1, kUsage = 2;
 
 constexpr const char* kUsageText =
-    "usage: sfxpack build -o OUT.exe --stub STUB.exe (--files DIR | --zip ARCHIVE.zip) [options]\n"
+    "usage: sfxpack build -o OUT.exe --stub STUB.exe (--files DIR | --zip ARCHIVE.zip [--strict-zip]) [options]\n"
     "       sfxpack inspect [--salt-hex HEX] FILE.exe\n"
     "       sfxpack extract [--salt-hex HEX] FILE DIR\n"
     "       sfxpack --help\n"
@@ -37,7 +37,12 @@ constexpr const char* kUsageText =
     "  --shortcut TEXT         desktop shortcut\n"
     "  --help-url TEXT         page to open when installing fails\n"
     "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"
+    "  --strict-zip            take the --zip archive only as it is: refuse one the\n"
+    "                          installer could not install unchanged\n"
     "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
+    "Without --strict-zip, a --zip archive the installer cannot take as it is gets\n"
+    "rewritten (compressed data copied as it is): folder entries added, UTF-8 names\n"
+    "stored as code page 936, data in front of it and its comment dropped.\n"
     "\n"
     "inspect exits with 0 when the package checks out, 1 when it does not,\n"
     "2 when FILE holds no package.\n"
@@ -57,8 +62,9 @@ struct ParsedArguments {
     }
 };
 
+// `switches` are options that take no value.
 bool ParseArguments(const std::vector<std::string>& args, const std::vector<std::string_view>& known,
-                    ParsedArguments& parsed, std::string& error) {
+                    ParsedArguments& parsed, std::string& error, const std::vector<std::string_view>& switches = {}) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg.size() < 2 || arg[0] != '-') {
@@ -67,7 +73,8 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<std:
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        if (std::find(known.begin(), known.end(), name) == known.end()) {
+        const bool isSwitch = std::find(switches.begin(), switches.end(), name) != switches.end();
+        if (!isSwitch && std::find(known.begin(), known.end(), name) == known.end()) {
             error = "unknown option " + name;
             return false;
         }
@@ -75,7 +82,13 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<std:
             error = name + " is given twice";
             return false;
         }
-        if (equals != std::string::npos) {
+        if (isSwitch) {
+            if (equals != std::string::npos) {
+                error = name + " takes no value";
+                return false;
+            }
+            parsed.options.emplace_back(name, std::string());
+        } else if (equals != std::string::npos) {
             parsed.options.emplace_back(name, arg.substr(equals + 1));
         } else if (i + 1 < args.size()) {
             parsed.options.emplace_back(name, args[++i]);
@@ -138,7 +151,7 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     for (const auto& option : kFieldOptions) known.push_back(option.name);
     ParsedArguments parsed;
     std::string error;
-    if (!ParseArguments(args, known, parsed, error)) return UsageError(err, error);
+    if (!ParseArguments(args, known, parsed, error, {"--strict-zip"})) return UsageError(err, error);
     if (!parsed.positional.empty()) return UsageError(err, "unexpected argument " + parsed.positional.front());
     const std::string* output = parsed.Find("-o");
     const std::string* stub = parsed.Find("--stub");
@@ -147,18 +160,21 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (!output) return UsageError(err, "build needs -o OUT.exe");
     if (!stub) return UsageError(err, "build needs --stub STUB.exe");
     if (!files == !zip) return UsageError(err, "build needs exactly one of --files DIR and --zip ARCHIVE.zip");
+    if (files && parsed.Find("--strict-zip")) return UsageError(err, "--strict-zip goes with --zip, not --files");
 
     BuildRequest request;
     request.output = *output;
     request.stub = *stub;
     request.filesFolder = files ? *files : std::string();
     request.zipPath = zip ? *zip : std::string();
+    request.strictZip = parsed.Find("--strict-zip") != nullptr;
     if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error);
     for (const auto& [name, value] : parsed.options)
         for (const auto& option : kFieldOptions)
             if (option.name == name) request.fields.emplace_back(&option, value);
     packer::BuildSummary summary;
     const bool built = ReadFixedTime(request.fixedTime, error) && packer::BuildInstaller(request, summary, error);
+    for (const std::string& note : summary.notes) out << "sfxpack: " << note << '\n';
     for (const std::string& warning : summary.warnings) err << "sfxpack: warning: " << warning << '\n';
     if (!built) {
         err << "sfxpack: " << error << '\n';
