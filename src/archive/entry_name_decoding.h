@@ -13,7 +13,12 @@ namespace sfx {
 constexpr std::uint32_t kUtf8NameFlag = 0x800;
 constexpr std::uint16_t kUnicodePathFieldId = 0x7075;
 
-enum class EntryNameSource { Stored, Utf8Flag, UnicodePathField };
+enum class EntryNameSource {
+    Stored,
+    Utf8Flag,
+    UnicodePathField,
+    UnmarkedUtf8,  // the packer's reading of Unix tools' plain UTF-8 names; never the installer's
+};
 
 // Where the entry's name comes from: a Unicode Path field whose CRC-32
 // matches the stored name, else flag bit 11, else the stored bytes.

@@ -36,6 +36,7 @@ struct ExtractionFailure {
         Count,           // ran out of memory while counting
         EntryUnreadable, // entryCode says why
         EntryName,       // nameVerdict says why
+        EntryPathUnusable,  // the system makes no full path of it (too long, not code page 936)
         EntryOutside,    // the name resolves outside the target folder
         FolderEntry,     // its folders cannot be created
         EntryFile,       // entryCode says why

@@ -91,9 +91,9 @@ bool ZipExtractor::HandleEntry(std::int32_t index, const ZipEntryInfo& info) {
     if (failure_.nameVerdict != EntryNameVerdict::Path) return FailEntry(FailureKind::EntryName, info);
     entryPath_.assign(target_).append(relativePath_);
     // Whatever else the name holds, it must stay inside the target folder.
-    if (fullTarget_.empty() || !archive_fs::FullPath(entryPath_.c_str(), fullEntryPath_) ||
-        !LiesInsideFolder(fullTarget_, fullEntryPath_))
-        return FailEntry(FailureKind::EntryOutside, info);
+    if (fullTarget_.empty() || !archive_fs::FullPath(entryPath_.c_str(), fullEntryPath_))
+        return FailEntry(FailureKind::EntryPathUnusable, info);
+    if (!LiesInsideFolder(fullTarget_, fullEntryPath_)) return FailEntry(FailureKind::EntryOutside, info);
     const char* path = entryPath_.c_str();
     if (folder)
         return archive_fs::PathExists(path) || CreateFolderPath(path) || FailEntry(FailureKind::FolderEntry, info);

@@ -21,6 +21,7 @@ constexpr std::uint32_t kDosFolderBit = 0x10;
 constexpr std::uint32_t kUnixFolderBit = 0x40000000;  // 040000 in the high half
 constexpr std::uint64_t kLargestSize = 0x7FFFFFFF;     // the installer keeps sizes in int32
 constexpr std::uint64_t kLocalHeaderSize = 30;         // before the name and extra field
+constexpr std::uint32_t kHostUnix = 3;                 // in the high byte of "version made by"
 
 std::string MethodName(std::uint32_t method) {
     switch (method) {
@@ -208,6 +209,24 @@ bool ListZipEntries(ByteView archive, std::vector<ZipEntry>& entries, std::strin
     if (!ListZipEntries(archive, listing, error)) return false;
     entries = std::move(listing.entries);
     return true;
+}
+
+bool ReadUnmarkedNamesAsUtf8(ZipListing& listing) {
+    std::vector<ZipEntry*> unmarked;
+    for (ZipEntry& entry : listing.entries) {
+        const bool nonAscii =
+            std::any_of(entry.storedName.begin(), entry.storedName.end(), [](char c) { return c & 0x80; });
+        if (entry.nameSource != EntryNameSource::Stored || !nonAscii) continue;
+        if (entry.versionMadeBy >> 8 != kHostUnix || !IsValidUtf8(entry.storedName)) return false;
+        unmarked.push_back(&entry);
+    }
+    for (ZipEntry* entry : unmarked) {
+        entry->nameSource = EntryNameSource::UnmarkedUtf8;
+        entry->nameReadable =
+            DecodeEntryName(entry->storedName, entry->flags | kUtf8NameFlag, entry->centralExtra, entry->name);
+        if (entry->nameReadable) entry->name = AnsiText(TextOf(entry->name));
+    }
+    return !unmarked.empty();
 }
 
 std::string FindUnfixableProblem(const std::vector<ZipEntry>& entries) {

@@ -48,6 +48,12 @@ bool IsFolderEntry(std::uint32_t externalAttributes);
 bool ListZipEntries(ByteView archive, ZipListing& listing, std::string& error);
 bool ListZipEntries(ByteView archive, std::vector<ZipEntry>& entries, std::string& error);
 
+// Unix tools (Info-ZIP zip among them) store the locale's UTF-8 bytes and
+// mark nothing. When every unmarked non-ASCII name from a Unix host is valid
+// UTF-8, those names are read as UTF-8 (a code page 936 name seldom is valid
+// UTF-8, and a whole archive of them hardly ever). True when any was.
+bool ReadUnmarkedNamesAsUtf8(ZipListing& listing);
+
 // The first reason the installer would fail on this archive as it is (UTF-8,
 // one line, naming the entry), or an empty string when it would install
 // every entry.
@@ -58,7 +64,7 @@ std::string FindInstallProblem(ByteView archive, const std::vector<ZipEntry>& en
 std::string FindUnfixableProblem(const std::vector<ZipEntry>& entries);
 
 // An entry name that looks like UTF-8 although nothing marks it so (non-ASCII
-// bytes that form valid UTF-8), or an empty string. The installer reads such
+// bytes that form valid UTF-8) and that is taken as stored, or an empty string. The installer reads such
 // names as code page 936 and would show them garbled.
 AnsiText FindUtf8LookingName(const std::vector<ZipEntry>& entries);
 

@@ -51,6 +51,7 @@ bool PrepareZipArchive(const BuildRequest& request, ByteBuffer& archive, BuildSu
     ZipListing listing;
     if (!ListZipEntries(archive, listing, problem)) return false;
     const std::string prefix = "--zip: " + request.zipPath + ": ";
+    if (!request.strictZip) ReadUnmarkedNamesAsUtf8(listing);
     if (const AnsiText name = FindUtf8LookingName(listing.entries); !name.empty())
         summary.warnings.push_back(prefix + "entry names look like UTF-8 (e.g. '" + name +
                                    "') without saying so; the installer reads them as code page 936 and would "

@@ -124,6 +124,8 @@ std::string FailureReason(const ExtractionFailure& failure) {
         case Kind::EntryUnreadable:
         case Kind::EntryFile: return entry + " " + EntryReason(failure.entryCode);
         case Kind::EntryName: return entry + " " + NameVerdictReason(failure.nameVerdict);
+        case Kind::EntryPathUnusable:
+            return entry + " gives no usable path (too long, or a name that is not code page 936 text)";
         case Kind::EntryOutside: return entry + " would be written outside the target folder";
         case Kind::FolderEntry: return entry + ": its folder cannot be created";
     }
