@@ -160,6 +160,10 @@ bool NormaliseZip(ByteView archive, const ZipListing& listing, ByteBuffer& outpu
         }
         ++report.entryCount;
     }
+    if (report.entryCount == 0) {
+        error = "the archive holds nothing but entries for the folder itself ('./')";
+        return false;
+    }
     if (!rewriter.Finish()) {
         error = "cannot finish the rewritten archive";
         return false;
