@@ -26,8 +26,7 @@ bool FindExtraBlock(ByteView extra, std::uint16_t id, ByteView& data) {
     return false;
 }
 
-EntryNameSource FindEntryNameSource(ByteView storedName, std::uint32_t flags, ByteView centralExtra,
-                                    ByteView& text) {
+EntryNameSource FindEntryNameSource(ByteView storedName, std::uint32_t flags, ByteView centralExtra, ByteView& text) {
     ByteView field;
     // A field whose CRC-32 does not match was written for another name (the
     // name was changed by a tool that knew nothing of the field): ignored.

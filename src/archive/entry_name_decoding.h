@@ -22,8 +22,7 @@ enum class EntryNameSource {
 
 // Where the entry's name comes from: a Unicode Path field whose CRC-32
 // matches the stored name, else flag bit 11, else the stored bytes.
-EntryNameSource FindEntryNameSource(ByteView storedName, std::uint32_t flags, ByteView centralExtra,
-                                    ByteView& text);
+EntryNameSource FindEntryNameSource(ByteView storedName, std::uint32_t flags, ByteView centralExtra, ByteView& text);
 
 // The name as code page 936 bytes. False when its UTF-8 is ill-formed or
 // holds a character code page 936 cannot write; `name` then holds the UTF-8.

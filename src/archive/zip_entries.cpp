@@ -216,7 +216,8 @@ std::uint32_t ReadZipEntryInfo(ZipArchive& archive, std::int32_t index, ZipEntry
         unzGetCurrentFileInfo64(archive.reader, &stored, archive.storedName, sizeof archive.storedName,
                                 archive.centralExtra, sizeof archive.centralExtra, nullptr, 0) != UNZ_OK)
         return kZipEntryDirectoryDamaged;
-    const ByteView storedName(archive.storedName, std::min<std::size_t>(stored.size_filename, sizeof archive.storedName));
+    const ByteView storedName(archive.storedName,
+                              std::min<std::size_t>(stored.size_filename, sizeof archive.storedName));
     const ByteView centralExtra(archive.centralExtra,
                                 std::min<std::size_t>(stored.size_file_extra, sizeof archive.centralExtra));
     const bool nameReadable = DecodeEntryName(storedName, std::uint32_t(stored.flag), centralExtra, archive.name);
@@ -231,11 +232,13 @@ std::uint32_t ReadZipEntryInfo(ZipArchive& archive, std::int32_t index, ZipEntry
     if (!nameReadable) return refuse(kZipEntryNameUnreadable);
     // minizip itself would hand out other methods' bytes undecoded, and
     // encrypted ones as they are.
-    if (const std::uint32_t refusal = RefusalOfMethod(std::uint32_t(stored.compression_method), std::uint32_t(stored.flag)))
-        return refuse(refusal);
+    const std::uint32_t refusal = RefusalOfMethod(std::uint32_t(stored.compression_method), std::uint32_t(stored.flag));
+    if (refusal != kZipEntryOk) return refuse(refusal);
     std::size_t extraSize = 0;
-    if (const std::uint32_t result = ReadLocalExtraField(archive, extraSize); result != kZipEntryOk) return refuse(result);
-    if (index == archive.entryCount - 1 && ZipDirectoryGoesOnAfter(archive.reader, stored)) return refuse(kZipEntryDirectoryDamaged);
+    if (const std::uint32_t result = ReadLocalExtraField(archive, extraSize); result != kZipEntryOk)
+        return refuse(result);
+    if (index == archive.entryCount - 1 && ZipDirectoryGoesOnAfter(archive.reader, stored))
+        return refuse(kZipEntryDirectoryDamaged);
 
     record.attributes = MapExternalAttributes(std::uint32_t(stored.external_fa));
     record.modificationTime = FileTimeOfDosDateTime(std::uint32_t(stored.dosDate));

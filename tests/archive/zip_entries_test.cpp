@@ -150,7 +150,8 @@ TEST(ZipEntryRecords, RefusesWhatMinizipWouldNotDecodeAndStillNamesIt) {
 
 // Unicode Path extra field (0x7075): version 1, CRC-32 of the stored name, UTF-8 name.
 std::string UnicodePathField(const std::string& storedName, const std::string& utf8, bool crcMatches = true) {
-    std::uint32_t crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(storedName.data()), uInt(storedName.size())));
+    std::uint32_t crc =
+        std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(storedName.data()), uInt(storedName.size())));
     if (!crcMatches) crc ^= 1;
     std::string data(1, '\x01');
     for (int i = 0; i < 4; ++i) data += char((crc >> (8 * i)) & 0xFF);

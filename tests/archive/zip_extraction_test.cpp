@@ -243,7 +243,8 @@ TEST_F(ExtractionRun, UtfEightNamesAreWrittenAsCodePage936) {
     FixtureEntry folder = FolderEntry("中文目录/"), file = FileEntry("中文目录/文件.txt", "text");
     folder.flags = file.flags = 0x800;
     EXPECT_EQ(Extract({folder, file}), 1);
-    EXPECT_TRUE(archive_fs::PathExists((scratch.Ansi("out\\") + "\xD6\xD0\xCE\xC4\xC4\xBF\xC2\xBC\\\xCE\xC4\xBC\xFE.txt").c_str()));
+    const std::string path936 = "\xD6\xD0\xCE\xC4\xC4\xBF\xC2\xBC\\\xCE\xC4\xBC\xFE.txt";  // 中文目录\文件.txt
+    EXPECT_TRUE(archive_fs::PathExists((scratch.Ansi("out\\") + path936).c_str()));
     EXPECT_EQ(test::ListTree(out()).size(), 2u);
 }
 
@@ -259,7 +260,8 @@ TEST_F(ExtractionRun, DamagedDirectoryEndsWithZero) {
     };
     for (const auto& c : cases) {
         test::RemoveTree(out());
-        test::WriteZipFixture(archivePath(), {FileEntry("a.txt", "a"), FileEntry("b.txt", "b"), FileEntry("c.txt", "c")});
+        test::WriteZipFixture(archivePath(),
+                              {FileEntry("a.txt", "a"), FileEntry("b.txt", "b"), FileEntry("c.txt", "c")});
         std::string bytes = test::ReadFileBytes(archivePath());
         const std::size_t end = bytes.rfind("PK\x05\x06");
         bytes[end + 8] = bytes[end + 10] = char(3 + c.countChange);

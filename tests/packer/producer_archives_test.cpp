@@ -68,15 +68,16 @@ open(sys.argv[1], "wb").write(data)' ARCHIVE)";
 
 struct ProducerCase {
     const char* label;
-    std::string command;  // run in the source folder; ARCHIVE stands for the archive's path
-    std::string refusal;  // empty: packed and installed like unzip; else part of the one error line
+    std::string command;         // run in the source folder; ARCHIVE stands for the archive's path
+    std::string refusal;         // empty: packed and installed like unzip; else part of the one error line
     std::string extraFile = {};  // a further file for the source folder
 };
 
 void PrintTo(const ProducerCase& c, std::ostream* os) { *os << c.label; }
 
 std::string Substituted(std::string command, const std::string& archive) {
-    for (std::size_t at; (at = command.find("ARCHIVE")) != std::string::npos;) command.replace(at, 7, "'" + archive + "'");
+    for (std::size_t at; (at = command.find("ARCHIVE")) != std::string::npos;)
+        command.replace(at, 7, "'" + archive + "'");
     return command;
 }
 

@@ -110,8 +110,9 @@ TEST_P(ZipRewrite, MakesAnArchiveTheInstallerTakesWhole) {
         EXPECT_EQ(entry.flags & 0x800, 0u) << entry.name;
         if (IsFolderEntry(entry.externalAttributes)) continue;
         // The same compressed bytes, not a recompression.
-        const auto same = std::find_if(inputEntries.begin(), inputEntries.end(),
-                                       [&](const ZipEntry& in) { return in.crc == entry.crc && in.size == entry.size; });
+        const auto same = std::find_if(inputEntries.begin(), inputEntries.end(), [&](const ZipEntry& in) {
+            return in.crc == entry.crc && in.size == entry.size;
+        });
         ASSERT_NE(same, inputEntries.end()) << entry.name;
         EXPECT_EQ(archive.substr(entry.dataOffset, entry.compressedSize),
                   ByteView(input).substr(same->dataOffset, same->compressedSize));

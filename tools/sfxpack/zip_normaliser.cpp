@@ -13,7 +13,7 @@ namespace {
 constexpr std::uint32_t kAddedFolderAttributes = (0040755u << 16) | 0x10u;
 constexpr std::uint32_t kDosFolderBit = 0x10;
 constexpr std::uint32_t kVersionMadeByUnix = (3u << 8) | 30u;  // host Unix, APPNOTE 3.0
-constexpr std::uint32_t kDeflateOptionFlags = 0x06;           // the only flags kept
+constexpr std::uint32_t kDeflateOptionFlags = 0x06;            // the only flags kept
 constexpr std::uint32_t kDeflated = 8;
 constexpr std::uint64_t kLargestArchive = 0x7FFFFFFF;  // the installer keeps sizes in int32
 constexpr std::size_t kWriteChunk = 1u << 20;
@@ -47,7 +47,8 @@ std::string JoinedName(const std::vector<std::string>& components, std::size_t c
 class ZipRewriter {
 public:
     explicit ZipRewriter(ByteBuffer& output)
-        : stream_{ByteView(), &output}, functions_(MemoryFileFunctions(stream_)),
+        : stream_{ByteView(), &output},
+          functions_(MemoryFileFunctions(stream_)),
           zip_(zipOpen2_64("archive in memory", APPEND_STATUS_CREATE, nullptr, &functions_)) {}
     ~ZipRewriter() {
         if (zip_) zipClose(zip_, nullptr);
@@ -73,10 +74,10 @@ public:
         const ByteBuffer localExtra = KeptExtraBlocks(entry.localExtra);
         const ByteBuffer centralExtra = KeptExtraBlocks(entry.centralExtra);
         const std::uint32_t flags = entry.method == kDeflated ? entry.flags & kDeflateOptionFlags : 0;
-        int status = zipOpenNewFileInZip4_64(
-            zip_, name.c_str(), &info, localExtra.data(), uInt(localExtra.size()), centralExtra.data(),
-            uInt(centralExtra.size()), nullptr, int(entry.method), 0, 1, -MAX_WBITS, DEF_MEM_LEVEL,
-            Z_DEFAULT_STRATEGY, nullptr, 0, uLong(entry.versionMadeBy), uLong(flags), 0);
+        int status = zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, localExtra.data(), uInt(localExtra.size()),
+                                             centralExtra.data(), uInt(centralExtra.size()), nullptr, int(entry.method),
+                                             0, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                             uLong(entry.versionMadeBy), uLong(flags), 0);
         for (std::size_t at = 0; status == ZIP_OK && at < data.size(); at += kWriteChunk) {
             const std::size_t chunk = std::min(kWriteChunk, data.size() - at);
             status = zipWriteInFileInZip(zip_, data.data() + at, unsigned(chunk));
@@ -106,7 +107,8 @@ std::string NormaliseReport::Describe() const {
     };
     if (addedFolders) changes.push_back("added " + count(addedFolders, "folder entry", "folder entries"));
     if (markedFolders)
-        changes.push_back("marked " + count(markedFolders, "name ending in '/'", "names ending in '/'") + " as folders");
+        changes.push_back("marked " + count(markedFolders, "name ending in '/'", "names ending in '/'") +
+                          " as folders");
     if (convertedNames)
         changes.push_back("stored " + count(convertedNames, "UTF-8 name", "UTF-8 names") + " as code page 936");
     if (droppedLeadingBytes)
