@@ -106,7 +106,9 @@ TEST(EntryNameCheck, JudgeDropsDotPartsAndRefusesTheRest) {
     for (const auto& c : cases) {
         AnsiText path;
         EXPECT_EQ(JudgeEntryName(c.name, path), c.verdict) << c.name;
-        if (c.verdict == V::Path || c.verdict == V::TargetItself) EXPECT_EQ(path, c.path) << c.name;
+        if (c.verdict == V::Path || c.verdict == V::TargetItself) {
+            EXPECT_EQ(path, c.path) << c.name;
+        }
     }
 }
 
