@@ -38,6 +38,9 @@ bool DeleteFileAt(const char* path);
 bool FullPath(const char* path, AnsiText& full);
 // The process's current folder, without a trailing separator.
 bool CurrentFolder(AnsiText& folder);
+// Code page 936 bytes of UTF-8 text; false for ill-formed UTF-8, a NUL, or a
+// character code page 936 cannot write (no best-fit substitutes).
+bool ConvertUtf8ToCodePage936(ByteView utf8, AnsiText& ansi);
 
 // A file open for reading; others may read it but not write it meanwhile.
 class ReadableFile {

@@ -168,6 +168,15 @@ bool CurrentFolder(AnsiText& folder) {
     return true;
 }
 
+bool ConvertUtf8ToCodePage936(ByteView utf8, AnsiText& ansi) {
+    if (utf8.find('\0') != ByteView::npos) return false;
+    // A character never takes more bytes in code page 936 than in UTF-8.
+    ansi.assign(utf8.size() + 1, '\0');
+    if (!ToCodePage936().Convert(utf8, ansi.data(), ansi.size())) return false;
+    ansi.resize(std::strlen(ansi.c_str()));
+    return true;
+}
+
 bool ReadableFile::Open(const char* path) {
     Close();
     NativePath native;

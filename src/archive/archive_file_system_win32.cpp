@@ -1,6 +1,8 @@
 // The archive's file system on Windows: the ANSI calls, code page 936 paths.
 #include <windows.h>
 
+#include <string>
+
 #include "archive/archive_file_system.h"
 #include "utils/win32_handles.h"
 
@@ -8,6 +10,10 @@ namespace sfx::archive_fs {
 namespace {
 
 constexpr DWORD kLongestFullPath = 1024;
+// The texts converted here are entry names, at most 65535 bytes.
+constexpr std::size_t kLongestConvertedText = 65535;
+// The installer's texts are code page 936 bytes, whatever the system's code page.
+constexpr UINT kCodePage936 = 936;
 
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -48,6 +54,25 @@ bool CurrentFolder(AnsiText& folder) {
     // A drive root comes with its separator; callers add their own.
     if (folder.size() == 3 && folder[1] == ':' && folder[2] == '\\') folder.resize(2);
     return true;
+}
+
+bool ConvertUtf8ToCodePage936(ByteView utf8, AnsiText& ansi) {
+    ansi.clear();
+    if (utf8.empty()) return true;
+    if (utf8.size() > kLongestConvertedText || utf8.find('\0') != ByteView::npos) return false;
+    const int size = int(utf8.size());
+    const int wideLength = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+    if (wideLength <= 0) return false;
+    std::wstring wide(std::size_t(wideLength), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), wideLength);
+    BOOL usedDefault = FALSE;
+    const int length = ::WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, nullptr, 0,
+                                             nullptr, &usedDefault);
+    if (length <= 0 || usedDefault) return false;
+    ansi.assign(std::size_t(length), '\0');
+    ::WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, ansi.data(), length, nullptr,
+                          &usedDefault);
+    return !usedDefault;
 }
 
 bool ReadableFile::Open(const char* path) {

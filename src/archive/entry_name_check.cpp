@@ -60,6 +60,28 @@ bool HasUnsafeComponent(ByteView name) {
     });
 }
 
+EntryNameVerdict JudgeEntryName(ByteView name, AnsiText& path) {
+    path.clear();
+    if (name.size() > kLongestEntryName) return EntryNameVerdict::TooLong;
+    // Tools that archive "." store "./" before every name: such a part means
+    // the folder it stands in, so it and its separator go.
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t end = start;
+        while (end < name.size() && !IsSeparator(name[end])) end += IsLeadByte(name[end]) ? 2 : 1;
+        end = end < name.size() ? end : name.size();
+        const ByteView component = name.substr(start, end - start);
+        if (component != ".") {
+            path.append(component.data(), component.size());
+            if (end < name.size()) path += '\\';
+        }
+        start = end + 1;
+    }
+    if (path.find_first_not_of('\\') == AnsiText::npos) return EntryNameVerdict::TargetItself;
+    if (HasParentComponent(path)) return EntryNameVerdict::ParentComponent;
+    if (HasUnsafeComponent(path)) return EntryNameVerdict::Unsafe;
+    return EntryNameVerdict::Path;
+}
+
 bool LiesInsideFolder(ByteView fullFolder, ByteView fullPath) {
     // The folder without its own trailing separator ("C:\" becomes "C:").
     if (!fullFolder.empty() && IsSeparator(fullFolder.back()) &&

@@ -1,10 +1,29 @@
 // Whether an entry's name may be written under the target folder. Names come
 // from the archive, so they must not reach outside it, a device or a stream.
+// The installer's extraction and the packer judge names with this code alone.
 #pragma once
+
+#include <cstddef>
 
 #include "utils/bytes.h"
 
 namespace sfx {
+
+// The installer's name buffer holds this many bytes of a name.
+constexpr std::size_t kLongestEntryName = 259;
+
+enum class EntryNameVerdict {
+    Path,             // a path under the target folder
+    TargetItself,     // only "." parts (or none): nothing to write for a folder
+    TooLong,          // more than kLongestEntryName bytes
+    ParentComponent,  // a ".." part
+    Unsafe,           // a drive, stream or device, or a part of dots and blanks
+};
+
+// Judges a code page 936 name with '/' or '\' separators. `path` gets the
+// name with every "." part dropped and '\' separators (character-wise), the
+// path the entry takes relative to the target folder.
+EntryNameVerdict JudgeEntryName(ByteView name, AnsiText& path);
 
 // A component (between '\' separators) that is exactly "..".
 bool HasParentComponent(ByteView name);

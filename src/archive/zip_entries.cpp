@@ -8,6 +8,8 @@
 #include <new>
 
 #include "archive/archive_file_system.h"
+#include "archive/entry_name_decoding.h"
+#include "archive/zip_directory_check.h"
 #include "archive/zip_file_stream.h"
 #include "utils/cp936.h"
 #include "utils/scope_exit.h"
@@ -22,7 +24,7 @@ using archive_fs::kReadOnlyAttribute;
 using archive_fs::kSystemAttribute;
 
 constexpr std::size_t kCopyBufferSize = 16384;
-constexpr std::size_t kLongestLocalExtra = 65535;  // a 16-bit length in the local header
+constexpr std::size_t kLongestField = 65535;  // names and extra fields have 16-bit lengths
 constexpr std::size_t kLongestAnsiPath = 259;
 
 struct ZipArchive {
@@ -42,7 +44,10 @@ struct ZipArchive {
     std::uint64_t cachedFullSize = 0;  // the uncompressed size before it was cut to 32 bits
     bool outOfMemory = false;
     AnsiText baseFolder;
-    char localExtra[kLongestLocalExtra];
+    AnsiText name;  // the current entry's, decoded
+    char storedName[kLongestField];
+    char centralExtra[kLongestField];
+    char localExtra[kLongestField];
     char copyBuffer[kCopyBufferSize];
 };
 
@@ -52,7 +57,8 @@ constexpr std::uint32_t kUnixFolderBit = 0x40000000;
 constexpr std::uint32_t kUnixOwnerWriteBit = 0x00800000;
 constexpr std::uint32_t kDosReadOnlyBit = 0x01, kDosHiddenBit = 0x02, kDosSystemBit = 0x04;
 constexpr std::uint32_t kDosFolderBit = 0x10, kDosArchiveBit = 0x20;
-constexpr int kStored = 0, kDeflated = 8;
+constexpr std::uint32_t kStored = 0, kDeflated = 8;
+constexpr std::uint32_t kEncryptedFlag = 0x01;
 constexpr std::int64_t kTicksPerSecond = 10000000;
 constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
 
@@ -116,6 +122,12 @@ std::uint32_t ReadLocalExtraField(ZipArchive& archive, std::size_t& size) {
 }
 
 }  // namespace
+
+ZipEntryResult RefusalOfMethod(std::uint32_t method, std::uint32_t flags) {
+    if (flags & kEncryptedFlag) return kZipEntryEncrypted;
+    if (method != kStored && method != kDeflated) return kZipEntryMethodUnsupported;
+    return kZipEntryOk;
+}
 
 std::uint32_t MapExternalAttributes(std::uint32_t external) {
     std::uint32_t attributes = kNormalAttribute;
@@ -198,20 +210,36 @@ std::uint32_t ReadZipEntryInfo(ZipArchive& archive, std::int32_t index, ZipEntry
     unz_file_info64 stored;
     ZipEntryInfo& record = archive.cached;
     archive.cachedIndex = -1;
+    // The entry list ends only at the directory's count: an entry before it
+    // that cannot be stepped to or read is damage, not the end.
     if (!GoToEntry(archive, index) ||
-        unzGetCurrentFileInfo64(archive.reader, &stored, record.name, kLongestEntryName, nullptr, 0, nullptr, 0) !=
-            UNZ_OK)
-        return kZipEntryIndexOutOfRange;
-    // minizip itself would hand out other methods' bytes undecoded.
-    if (stored.compression_method != kStored && stored.compression_method != kDeflated)
-        return kZipEntryLocalHeaderRefused;
-    std::size_t extraSize = 0;
-    if (const std::uint32_t result = ReadLocalExtraField(archive, extraSize); result != kZipEntryOk) return result;
-
+        unzGetCurrentFileInfo64(archive.reader, &stored, archive.storedName, sizeof archive.storedName,
+                                archive.centralExtra, sizeof archive.centralExtra, nullptr, 0) != UNZ_OK)
+        return kZipEntryDirectoryDamaged;
+    const ByteView storedName(archive.storedName,
+                              std::min<std::size_t>(stored.size_filename, sizeof archive.storedName));
+    const ByteView centralExtra(archive.centralExtra,
+                                std::min<std::size_t>(stored.size_file_extra, sizeof archive.centralExtra));
+    const bool nameReadable = DecodeEntryName(storedName, std::uint32_t(stored.flag), centralExtra, archive.name);
+    record = ZipEntryInfo();
     record.index = archive.currentNumber;
-    record.storedNameLength = std::uint32_t(stored.size_filename);
-    const std::size_t nameLength = std::min<std::size_t>(stored.size_filename, kLongestEntryName);
-    std::memset(record.name + nameLength, 0, sizeof record.name - nameLength);
+    record.nameLength = std::uint32_t(archive.name.size());
+    std::memcpy(record.name, archive.name.data(), std::min(archive.name.size(), kLongestEntryName));
+    const auto refuse = [&](std::uint32_t code) {
+        info = record;
+        return code;
+    };
+    if (!nameReadable) return refuse(kZipEntryNameUnreadable);
+    // minizip itself would hand out other methods' bytes undecoded, and
+    // encrypted ones as they are.
+    const std::uint32_t refusal = RefusalOfMethod(std::uint32_t(stored.compression_method), std::uint32_t(stored.flag));
+    if (refusal != kZipEntryOk) return refuse(refusal);
+    std::size_t extraSize = 0;
+    if (const std::uint32_t result = ReadLocalExtraField(archive, extraSize); result != kZipEntryOk)
+        return refuse(result);
+    if (index == archive.entryCount - 1 && ZipDirectoryGoesOnAfter(archive.reader, stored))
+        return refuse(kZipEntryDirectoryDamaged);
+
     record.attributes = MapExternalAttributes(std::uint32_t(stored.external_fa));
     record.modificationTime = FileTimeOfDosDateTime(std::uint32_t(stored.dosDate));
     record.accessTime = record.creationTime = record.modificationTime;
@@ -243,7 +271,7 @@ void EnsureRelativeFolders(ByteView base, ByteView folderPath) {
 std::uint32_t ExtractZipEntryToFile(ZipArchive& archive, std::int32_t index, const char* destination) {
     if (index < 0 || index >= archive.entryCount) return kZipEntryIndexOutOfRange;
     ZipEntryInfo info;
-    if (!GoToEntry(archive, index)) return kZipEntryIndexOutOfRange;
+    if (!GoToEntry(archive, index)) return kZipEntryDirectoryDamaged;
     if (const std::uint32_t result = ReadZipEntryInfo(archive, index, info); result != kZipEntryOk) return result;
     const ByteView name = TextOf(info.name);
     if (info.attributes & kFolderAttribute) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "archive/entry_name_check.h"
 #include "utils/bytes.h"
 
 namespace sfx {
@@ -15,29 +16,33 @@ enum ZipEntryResult : std::uint32_t {
     kZipEntryDataFailed = 0x400,
     kZipEntryLocalHeaderRefused = 0x700,
     kZipEntryLocalExtraUnreadable = 0x800,
+    kZipEntryMethodUnsupported = 0x900,  // neither stored nor deflated
+    kZipEntryEncrypted = 0xA00,
+    kZipEntryNameUnreadable = 0xB00,     // UTF-8 that code page 936 cannot hold
+    kZipEntryDirectoryDamaged = 0xC00,   // the central directory disagrees with its end record
     kZipEntryIndexOutOfRange = 0x10000,
 };
 
-constexpr std::size_t kLongestEntryName = 259;
-
 struct ZipEntryInfo {
     std::int32_t index = 0;
-    char name[kLongestEntryName + 1] = {};  // as stored, cut to 259 bytes
+    char name[kLongestEntryName + 1] = {};  // code page 936, cut to 259 bytes
     std::uint32_t attributes = 0;           // Win32 attribute bits
     std::uint64_t accessTime = 0;           // FILETIME counts
     std::uint64_t creationTime = 0;
     std::uint64_t modificationTime = 0;
     std::int32_t compressedSize = 0;
     std::int32_t uncompressedSize = 0;
-    // The length of the stored name; above 259 the name field is cut short.
-    std::uint32_t storedNameLength = 0;
+    // The length of the name; above 259 the name field is cut short.
+    std::uint32_t nameLength = 0;
 };
 
 struct ZipArchive;
 
 // Null when the file cannot be opened or its central directory not read.
 ZipArchive* OpenZipArchive(const char* path);
-// Index -1 gives the number of entries in info.index.
+// Index -1 gives the number of entries in info.index. An entry that exists
+// but cannot be extracted gives a non-zero code; info.index and info.name
+// then still name it (its UTF-8 bytes when the name is what failed).
 std::uint32_t ReadZipEntryInfo(ZipArchive& archive, std::int32_t index, ZipEntryInfo& info);
 std::uint32_t ExtractZipEntryToFile(ZipArchive& archive, std::int32_t index, const char* destination);
 void CloseZipArchive(ZipArchive* archive);
@@ -53,6 +58,9 @@ struct ZipArchiveCloser {
     void operator()(ZipArchive* archive) const { CloseZipArchive(archive); }
 };
 using UniqueZipArchive = std::unique_ptr<ZipArchive, ZipArchiveCloser>;
+
+// Why an entry with these method and flags cannot be extracted, or kZipEntryOk.
+ZipEntryResult RefusalOfMethod(std::uint32_t method, std::uint32_t flags);
 
 // Win32 attribute bits of an entry's external attributes.
 std::uint32_t MapExternalAttributes(std::uint32_t externalAttributes);

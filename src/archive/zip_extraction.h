@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "archive/entry_name_check.h"
 #include "utils/bytes.h"
 
 namespace sfx {
@@ -23,6 +24,30 @@ protected:
     ~ExtractionProgressHandler() = default;
 };
 
+// Why a run ended with 0 (or -1), for callers that explain it; the installer
+// shows only the result.
+struct ExtractionFailure {
+    enum class Kind {
+        None,
+        ArchiveMissing,
+        TargetFolder,    // cannot be created
+        Signature,       // no local header at the start of the file
+        Open,            // no readable central directory
+        Count,           // ran out of memory while counting
+        EntryUnreadable, // entryCode says why
+        EntryName,       // nameVerdict says why
+        EntryPathUnusable,  // the system makes no full path of it (too long, not code page 936)
+        EntryOutside,    // the name resolves outside the target folder
+        FolderEntry,     // its folders cannot be created
+        EntryFile,       // entryCode says why
+    };
+    Kind kind = Kind::None;
+    std::int32_t entryIndex = -1;
+    AnsiText entryName;  // code page 936, or the UTF-8 that would not convert
+    std::uint32_t entryCode = 0;
+    EntryNameVerdict nameVerdict = EntryNameVerdict::Path;
+};
+
 // The archive component ZIP压缩. It keeps nothing from one run to the next.
 class ZipArchiveComponent {
 public:
@@ -31,7 +56,9 @@ public:
     // 1: every entry handled or the handler stopped the run; 0: a failure
     // after the arguments were accepted; -1: an argument is null or nothing
     // is at the archive path. The archive file is closed on return.
-    std::int32_t ExtractZipToFolder(const char* archivePath, const char* targetFolder);
+    // `failure`, when given, says why a run did not give 1.
+    std::int32_t ExtractZipToFolder(const char* archivePath, const char* targetFolder,
+                                    ExtractionFailure* failure = nullptr);
 
     ExtractionProgressHandler* Handler() const { return handler_; }
 

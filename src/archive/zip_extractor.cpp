@@ -13,47 +13,63 @@ namespace {
 constexpr std::size_t kSignatureSize = 32;
 constexpr ByteView kLocalHeaderSignature("PK\x03\x04", 4);
 
+using FailureKind = ExtractionFailure::Kind;
+
 // The state of one run.
 class ZipExtractor {
 public:
-    explicit ZipExtractor(ZipArchiveComponent& component) : component_(component) {}
+    ZipExtractor(ZipArchiveComponent& component, ExtractionFailure& failure)
+        : component_(component), failure_(failure) {}
 
     std::int32_t Run(const char* archivePath, const char* targetFolder);
 
 private:
     std::int32_t End(std::int32_t value);
+    std::int32_t Fail(FailureKind kind, std::int32_t value);
+    bool FailEntry(FailureKind kind, const ZipEntryInfo& info, std::uint32_t code = 0);
     void RaiseProgress(std::int32_t current, std::int32_t total);
-    bool BuildEntryPath(const ZipEntryInfo& info);
     bool HandleEntry(std::int32_t index, const ZipEntryInfo& info);
 
     ZipArchiveComponent& component_;
+    ExtractionFailure& failure_;
     bool stopRequested_ = false;
     std::int32_t entryCount_ = 0;
     std::int32_t currentIndex_ = 0;
     UniqueZipArchive archive_;
     AnsiText target_;
     AnsiText fullTarget_;
+    AnsiText relativePath_;
     AnsiText entryPath_;
     AnsiText fullEntryPath_;
 };
 
 std::int32_t ZipExtractor::Run(const char* archivePath, const char* targetFolder) {
     target_ = targetFolder;
-    if (!archive_fs::PathExists(archivePath)) return End(-1);
-    if (!archive_fs::PathExists(targetFolder) && !CreateFolderPath(targetFolder)) return End(0);
-    if (!CheckZipSignature(archivePath)) return End(0);
+    if (!archive_fs::PathExists(archivePath)) return Fail(FailureKind::ArchiveMissing, -1);
+    if (!archive_fs::PathExists(targetFolder) && !CreateFolderPath(targetFolder))
+        return Fail(FailureKind::TargetFolder, 0);
+    if (!CheckZipSignature(archivePath)) return Fail(FailureKind::Signature, 0);
     archive_.reset(OpenZipArchive(archivePath));
-    if (!archive_) return End(0);
+    if (!archive_) return Fail(FailureKind::Open, 0);
     entryCount_ = CountZipEntries(*archive_);
     if (entryCount_ == -1) {
         entryCount_ = 0;
-        return End(0);
+        return Fail(FailureKind::Count, 0);
     }
+    ZipEntryInfo info;
+    ReadZipEntryInfo(*archive_, -1, info);
+    const std::int32_t listed = info.index;
     EnsureTrailingSeparator(target_);
     if (!archive_fs::FullPath(target_.c_str(), fullTarget_)) fullTarget_.clear();
-    ZipEntryInfo info;
-    for (std::int32_t index = 0;; ++index) {
-        if (ReadZipEntryInfo(*archive_, index, info) != kZipEntryOk) return End(1);
+    // The list is over at the directory's count, not at the first entry that
+    // cannot be read: that one would be missing from a "successful" run.
+    for (std::int32_t index = 0; index < listed; ++index) {
+        info = ZipEntryInfo();
+        info.index = index;
+        if (const std::uint32_t code = ReadZipEntryInfo(*archive_, index, info); code != kZipEntryOk) {
+            FailEntry(FailureKind::EntryUnreadable, info, code);
+            return End(0);
+        }
         if (!HandleEntry(index, info)) return End(0);
         currentIndex_ = index;
         RaiseProgress(index, entryCount_);
@@ -62,33 +78,44 @@ std::int32_t ZipExtractor::Run(const char* archivePath, const char* targetFolder
             return 1;
         }
     }
-}
-
-// Builds the entry's path under the target; false when its name is refused.
-bool ZipExtractor::BuildEntryPath(const ZipEntryInfo& info) {
-    const std::size_t nameStart = target_.size();
-    entryPath_.assign(target_);
-    entryPath_.append(info.name);
-    for (std::size_t i = nameStart; i < entryPath_.size(); ++i)
-        if (entryPath_[i] == '/') entryPath_[i] = '\\';
-    const ByteView name = ByteView(entryPath_).substr(nameStart);
-    if (HasParentComponent(name)) return false;
-    // Whatever else the name holds, it must stay inside the target folder.
-    if (info.storedNameLength > kLongestEntryName || HasUnsafeComponent(name)) return false;
-    return !fullTarget_.empty() && archive_fs::FullPath(entryPath_.c_str(), fullEntryPath_) &&
-           LiesInsideFolder(fullTarget_, fullEntryPath_);
+    return End(1);
 }
 
 bool ZipExtractor::HandleEntry(std::int32_t index, const ZipEntryInfo& info) {
-    if (!BuildEntryPath(info)) return false;
+    const bool folder = (info.attributes & archive_fs::kFolderAttribute) != 0;
+    failure_.nameVerdict = info.nameLength > kLongestEntryName ? EntryNameVerdict::TooLong
+                                                               : JudgeEntryName(TextOf(info.name), relativePath_);
+    // A folder entry for the target itself ("./") has nothing to create; a
+    // file cannot take the target folder's place.
+    if (failure_.nameVerdict == EntryNameVerdict::TargetItself && folder) return true;
+    if (failure_.nameVerdict != EntryNameVerdict::Path) return FailEntry(FailureKind::EntryName, info);
+    entryPath_.assign(target_).append(relativePath_);
+    // Whatever else the name holds, it must stay inside the target folder.
+    if (fullTarget_.empty() || !archive_fs::FullPath(entryPath_.c_str(), fullEntryPath_))
+        return FailEntry(FailureKind::EntryPathUnusable, info);
+    if (!LiesInsideFolder(fullTarget_, fullEntryPath_)) return FailEntry(FailureKind::EntryOutside, info);
     const char* path = entryPath_.c_str();
-    if (info.attributes & archive_fs::kFolderAttribute)
-        return archive_fs::PathExists(path) || CreateFolderPath(path);
+    if (folder)
+        return archive_fs::PathExists(path) || CreateFolderPath(path) || FailEntry(FailureKind::FolderEntry, info);
     // An existing read-only, hidden or system file must not block the write.
     archive_fs::SetPathAttributes(path, archive_fs::kNormalAttribute);
-    if (ExtractZipEntryToFile(*archive_, index, path) != kZipEntryOk) return false;
+    if (const std::uint32_t code = ExtractZipEntryToFile(*archive_, index, path); code != kZipEntryOk)
+        return FailEntry(FailureKind::EntryFile, info, code);
     archive_fs::SetPathAttributes(path, archive_fs::kNormalAttribute);
     return true;
+}
+
+bool ZipExtractor::FailEntry(FailureKind kind, const ZipEntryInfo& info, std::uint32_t code) {
+    failure_.kind = kind;
+    failure_.entryIndex = info.index;
+    failure_.entryName = TextOf(info.name);
+    failure_.entryCode = code;
+    return false;
+}
+
+std::int32_t ZipExtractor::Fail(FailureKind kind, std::int32_t value) {
+    failure_.kind = kind;
+    return End(value);
 }
 
 void ZipExtractor::RaiseProgress(std::int32_t current, std::int32_t total) {
@@ -107,9 +134,16 @@ std::int32_t ZipExtractor::End(std::int32_t value) {
 
 }  // namespace
 
-std::int32_t ZipArchiveComponent::ExtractZipToFolder(const char* archivePath, const char* targetFolder) {
-    if (!archivePath || !targetFolder) return -1;
-    ZipExtractor run(*this);
+std::int32_t ZipArchiveComponent::ExtractZipToFolder(const char* archivePath, const char* targetFolder,
+                                                     ExtractionFailure* failure) {
+    ExtractionFailure ignored;
+    ExtractionFailure& report = failure ? *failure : ignored;
+    report = ExtractionFailure();
+    if (!archivePath || !targetFolder) {
+        report.kind = FailureKind::ArchiveMissing;
+        return -1;
+    }
+    ZipExtractor run(*this, report);
     return run.Run(archivePath, targetFolder);
 }
 

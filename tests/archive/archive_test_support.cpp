@@ -42,7 +42,7 @@ void WriteArchiveWithForeignMethods(const std::filesystem::path& path, const std
     for (const FixtureEntry& entry : entries) {
         const std::uint32_t crc =
             std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), uInt(entry.data.size())));
-        const std::string common = LittleEndian(0, 2) + LittleEndian(std::uint32_t(entry.method), 2) +
+        const std::string common = LittleEndian(entry.flags, 2) + LittleEndian(std::uint32_t(entry.method), 2) +
                                    LittleEndian(kDosDateTime, 4) + LittleEndian(crc, 4) +
                                    LittleEndian(std::uint32_t(entry.data.size()), 4) +
                                    LittleEndian(std::uint32_t(entry.data.size()), 4) +
@@ -62,8 +62,10 @@ void WriteArchiveWithForeignMethods(const std::filesystem::path& path, const std
 }
 
 void WriteZipFixture(const std::filesystem::path& path, const std::vector<FixtureEntry>& entries) {
+    // minizip's writer would encrypt an entry itself, given a password.
     for (const FixtureEntry& entry : entries)
-        if (entry.method != 0 && entry.method != Z_DEFLATED) return WriteArchiveWithForeignMethods(path, entries);
+        if ((entry.method != 0 && entry.method != Z_DEFLATED) || (entry.flags & 1))
+            return WriteArchiveWithForeignMethods(path, entries);
     zipFile zip = zipOpen64(path.string().c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(zip, nullptr) << path;
     for (const FixtureEntry& entry : entries) {
@@ -75,9 +77,9 @@ void WriteZipFixture(const std::filesystem::path& path, const std::vector<Fixtur
         const bool raw = entry.method != Z_DEFLATED || entry.wrongCrc;
         const int method = entry.wrongCrc ? 0 : entry.method;
         ASSERT_EQ(zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, entry.localExtra.data(),
-                                          uInt(entry.localExtra.size()), nullptr, 0, nullptr, method,
-                                          Z_DEFAULT_COMPRESSION, raw, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr,
-                                          0, 0, 0, 0),
+                                          uInt(entry.localExtra.size()), entry.centralExtra.data(),
+                                          uInt(entry.centralExtra.size()), nullptr, method, Z_DEFAULT_COMPRESSION,
+                                          raw, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, entry.flags, 0),
                   ZIP_OK)
             << entry.name;
         ASSERT_EQ(zipWriteInFileInZip(zip, entry.data.data(), unsigned(entry.data.size())), ZIP_OK);

@@ -24,6 +24,8 @@ struct FixtureEntry {
     std::string data;
     std::uint32_t externalAttributes = kDosArchive;
     std::string localExtra;
+    std::string centralExtra;
+    std::uint32_t flags = 0;  // general-purpose flags, e.g. 0x800 for a UTF-8 name
     int method = 8;           // 0 stored, 8 deflated; others hold the data as it is
     bool wrongCrc = false;    // stored with a CRC-32 that does not match
 };

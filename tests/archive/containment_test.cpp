@@ -32,6 +32,11 @@ TEST(Containment, HostileNamesStayInsideTheTarget) {
         {"... /x", 0},
         {"C:x", 0},
         {"C:/x", 0},
+        {"./x", 1},
+        {"./", 0},     // a file cannot take the target folder's place
+        {".", 0},
+        {"./../x", 0},
+        {"a/./../../x", 0},
         {"/abs", 1},   // stays inside: target\\abs
         {"\\abs", 1},
         {"//server/share/x", 0},  // target\\\\server\share has no folders
@@ -70,6 +75,41 @@ TEST(EntryNameCheck, Components) {
         EXPECT_TRUE(HasUnsafeComponent(name)) << name;
     for (const char* name : {".\\a", "console", "COM0", "LPT10", "a.\\b", "\\abs"})
         EXPECT_FALSE(HasUnsafeComponent(name)) << name;
+}
+
+TEST(EntryNameCheck, JudgeDropsDotPartsAndRefusesTheRest) {
+    using V = EntryNameVerdict;
+    const struct {
+        std::string name;
+        V verdict;
+        std::string path;
+    } cases[] = {
+        {"./a/one.txt", V::Path, "a\\one.txt"},
+        {"a/./b/", V::Path, "a\\b\\"},
+        {"a\\.\\b", V::Path, "a\\b"},
+        {"a/.", V::Path, "a\\"},
+        {"\x95\x5C/./a", V::Path, "\x95\x5C\\a"},  // 0x95 0x5C is one character
+        {"./", V::TargetItself, ""},
+        {".", V::TargetItself, ""},
+        {"././", V::TargetItself, ""},
+        {"", V::TargetItself, ""},
+        {"/", V::TargetItself, "\\"},
+        {"../x", V::ParentComponent, ""},
+        {"./../x", V::ParentComponent, ""},
+        {"a/../b", V::ParentComponent, ""},
+        {". /x", V::Unsafe, ""},
+        {"./aux.txt", V::Unsafe, ""},
+        {"C:/x", V::Unsafe, ""},
+        {std::string(259, 'n'), V::Path, std::string(259, 'n')},
+        {std::string(260, 'n'), V::TooLong, ""},
+    };
+    for (const auto& c : cases) {
+        AnsiText path;
+        EXPECT_EQ(JudgeEntryName(c.name, path), c.verdict) << c.name;
+        if (c.verdict == V::Path || c.verdict == V::TargetItself) {
+            EXPECT_EQ(path, c.path) << c.name;
+        }
+    }
 }
 
 TEST(EntryNameCheck, InsideTheFolder) {

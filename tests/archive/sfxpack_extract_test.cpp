@@ -64,13 +64,24 @@ TEST_F(SfxpackExtract, Failures) {
     FixtureEntry damaged = FileEntry("damaged.txt", "payload");
     damaged.wrongCrc = true;
     test::WriteZipFixture(Path("damaged.zip"), {damaged});
+    FixtureEntry first = FileEntry("a.txt", "a"), bzip2 = FileEntry("b.bz2", "not decoded"),
+                 encrypted = FileEntry("secret.txt", "scrambled");
+    first.method = encrypted.method = 0;
+    bzip2.method = 12;
+    encrypted.flags = 0x01;
+    test::WriteZipFixture(Path("bzip2.zip"), {first, bzip2});
+    test::WriteZipFixture(Path("locked.zip"), {encrypted});
+    test::WriteFileBytes(Path("prefixed.zip"), "prefix" + test::ReadFileBytes(Path("a.zip")));
     struct Case {
         std::string file;
         std::string message;
     };
     const Case cases[] = {
-        {Path("missing.zip"), "failed with result -1"},
-        {Path("damaged.zip"), "failed with result 0"},
+        {Path("missing.zip"), "failed with result -1: nothing is at the archive's path"},
+        {Path("damaged.zip"), "failed with result 0: entry 1 'damaged.txt' cannot be written: its data"},
+        {Path("bzip2.zip"), "failed with result 0: entry 2 'b.bz2' uses a compression method the installer cannot"},
+        {Path("locked.zip"), "entry 1 'secret.txt' is encrypted"},
+        {Path("prefixed.zip"), "the file does not begin with a ZIP entry"},
         {Path("setup.exe"), "the package does not check out"},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // Reading entry records and writing single entries.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "archive/archive_file_system.h"
 #include "archive/zip_entries.h"
@@ -122,17 +123,89 @@ TEST(ZipEntryRecords, IndexRangeCountAndCache) {
     EXPECT_GT(ZipArchiveReadCount(*archive), reads);
 }
 
-TEST(ZipEntryRecords, RefusesWhatMinizipWouldNotDecode) {
-    PortableScratchFolder scratch;
+TEST(ZipEntryRecords, RefusesWhatMinizipWouldNotDecodeAndStillNamesIt) {
     FixtureEntry bzip2 = FileEntry("b.bz2", "not really bzip2");
     bzip2.method = 12;
-    FixtureEntry stored = FileEntry("a.txt", "1");
-    stored.method = 0;
-    UniqueZipArchive archive = OpenFixture(scratch, {stored, bzip2});
+    FixtureEntry encrypted = FileEntry("secret.txt", "scrambled");
+    encrypted.method = 0;
+    encrypted.flags = 0x01;
+    const struct {
+        FixtureEntry entry;
+        std::uint32_t code;
+    } cases[] = {{bzip2, kZipEntryMethodUnsupported}, {encrypted, kZipEntryEncrypted}};
+    for (const auto& c : cases) {
+        PortableScratchFolder scratch;
+        FixtureEntry stored = FileEntry("a.txt", "1");
+        stored.method = 0;
+        UniqueZipArchive archive = OpenFixture(scratch, {stored, c.entry});
+        ASSERT_TRUE(archive);
+        ZipEntryInfo info;
+        EXPECT_EQ(ReadZipEntryInfo(*archive, 1, info), c.code) << c.entry.name;
+        EXPECT_EQ(info.index, 1);
+        EXPECT_EQ(TextOf(info.name), c.entry.name);
+        EXPECT_EQ(ExtractZipEntryToFile(*archive, 1, scratch.Ansi("b").c_str()), c.code);
+        EXPECT_FALSE(archive_fs::PathExists(scratch.Ansi("b").c_str()));
+    }
+}
+
+// Unicode Path extra field (0x7075): version 1, CRC-32 of the stored name, UTF-8 name.
+std::string UnicodePathField(const std::string& storedName, const std::string& utf8, bool crcMatches = true) {
+    std::uint32_t crc =
+        std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(storedName.data()), uInt(storedName.size())));
+    if (!crcMatches) crc ^= 1;
+    std::string data(1, '\x01');
+    for (int i = 0; i < 4; ++i) data += char((crc >> (8 * i)) & 0xFF);
+    return test::ExtraBlock(0x7075, data + utf8);
+}
+
+TEST(ZipEntryRecords, NamesAreReadAsCodePage936) {
+    const std::string file936 = "\xCE\xC4\xBC\xFE.txt";  // 文件.txt
+    struct Case {
+        const char* what;
+        std::string stored;
+        std::uint32_t flags;
+        std::string centralExtra;
+        std::uint32_t code;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"code page 936 as stored", file936, 0, "", kZipEntryOk, file936},
+        {"UTF-8 flag", "文件.txt", 0x800, "", kZipEntryOk, file936},
+        {"UTF-8 flag, ASCII", "plain.txt", 0x800, "", kZipEntryOk, "plain.txt"},
+        {"UTF-8 that 936 cannot hold", "smile😀.txt", 0x800, "", kZipEntryNameUnreadable, "smile😀.txt"},
+        {"ill-formed UTF-8", "caf\xE9.txt", 0x800, "", kZipEntryNameUnreadable, "caf\xE9.txt"},
+        {"Unicode Path field", "?.txt", 0, UnicodePathField("?.txt", "文件.txt"), kZipEntryOk, file936},
+        {"Unicode Path field for another name", "old.txt", 0, UnicodePathField("new.txt", "文件.txt"), kZipEntryOk,
+         "old.txt"},
+        {"Unicode Path field that 936 cannot hold", "x.txt", 0, UnicodePathField("x.txt", "😀"),
+         kZipEntryNameUnreadable, "😀"},
+    };
+    for (const Case& c : cases) {
+        PortableScratchFolder scratch;
+        FixtureEntry entry = FileEntry(c.stored, "x");
+        entry.flags = c.flags;
+        entry.centralExtra = c.centralExtra;
+        UniqueZipArchive archive = OpenFixture(scratch, {entry});
+        ASSERT_TRUE(archive) << c.what;
+        ZipEntryInfo info;
+        EXPECT_EQ(ReadZipEntryInfo(*archive, 0, info), c.code) << c.what;
+        EXPECT_EQ(TextOf(info.name), c.name) << c.what;
+        EXPECT_EQ(info.nameLength, c.name.size()) << c.what;
+    }
+}
+
+TEST(ZipEntryRecords, AnEndRecordCountingTooFewEntriesIsDamage) {
+    PortableScratchFolder scratch;
+    test::WriteZipFixture(scratch.Native() / "fixture.zip", {FileEntry("a.txt", "a"), FileEntry("b.txt", "b")});
+    std::string bytes = test::ReadFileBytes(scratch.Native() / "fixture.zip");
+    const std::size_t end = bytes.rfind("PK\x05\x06");
+    bytes[end + 8] = bytes[end + 10] = 1;  // one entry on this disk, one in all
+    test::WriteFileBytes(scratch.Native() / "fixture.zip", bytes);
+    UniqueZipArchive archive(OpenZipArchive(scratch.Ansi("fixture.zip").c_str()));
     ASSERT_TRUE(archive);
     ZipEntryInfo info;
-    EXPECT_EQ(ReadZipEntryInfo(*archive, 1, info), kZipEntryLocalHeaderRefused);
-    EXPECT_EQ(ExtractZipEntryToFile(*archive, 1, scratch.Ansi("b").c_str()), kZipEntryLocalHeaderRefused);
+    EXPECT_EQ(ReadZipEntryInfo(*archive, 0, info), kZipEntryDirectoryDamaged);
+    EXPECT_EQ(TextOf(info.name), "a.txt");
 }
 
 TEST(ZipEntryRecords, OpenFailsWithoutAnArchive) {

@@ -193,14 +193,82 @@ TEST_F(ExtractionRun, FailuresPartWayEndWithZeroAfterAFinalHundred) {
     }
 }
 
-TEST_F(ExtractionRun, UnreadableEntryEndsTheListWithSuccess) {
+TEST_F(ExtractionRun, AnEntryThatCannotBeReadEndsTheRunWithZero) {
     FixtureEntry bzip2 = FileEntry("b.bz2", "not decoded here");
     bzip2.method = 12;
-    FixtureEntry first = FileEntry("a.txt", "a"), last = FileEntry("c.txt", "c");
-    first.method = last.method = 0;
-    EXPECT_EQ(Extract({first, bzip2, last}), 1);
-    EXPECT_EQ(recorder.percentages, (Percentages{0, 100}));
-    EXPECT_EQ(test::ListTree(out()), Tree{"a.txt"});
+    FixtureEntry encrypted = FileEntry("secret.txt", "scrambled");
+    encrypted.flags = 0x01;
+    FixtureEntry emoji = FileEntry("smile\xF0\x9F\x98\x80.txt", "x");  // UTF-8 that 936 cannot hold
+    emoji.flags = 0x800;
+    const struct {
+        FixtureEntry entry;
+        std::uint32_t code;
+    } cases[] = {
+        {bzip2, kZipEntryMethodUnsupported},
+        {encrypted, kZipEntryEncrypted},
+        {emoji, kZipEntryNameUnreadable},
+    };
+    for (const auto& c : cases) {
+        recorder.percentages.clear();
+        test::RemoveTree(out());
+        FixtureEntry first = FileEntry("a.txt", "a"), entry = c.entry, last = FileEntry("c.txt", "c");
+        // Stored data: the fixture writer lays out foreign entries raw.
+        first.method = last.method = 0;
+        if (entry.method == 8) entry.method = 0;
+        test::WriteZipFixture(archivePath(), {first, entry, last});
+        ExtractionFailure failure;
+        ZipArchiveComponent component(&recorder);
+        EXPECT_EQ(component.ExtractZipToFolder(scratch.Ansi("a.zip").c_str(), scratch.Ansi("out").c_str(), &failure),
+                  0)
+            << c.entry.name;
+        EXPECT_EQ(recorder.percentages, (Percentages{0, 100})) << c.entry.name;
+        EXPECT_EQ(test::ListTree(out()), Tree{"a.txt"}) << c.entry.name;
+        EXPECT_EQ(failure.kind, ExtractionFailure::Kind::EntryUnreadable) << c.entry.name;
+        EXPECT_EQ(failure.entryIndex, 1);
+        EXPECT_EQ(failure.entryCode, c.code) << c.entry.name;
+        EXPECT_EQ(failure.entryName, c.entry.name);
+    }
+}
+
+TEST_F(ExtractionRun, DotPartsAreTheFolderTheyStandIn) {
+    // What bsdtar and Windows' tar.exe write for "archive ." .
+    EXPECT_EQ(Extract({FolderEntry("./"), FolderEntry("./a/"), FileEntry("./a/one.txt", "1"), FileEntry("./b.txt", "b"),
+                       FolderEntry("c/./d/."), FileEntry("c/./d/./two.txt", "2")}),
+              1);
+    EXPECT_EQ(test::ListTree(out()), (Tree{"a", "a/one.txt", "b.txt", "c", "c/d", "c/d/two.txt"}));
+    EXPECT_EQ(test::ReadFileBytes(out() / "c" / "d" / "two.txt"), "2");
+}
+
+TEST_F(ExtractionRun, UtfEightNamesAreWrittenAsCodePage936) {
+    FixtureEntry folder = FolderEntry("中文目录/"), file = FileEntry("中文目录/文件.txt", "text");
+    folder.flags = file.flags = 0x800;
+    EXPECT_EQ(Extract({folder, file}), 1);
+    const std::string path936 = "\xD6\xD0\xCE\xC4\xC4\xBF\xC2\xBC\\\xCE\xC4\xBC\xFE.txt";  // 中文目录\文件.txt
+    EXPECT_TRUE(archive_fs::PathExists((scratch.Ansi("out\\") + path936).c_str()));
+    EXPECT_EQ(test::ListTree(out()).size(), 2u);
+}
+
+TEST_F(ExtractionRun, DamagedDirectoryEndsWithZero) {
+    const struct {
+        const char* what;
+        int countChange;
+        Tree left;
+    } cases[] = {
+        // Found at the last entry it counts.
+        {"an end record counting one entry too few", -1, {"a.txt"}},
+        {"an end record counting one entry too many", +1, {"a.txt", "b.txt", "c.txt"}},
+    };
+    for (const auto& c : cases) {
+        test::RemoveTree(out());
+        test::WriteZipFixture(archivePath(),
+                              {FileEntry("a.txt", "a"), FileEntry("b.txt", "b"), FileEntry("c.txt", "c")});
+        std::string bytes = test::ReadFileBytes(archivePath());
+        const std::size_t end = bytes.rfind("PK\x05\x06");
+        bytes[end + 8] = bytes[end + 10] = char(3 + c.countChange);
+        test::WriteFileBytes(archivePath(), bytes);
+        EXPECT_EQ(ExtractFixture(), 0) << c.what;
+        EXPECT_EQ(test::ListTree(out()), c.left) << c.what;
+    }
 }
 
 TEST_F(ExtractionRun, HandlerAnsweringFalseStopsAfterTheFirstEntry) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "archive_check.h"
 #include "package/package_reader.h"
 #include "packer_test_support.h"
 #include "support/pe_image_builder.h"
@@ -21,11 +22,13 @@ void PrintTo(const ZipCase& c, std::ostream* os) { *os << c.label; }
 
 class ZipInput : public ::testing::TestWithParam<ZipCase> {
 protected:
-    CliRun BuildFrom(ByteView archive) {
+    CliRun BuildFrom(ByteView archive, bool strict = true) {
         WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
         WriteFile(temp.Path("in.zip"), archive);
-        return RunCli(
-            {"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip", temp.Path("in.zip")});
+        std::vector<std::string> args = {"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"),
+                                         "--zip", temp.Path("in.zip")};
+        if (strict) args.push_back("--strict-zip");
+        return RunCli(args);
     }
 
     TempFolder temp;
@@ -68,6 +71,80 @@ INSTANTIATE_TEST_SUITE_P(
                       ZipCase{"no_entries", {}, "the archive holds no entries"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+struct RewriteCase {
+    const char* label;
+    std::vector<TestEntry> entries;
+    std::string note;                // expected part of the one line saying what changed
+    std::vector<std::string> names;  // of the rewritten archive, in order
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.label; }
+
+class ZipRewrite : public ::testing::TestWithParam<RewriteCase> {
+protected:
+    TempFolder temp;
+};
+
+// Without --strict-zip, what the installer could not take as it is gets
+// rewritten, the entries' compressed data copied as it is.
+TEST_P(ZipRewrite, MakesAnArchiveTheInstallerTakesWhole) {
+    WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
+    const ByteBuffer input = MakeZip(GetParam().entries);
+    WriteFile(temp.Path("in.zip"), input);
+    const CliRun run =
+        RunCli({"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip", temp.Path("in.zip")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(GetParam().note), std::string::npos) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+
+    const ByteBuffer package = PackageOf(temp.Path("out.exe"));
+    const ByteView archive = ReadInnerField(ReadInstallData(package), PackageField::ArchiveBytes);
+    std::vector<ZipEntry> entries, inputEntries;
+    std::string error;
+    ASSERT_TRUE(ListZipEntries(archive, entries, error)) << error;
+    ASSERT_TRUE(ListZipEntries(input, inputEntries, error)) << error;
+    EXPECT_EQ(FindInstallProblem(archive, entries), "");
+    std::vector<std::string> names;
+    for (const ZipEntry& entry : entries) {
+        names.push_back(entry.name);
+        EXPECT_EQ(entry.flags & 0x800, 0u) << entry.name;
+        if (IsFolderEntry(entry.externalAttributes)) continue;
+        // The same compressed bytes, not a recompression.
+        const auto same = std::find_if(inputEntries.begin(), inputEntries.end(), [&](const ZipEntry& in) {
+            return in.crc == entry.crc && in.size == entry.size;
+        });
+        ASSERT_NE(same, inputEntries.end()) << entry.name;
+        EXPECT_EQ(archive.substr(entry.dataOffset, entry.compressedSize),
+                  ByteView(input).substr(same->dataOffset, same->compressedSize));
+    }
+    EXPECT_EQ(names, GetParam().names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, ZipRewrite,
+    ::testing::Values(
+        RewriteCase{"no_folder_entries",
+                    {{"readme.txt", "r", kDosFile}, {"docs/deep/a.txt", "a", kDosFile}, {"docs/b.txt", "b", kDosFile}},
+                    "added 2 folder entries",
+                    {"readme.txt", "docs/", "docs/deep/", "docs/deep/a.txt", "docs/b.txt"}},
+        RewriteCase{"folder_entry_after_its_file",
+                    {{"docs/a.txt", "a", kDosFile}, {"docs/", "", kDosFolder}},
+                    "added 1 folder entry",
+                    {"docs/", "docs/a.txt"}},
+        RewriteCase{"folder_letter_case_ignored",
+                    {{"Docs/a.txt", "a", kDosFile}, {"docs/b.txt", "b", kDosFile}},
+                    "added 1 folder entry",
+                    {"Docs/", "Docs/a.txt", "docs/b.txt"}},
+        RewriteCase{"slash_without_folder_bits",
+                    {{"docs/", "", 0}, {"docs/a.txt", "a", kDosFile}},
+                    "marked 1 name ending in '/' as folders",
+                    {"docs/", "docs/a.txt"}},
+        RewriteCase{"dot_parts_and_no_folder_entry",
+                    {{"./", "", kUnixFolder}, {"./docs/a.txt", "a", kUnixFile}},
+                    "added 1 folder entry",
+                    {"docs/", "docs/a.txt"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST(ZipInputWarnings, UnicodeNamesAreTakenWithAWarning) {
     TempFolder temp;
     WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
@@ -90,14 +167,35 @@ TEST(ZipInputErrors, RefusesWhatIsNoArchive) {
     EXPECT_FALSE(Exists(temp.Path("out.exe")));
 }
 
-TEST(ZipInputErrors, RefusesAnArchiveBehindOtherBytes) {
+TEST(ZipInputErrors, AnArchiveBehindOtherBytesIsCutOutUnlessStrict) {
     TempFolder temp;
     WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
-    WriteFile(temp.Path("prefixed.zip"), "#!prefix\n" + MakeZip({{"a.txt", "a", kDosFile}}));
-    const CliRun run = RunCli(
-        {"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip", temp.Path("prefixed.zip")});
+    const ByteBuffer archive = MakeZip({{"a.txt", "a", kDosFile}});
+    WriteFile(temp.Path("prefixed.zip"), "#!prefix\n" + archive);
+    const std::vector<std::string> args = {"build",        "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"),
+                                           "--zip", temp.Path("prefixed.zip")};
+    std::vector<std::string> strict = args;
+    strict.push_back("--strict-zip");
+    CliRun run = RunCli(strict);
     EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("does not begin with a ZIP entry"), std::string::npos) << run.err;
     EXPECT_FALSE(Exists(temp.Path("out.exe")));
+
+    run = RunCli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("dropped 9 bytes in front of the archive"), std::string::npos) << run.out;
+    const ByteBuffer package = PackageOf(temp.Path("out.exe"));
+    const ByteView packed = ReadInnerField(ReadInstallData(package), PackageField::ArchiveBytes);
+    EXPECT_EQ(packed.substr(0, 4), "PK\x03\x04");
+    EXPECT_EQ(EntryData(packed, "a.txt"), "a");
+}
+
+TEST(ZipInputErrors, StrictGoesWithZipOnly) {
+    TempFolder temp;
+    const CliRun run = RunCli({"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--files",
+                               temp.Path(), "--strict-zip"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--strict-zip goes with --zip"), std::string::npos) << run.err;
 }
 
 }  // namespace

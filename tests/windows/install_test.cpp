@@ -6,8 +6,10 @@
 // After <windows.h>.
 #include <shlobj.h>
 
+#include <filesystem>
 #include <sstream>
 
+#include "archive_test_support.h"
 #include "browser_recorder_win32.h"
 #include "installer/install_plan.h"
 #include "installer/window_layout.h"
@@ -278,6 +280,30 @@ TEST_F(InstallRun, AnExtractionFailureIsReportedAndTheStagedArchiveDeleted) {
     EXPECT_FALSE(FileExists(target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip"));
     Sleep(500);
     EXPECT_FALSE(FileExists(record)) << "an empty help address opens nothing";
+}
+
+// sfxpack refuses to pack such an archive, so the package is made here: an
+// entry the installer cannot decode fails the run rather than ending it in
+// success with a file missing.
+TEST_F(InstallRun, AnEntryTheInstallerCannotReadFailsTheRun) {
+    test::FixtureEntry readme = test::FileEntry("docs/readme.txt", "read me");
+    test::FixtureEntry packed = test::FileEntry("docs/program.bz2", "bzip2 data, not decoded here");
+    readme.method = 0;
+    packed.method = 12;
+    const std::string archive = Ansi(scratch_.Path()) + "bzip2.zip";
+    test::WriteZipFixture(std::filesystem::path(archive), {test::FolderEntry("docs/"), readme, packed});
+    PackageValues values;
+    values[PackageField::ArchiveBytes] = ReadFileBytes(archive);
+    values[PackageField::SoftwareName] = "Demo";
+    installer_ = Ansi(scratch_.Path()) + "setup.exe";
+    ASSERT_TRUE(test::WriteFileBytes(installer_, test::InstallerWithValues(values)));
+    const Outcome outcome = Install(installer_, target_);
+    EXPECT_EQ(outcome.log, Line(status_lines::kPreparing) + Line(status_lines::kStaging) +
+                               Line(status_lines::kExtracting) +
+                               FailureReport(std::string(status_lines::kExtractionFailed) + "0", ""));
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(target_ + "\\docs\\readme.txt"), "read me");
+    EXPECT_FALSE(FileExists(target_ + "\\docs\\program.bz2"));
 }
 
 TEST_F(InstallRun, AnEmptySoftwareNameStagesTheArchiveUnderItsPlainName) {

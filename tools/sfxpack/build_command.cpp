@@ -8,6 +8,7 @@
 #include "package/package_writer.h"
 #include "platform.h"
 #include "text_input.h"
+#include "zip_normaliser.h"
 
 namespace sfx::packer {
 namespace {
@@ -43,6 +44,32 @@ bool LoadValue(const FieldOption& option, const std::string& argument, ByteBuffe
     return false;
 }
 
+// The --zip archive as the installer will get it: as it is when it can take
+// it so (or when --strict-zip asks), else rewritten.
+bool PrepareZipArchive(const BuildRequest& request, ByteBuffer& archive, BuildSummary& summary,
+                       std::string& problem) {
+    ZipListing listing;
+    if (!ListZipEntries(archive, listing, problem)) return false;
+    const std::string prefix = "--zip: " + request.zipPath + ": ";
+    if (!request.strictZip) ReadUnmarkedNamesAsUtf8(listing);
+    if (const AnsiText name = FindUtf8LookingName(listing.entries); !name.empty())
+        summary.warnings.push_back(prefix + "entry names look like UTF-8 (e.g. '" + name +
+                                   "') without saying so; the installer reads them as code page 936 and would "
+                                   "show them garbled");
+    if (request.strictZip || !NeedsNormalising(archive, listing)) {
+        problem = FindInstallProblem(archive, listing.entries);
+        summary.entryCount = listing.entries.size();
+        return problem.empty();
+    }
+    if (!(problem = FindUnfixableProblem(listing.entries)).empty()) return false;
+    ByteBuffer rewritten;
+    NormaliseReport report;
+    if (!NormaliseZip(archive, listing, rewritten, report, problem)) return false;
+    archive = std::move(rewritten);
+    summary.notes.push_back(prefix + report.Describe());
+    return true;
+}
+
 bool LoadArchive(const BuildRequest& request, ByteBuffer& archive, BuildSummary& summary, std::string& error) {
     const bool fromFolder = request.zipPath.empty();
     const std::string prefix = fromFolder ? "--files: " : "--zip: " + request.zipPath + ": ";
@@ -54,8 +81,11 @@ bool LoadArchive(const BuildRequest& request, ByteBuffer& archive, BuildSummary&
     } else if (!ReadWholeFile(request.zipPath, archive, error)) {
         error = "--zip: " + error;
         return false;
+    } else if (!PrepareZipArchive(request, archive, summary, error)) {
+        error = prefix + error;
+        return false;
     }
-    // A made archive passes too; checking it anyway guards this program.
+    // A made or rewritten archive passes too; checking it anyway guards this program.
     std::vector<ZipEntry> entries;
     std::string problem;
     if (!ListZipEntries(archive, entries, problem) || !(problem = FindInstallProblem(archive, entries)).empty()) {
@@ -63,11 +93,6 @@ bool LoadArchive(const BuildRequest& request, ByteBuffer& archive, BuildSummary&
         return false;
     }
     summary.entryCount = entries.size();
-    const AnsiText utf8Name = FindUtf8LookingName(entries);
-    if (!utf8Name.empty())
-        summary.warnings.push_back(prefix + "entry names look like UTF-8 (e.g. '" +
-                                   (IsValidUtf8(utf8Name) ? utf8Name : DecodeCodePage936(utf8Name)) +
-                                   "'); the installer reads them as code page 936 and would show them garbled");
     return true;
 }
 

@@ -45,6 +45,7 @@ struct BuildRequest {
     std::string stub;
     std::string filesFolder;  // exactly one of filesFolder and zipPath is set
     std::string zipPath;
+    bool strictZip = false;  // refuse a --zip archive the installer cannot take as it is
     std::vector<std::pair<const FieldOption*, std::string>> fields;  // option and its argument
     ByteBuffer salt;
     std::optional<std::int64_t> fixedTime;  // SOURCE_DATE_EPOCH
@@ -54,6 +55,7 @@ struct BuildSummary {
     std::size_t installerSize = 0;
     std::size_t packageSize = 0;
     std::size_t entryCount = 0;
+    std::vector<std::string> notes;     // one line each: what was done to the input
     std::vector<std::string> warnings;  // one line each, the build went on
 };
 

@@ -23,7 +23,7 @@ using packer::kFieldOptions;
 constexpr int kDone = 0, kFailed = 1, kUsage = 2;
 
 constexpr const char* kUsageText =
-    "usage: sfxpack build -o OUT.exe [--stub STUB.exe] (--files DIR | --zip ARCHIVE.zip) [options]\n"
+    "usage: sfxpack build -o OUT.exe [--stub STUB.exe] (--files DIR | --zip ARCHIVE.zip [--strict-zip]) [options]\n"
     "       sfxpack build PACKAGE.toml [-o OUT.exe] [options]\n"
     "       sfxpack inspect [--json] [--salt-hex HEX] FILE.exe\n"
     "       sfxpack extract [--salt-hex HEX] FILE DIR\n"
@@ -43,9 +43,14 @@ constexpr const char* kUsageText =
     "  --help-url TEXT         page to open when installing fails\n"
     "  --stub STUB.exe         the stub (default: the 32-bit stub installed with sfxpack)\n"
     "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"
+    "  --strict-zip            take the --zip archive only as it is: refuse one the\n"
+    "                          installer could not install unchanged\n"
     "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
     "A PACKAGE.toml file gives the same options as keys without the dashes (output\n"
     "for -o), paths relative to the file; options on the command line win.\n"
+    "Without --strict-zip, a --zip archive the installer cannot take as it is gets\n"
+    "rewritten (compressed data copied as it is): folder entries added, UTF-8 names\n"
+    "stored as code page 936, data in front of it and its comment dropped.\n"
     "\n"
     "inspect exits with 0 when the package checks out, 1 when it does not,\n"
     "2 when FILE holds no package.\n"
@@ -65,8 +70,9 @@ struct ParsedArguments {
     }
 };
 
+// `switches` are options that take no value.
 bool ParseArguments(const std::vector<std::string>& args, const std::vector<std::string_view>& known,
-                    ParsedArguments& parsed, std::string& error) {
+                    ParsedArguments& parsed, std::string& error, const std::vector<std::string_view>& switches = {}) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg.size() < 2 || arg[0] != '-') {
@@ -75,7 +81,8 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<std:
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        if (std::find(known.begin(), known.end(), name) == known.end()) {
+        const bool isSwitch = std::find(switches.begin(), switches.end(), name) != switches.end();
+        if (!isSwitch && std::find(known.begin(), known.end(), name) == known.end()) {
             error = "unknown option " + name;
             return false;
         }
@@ -83,7 +90,13 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<std:
             error = name + " is given twice";
             return false;
         }
-        if (equals != std::string::npos) {
+        if (isSwitch) {
+            if (equals != std::string::npos) {
+                error = name + " takes no value";
+                return false;
+            }
+            parsed.options.emplace_back(name, std::string());
+        } else if (equals != std::string::npos) {
             parsed.options.emplace_back(name, arg.substr(equals + 1));
         } else if (i + 1 < args.size()) {
             parsed.options.emplace_back(name, args[++i]);
@@ -166,7 +179,7 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     for (const auto& option : kFieldOptions) known.push_back(option.name);
     ParsedArguments parsed;
     std::string error;
-    if (!ParseArguments(args, known, parsed, error)) return UsageError(err, error);
+    if (!ParseArguments(args, known, parsed, error, {"--strict-zip"})) return UsageError(err, error);
     if (!parsed.positional.empty() && !AddPackageFile(parsed, error)) {
         err << "sfxpack: " << error << '\n';
         return kUsage;
@@ -178,6 +191,7 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     const std::string* zip = parsed.Find("--zip");
     if (!output) return UsageError(err, "build needs -o OUT.exe");
     if (!files == !zip) return UsageError(err, "build needs exactly one of --files DIR and --zip ARCHIVE.zip");
+    if (files && parsed.Find("--strict-zip")) return UsageError(err, "--strict-zip goes with --zip, not --files");
 
     BuildRequest request;
     request.output = *output;
@@ -189,12 +203,14 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     request.filesFolder = files ? *files : std::string();
     request.zipPath = zip ? *zip : std::string();
+    request.strictZip = parsed.Find("--strict-zip") != nullptr;
     if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error);
     for (const auto& [name, value] : parsed.options)
         for (const auto& option : kFieldOptions)
             if (option.name == name) request.fields.emplace_back(&option, value);
     packer::BuildSummary summary;
     const bool built = ReadFixedTime(request.fixedTime, error) && packer::BuildInstaller(request, summary, error);
+    for (const std::string& note : summary.notes) out << "sfxpack: " << note << '\n';
     for (const std::string& warning : summary.warnings) err << "sfxpack: warning: " << warning << '\n';
     if (!built) {
         err << "sfxpack: " << error << '\n';
@@ -208,20 +224,11 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
 int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ParsedArguments parsed;
     std::string error;
-    // --json is a flag: it takes no value.
-    std::vector<std::string> rest;
-    bool json = false;
-    for (const std::string& arg : args) {
-        if (arg == "--json")
-            json = true;
-        else
-            rest.push_back(arg);
-    }
-    if (!ParseArguments(rest, {"--salt-hex"}, parsed, error)) return UsageError(err, error);
+    if (!ParseArguments(args, {"--salt-hex"}, parsed, error, {"--json"})) return UsageError(err, error);
     if (parsed.positional.size() != 1) return UsageError(err, "inspect needs exactly one FILE");
     ByteBuffer salt;
     if (!ReadSalt(parsed, salt, error)) return UsageError(err, error);
-    if (json) return packer::InspectInstallerAsJson(parsed.positional.front(), salt, out, err);
+    if (parsed.Find("--json")) return packer::InspectInstallerAsJson(parsed.positional.front(), salt, out, err);
     return packer::InspectInstaller(parsed.positional.front(), salt, out, err);
 }
 

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "archive/archive_file_system.h"
+#include "archive/zip_entries.h"
 #include "archive/zip_extraction.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
+#include "archive_check.h"
 #include "platform.h"
+#include "text_input.h"
 
 namespace sfx::packer {
 namespace {
@@ -84,6 +87,51 @@ private:
     AnsiText path_;
 };
 
+std::string EntryReason(std::uint32_t code) {
+    switch (code) {
+        case kZipEntryMethodUnsupported:
+            return "uses a compression method the installer cannot read (only stored and deflate)";
+        case kZipEntryEncrypted: return "is encrypted; the installer cannot decrypt it";
+        case kZipEntryNameUnreadable: return "has a UTF-8 name that code page 936 cannot hold";
+        case kZipEntryDirectoryDamaged:
+            return "cannot be read: the central directory disagrees with its end record (the archive is damaged)";
+        case kZipEntryLocalHeaderRefused: return "has a local header that does not match the central directory";
+        case kZipEntryLocalExtraUnreadable: return "has a local extra field that cannot be read";
+        case kZipEntryCannotCreateFile: return "cannot be written: its file cannot be created or replaced";
+        case kZipEntryDataFailed:
+            return "cannot be written: its data cannot be read or inflated, fails its CRC-32 check, or the file "
+                   "cannot be written";
+        default: return "cannot be read (code " + std::to_string(code) + ")";
+    }
+}
+
+// Why the run did not give 1, naming the entry where there is one.
+std::string FailureReason(const ExtractionFailure& failure) {
+    using Kind = ExtractionFailure::Kind;
+    const bool utf8Name = failure.entryCode == kZipEntryNameUnreadable && IsValidUtf8(failure.entryName);
+    std::string entry = "entry " + std::to_string(failure.entryIndex + 1);
+    if (!failure.entryName.empty())
+        entry += " '" + (utf8Name ? failure.entryName : DecodeCodePage936(failure.entryName)) + "'";
+    switch (failure.kind) {
+        case Kind::None: break;
+        case Kind::ArchiveMissing: return "nothing is at the archive's path";
+        case Kind::TargetFolder: return "the target folder cannot be created";
+        case Kind::Signature:
+            return "the file does not begin with a ZIP entry whose name is 1 to 32767 bytes long "
+                   "(data in front of the archive?)";
+        case Kind::Open: return "it has no readable ZIP central directory";
+        case Kind::Count: return "out of memory while counting the entries";
+        case Kind::EntryUnreadable:
+        case Kind::EntryFile: return entry + " " + EntryReason(failure.entryCode);
+        case Kind::EntryName: return entry + " " + NameVerdictReason(failure.nameVerdict);
+        case Kind::EntryPathUnusable:
+            return entry + " gives no usable path (too long, or a name that is not code page 936 text)";
+        case Kind::EntryOutside: return entry + " would be written outside the target folder";
+        case Kind::FolderEntry: return entry + ": its folder cannot be created";
+    }
+    return "unknown failure";
+}
+
 }  // namespace
 
 int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, std::ostream& err) {
@@ -121,14 +169,15 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
     }
 
     std::int32_t result = 0;
+    ExtractionFailure failure;
     {
         ProgressBar bar(out, request.showProgress);
         ZipArchiveComponent component(&bar);
-        result = component.ExtractZipToFolder(archivePath.c_str(), folder.c_str());
+        result = component.ExtractZipToFolder(archivePath.c_str(), folder.c_str(), &failure);
     }
     if (result != 1) {
         err << "sfxpack: extracting " << request.file << " into " << request.folder << " failed with result " << result
-            << '\n';
+            << ": " << FailureReason(failure) << '\n';
         return kFailed;
     }
     out << "extracted " << request.file << " into " << request.folder << '\n';

@@ -42,7 +42,7 @@ bool PrintArchive(std::ostream& out, ByteView archive) {
     }
     out << "entries: " << entries.size() << '\n';
     for (const ZipEntry& entry : entries)
-        out << std::setw(12) << entry.size << "  " << DecodeCodePage936(entry.name) << '\n';
+        out << std::setw(12) << entry.size << "  " << DisplayName(entry) << '\n';
     problem = FindInstallProblem(archive, entries);
     if (!problem.empty()) out << "archive: the installer would fail: " << problem << '\n';
     return problem.empty();

@@ -42,7 +42,7 @@ toml::table ArchiveObject(ByteView archive) {
             {"size", std::int64_t(entry.size)},
             {"compressed_size", std::int64_t(entry.compressedSize)},
             {"method", std::int64_t(entry.method)},
-            {"crc32", std::int64_t(entry.crc32)},
+            {"crc32", std::int64_t(entry.crc)},
             {"time", DosTimeText(entry.dosDateTime)},
             {"folder", IsFolderEntry(entry.externalAttributes)},
         });

@@ -32,12 +32,14 @@ _sfxpack() {
         if [[ $cur == -* ]]; then
             COMPREPLY=($(compgen -W '-o --stub --files --zip --name --licence-title --licence
                 --agreement-title --agreement --icon --cover --run --kill --shortcut --help-url
-                --salt-hex --help' -- "$cur"))
+                --salt-hex --strict-zip --help' -- "$cur"))
+        else
+            _filedir toml
         fi
         ;;
     inspect | extract)
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W '--salt-hex --help' -- "$cur"))
+            COMPREPLY=($(compgen -W '--json --salt-hex --help' -- "$cur"))
         else
             _filedir
         fi

@@ -1,0 +1,36 @@
+// Rewriting a ZIP archive into one the installer installs whole, as Info-ZIP
+// unzip would extract it: every entry's compressed data copied as it is, no
+// data or comment around the archive, a folder entry before every file whose
+// folder has none, names as code page 936 paths without "." parts and with
+// '/' separators, and no UTF-8 flag or Unicode Path field left.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "archive_check.h"
+#include "utils/bytes.h"
+
+namespace sfx::packer {
+
+struct NormaliseReport {
+    std::size_t entryCount = 0;      // in the rewritten archive
+    std::size_t addedFolders = 0;    // folder entries the archive lacked
+    std::size_t markedFolders = 0;   // names ending in '/' without folder attributes
+    std::size_t convertedNames = 0;  // UTF-8 names stored as code page 936
+    std::uint64_t droppedLeadingBytes = 0;
+    bool droppedComment = false;
+
+    // What changed, in one line.
+    std::string Describe() const;
+};
+
+// Whether the installer needs `listing`'s archive rewritten (see above).
+bool NeedsNormalising(ByteView archive, const ZipListing& listing);
+
+// Rewrites the archive; FindUnfixableProblem must have passed it. False,
+// with a reason, only when the result would be too large or cannot be made.
+bool NormaliseZip(ByteView archive, const ZipListing& listing, ByteBuffer& output, NormaliseReport& report,
+                  std::string& error);
+
+}  // namespace sfx::packer
