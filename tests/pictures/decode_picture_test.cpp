@@ -55,7 +55,7 @@ class DecodesLikeImageMagick : public testing::TestWithParam<DecodeCase> {};
 TEST_P(DecodesLikeImageMagick, PixelForPixel) {
     const DecodeCase& c = GetParam();
     Picture picture;
-    ASSERT_TRUE(DecodePicture(PictureFixture(c.name), kTestBackground, picture));
+    ASSERT_TRUE(DecodePicture(PictureFixture(c.name), kTestBackground, kCoverCanvasArea, picture));
     ExpectPicturesMatch(picture, ReferencePicture(c.name, c.width, c.height), c.tolerance);
 }
 
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DecodePicture, BlendsTransparentPngPixelsOverTheBackground) {
     // png-alpha.png fades from opaque in its top row to fully transparent in its bottom row.
     Picture picture;
-    ASSERT_TRUE(DecodePicture(PictureFixture("png-alpha.png"), kTestBackground, picture));
+    ASSERT_TRUE(DecodePicture(PictureFixture("png-alpha.png"), kTestBackground, kCoverCanvasArea, picture));
     for (std::uint32_t x = 0; x < picture.width; ++x) {
         EXPECT_EQ(picture.At(x, 5), kTestBackground) << x;
         EXPECT_NE(picture.At(x, 0), kTestBackground) << x;
@@ -103,8 +103,8 @@ TEST(DecodePicture, ReadsTopDownBitmapsLikeBottomUpOnes) {
         const ByteBuffer bottomUp = PictureFixture(name);
         Picture expected;
         Picture topDown;
-        ASSERT_TRUE(DecodePicture(bottomUp, 0, expected)) << name;
-        ASSERT_TRUE(DecodePicture(TopDownCopy(bottomUp, expected.height), 0, topDown)) << name;
+        ASSERT_TRUE(DecodePicture(bottomUp, 0, kCoverCanvasArea, expected)) << name;
+        ASSERT_TRUE(DecodePicture(TopDownCopy(bottomUp, expected.height), 0, kCoverCanvasArea, topDown)) << name;
         EXPECT_EQ(topDown.pixels, expected.pixels) << name;
     }
 }
@@ -141,7 +141,7 @@ ByteBuffer OneBitPcx(const std::vector<std::string>& rows) {
 TEST(DecodePicture, ReadsOneBitPcxAsBlackAndWhite) {
     const std::vector<std::string> rows = {"#.........#.#.#.#.#", "##########.........", "..#....#...#....#.."};
     Picture picture;
-    ASSERT_TRUE(DecodePicture(OneBitPcx(rows), kTestBackground, picture));
+    ASSERT_TRUE(DecodePicture(OneBitPcx(rows), kTestBackground, kCoverCanvasArea, picture));
     ASSERT_EQ(picture.width, 19u);
     ASSERT_EQ(picture.height, 3u);
     for (std::uint32_t y = 0; y < 3; ++y) {
@@ -156,7 +156,7 @@ TEST(DecodePicture, GivesNothingForEmptyShortAndUnknownBytes) {
     for (const ByteView bytes : {""sv, "BM"sv, "\x89PNG"sv, "GIF89a"sv, "plain text, no picture"sv,
                                  "\0\0\x01\0\x01\0\x10\x10\0\0"sv}) {
         Picture picture;
-        EXPECT_FALSE(DecodePicture(bytes, kTestBackground, picture)) << bytes;
+        EXPECT_FALSE(DecodePicture(bytes, kTestBackground, kCoverCanvasArea, picture)) << bytes;
         EXPECT_TRUE(picture.Empty());
     }
 }
@@ -167,7 +167,7 @@ TEST(DecodePicture, RefusesFilesCutShort) {
                              "pcx24.pcx"}) {
         const ByteBuffer whole = PictureFixture(name);
         Picture picture;
-        EXPECT_FALSE(DecodePicture(whole.substr(0, whole.size() * 2 / 3), kTestBackground, picture)) << name;
+        EXPECT_FALSE(DecodePicture(whole.substr(0, whole.size() * 2 / 3), kTestBackground, kCoverCanvasArea, picture)) << name;
         EXPECT_TRUE(picture.Empty()) << name;
     }
 }
@@ -178,9 +178,9 @@ TEST(DecodePicture, ComesBackFromLibjpegErrors) {
     ASSERT_NE(frameHeader, ByteBuffer::npos);
     jpeg[frameHeader + 9] = 0;  // no colour components: libjpeg gives up through its error handler
     Picture picture;
-    EXPECT_FALSE(DecodePicture(jpeg, kTestBackground, picture));
+    EXPECT_FALSE(DecodePicture(jpeg, kTestBackground, kCoverCanvasArea, picture));
     EXPECT_TRUE(picture.Empty());
-    EXPECT_TRUE(DecodePicture(PictureFixture("jpeg.jpg"), kTestBackground, picture));
+    EXPECT_TRUE(DecodePicture(PictureFixture("jpeg.jpg"), kTestBackground, kCoverCanvasArea, picture));
 }
 
 TEST(DecodePicture, SurvivesEveryPrefixAndFlippedByteOfEachFixture) {
@@ -189,12 +189,12 @@ TEST(DecodePicture, SurvivesEveryPrefixAndFlippedByteOfEachFixture) {
         const ByteBuffer whole = PictureFixture(name);
         Picture picture;
         for (std::size_t length = 0; length < whole.size(); ++length) {
-            DecodePicture(ByteView(whole).substr(0, length), kTestBackground, picture);
+            DecodePicture(ByteView(whole).substr(0, length), kTestBackground, kCoverCanvasArea, picture);
         }
         for (std::size_t at = 0; at < whole.size(); at += 7) {
             ByteBuffer damaged = whole;
             damaged[at] = char(~damaged[at]);
-            DecodePicture(damaged, kTestBackground, picture);
+            DecodePicture(damaged, kTestBackground, kCoverCanvasArea, picture);
         }
     }
 }
@@ -203,7 +203,7 @@ TEST(DecodePicture, RefusesAbsurdSizesWithoutAllocatingThem) {
     ByteBuffer bitmap = PictureFixture("bmp24.bmp");
     bitmap.replace(18, 8, "\xFF\xFF\x00\x00\xFF\xFF\x00\x00", 8);  // 65535 × 65535
     Picture picture;
-    EXPECT_FALSE(DecodePicture(bitmap, kTestBackground, picture));
+    EXPECT_FALSE(DecodePicture(bitmap, kTestBackground, kCoverCanvasArea, picture));
     EXPECT_FALSE(PictureSizeAllowed(65535, 65535));
     EXPECT_FALSE(PictureSizeAllowed(kMaxPictureSide + 1, 1));
     EXPECT_FALSE(PictureSizeAllowed(0, 1));
