@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -69,7 +70,15 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"png-grey4.png", 9, 7, 0}, DecodeCase{"png-interlaced.png", 19, 13, 0},
                     DecodeCase{"png-rgb16.png", 5, 3, 1}, DecodeCase{"jpeg.jpg", 21, 17, 2},
                     DecodeCase{"gif.gif", 10, 7, 0}, DecodeCase{"gif-interlaced.gif", 12, 11, 0},
-                    DecodeCase{"pcx8.pcx", 9, 6, 0}, DecodeCase{"pcx24.pcx", 7, 3, 0}),
+                    DecodeCase{"pcx8.pcx", 9, 6, 0}, DecodeCase{"pcx24.pcx", 7, 3, 0},
+                    DecodeCase{"cmyk.jpg", 21, 17, 2},
+                    // Larger than the canvas: its top-left 94 × 300 pixels at most.
+                    DecodeCase{"wide.bmp", 94, 200, 0}, DecodeCase{"tall.bmp", 94, 300, 0},
+                    DecodeCase{"tall-rle.bmp", 94, 300, 0}, DecodeCase{"wide.png", 94, 200, 0},
+                    DecodeCase{"wide-interlaced.png", 94, 200, 0}, DecodeCase{"tall-interlaced.png", 94, 300, 0},
+                    DecodeCase{"wide.jpg", 94, 200, 2}, DecodeCase{"tall-progressive.jpg", 94, 300, 2},
+                    DecodeCase{"wide.gif", 94, 200, 0}, DecodeCase{"tall-interlaced.gif", 94, 300, 0},
+                    DecodeCase{"wide.pcx", 94, 200, 0}),
     [](const testing::TestParamInfo<DecodeCase>& info) {
         std::string name = info.param.name;
         for (char& c : name)
@@ -209,6 +218,88 @@ TEST(DecodePicture, RefusesAbsurdSizesWithoutAllocatingThem) {
     EXPECT_FALSE(PictureSizeAllowed(0, 1));
     EXPECT_TRUE(PictureSizeAllowed(kMaxPictureSide, kMaxPicturePixels / kMaxPictureSide));
 }
+
+void PutLittleEndian(ByteBuffer& bytes, std::size_t at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = char(value >> (8 * i) & 0xFF);
+}
+void PutBigEndian(ByteBuffer& bytes, std::size_t at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = char(value >> (8 * (size - 1 - i)) & 0xFF);
+}
+
+// Header fields of the fixtures rewritten to claim enormous sizes.
+void ClaimBmpSize(ByteBuffer& bmp) {
+    PutLittleEndian(bmp, 18, 0x7FFFFFFF, 4);
+    PutLittleEndian(bmp, 22, 0x7FFFFFFF, 4);
+}
+void ClaimPngSize(ByteBuffer& png, std::uint32_t side) {
+    PutBigEndian(png, 16, side, 4);  // IHDR data follows the signature, length and type
+    PutBigEndian(png, 20, side, 4);
+    const auto* chunk = reinterpret_cast<const Bytef*>(png.data() + 12);
+    PutBigEndian(png, 29, std::uint32_t(crc32(0, chunk, 17)), 4);
+}
+void ClaimPngSize(ByteBuffer& png) { ClaimPngSize(png, 0x7FFFFFFF); }
+void ClaimInterlacedPngSize(ByteBuffer& png) { ClaimPngSize(png, 20000); }
+void ClaimGifScreenSize(ByteBuffer& gif) {
+    PutLittleEndian(gif, 6, 0xFFFF, 2);
+    PutLittleEndian(gif, 8, 0xFFFF, 2);
+}
+void ClaimPcxSize(ByteBuffer& pcx) {
+    PutLittleEndian(pcx, 8, 0xFFFF, 2);
+    PutLittleEndian(pcx, 10, 0xFFFF, 2);
+    PutLittleEndian(pcx, 66, 0xFFFF, 2);  // bytes per line to match
+}
+void ClaimJpegSize(ByteBuffer& jpeg, const char* frameMarker, std::uint32_t side) {
+    const std::size_t frame = jpeg.find(frameMarker);
+    ASSERT_NE(frame, ByteBuffer::npos);
+    PutBigEndian(jpeg, frame + 5, side, 2);
+    PutBigEndian(jpeg, frame + 7, side, 2);
+}
+void ClaimBaselineJpegSize(ByteBuffer& jpeg) { ClaimJpegSize(jpeg, "\xFF\xC0", 65500); }
+// Progressive data needs buffers for the whole picture: 8000 × 8000 needs several hundred MB.
+void ClaimProgressiveJpegSize(ByteBuffer& jpeg) { ClaimJpegSize(jpeg, "\xFF\xC2", 8000); }
+
+struct HugeClaim {
+    const char* fixture;
+    void (*claim)(ByteBuffer&);
+    bool decodes;  // else refused: the data cannot fill it, or it would cost too much
+};
+
+void PrintTo(const HugeClaim& claim, std::ostream* out) { *out << claim.fixture; }
+
+class HugeClaimedSizes : public testing::TestWithParam<HugeClaim> {};
+
+// A regression allocates by the claimed size, which the sanitizers report.
+TEST_P(HugeClaimedSizes, CostNoMoreThanTheCanvas) {
+    const HugeClaim& c = GetParam();
+    ByteBuffer bytes = PictureFixture(c.fixture);
+    c.claim(bytes);
+    Picture picture;
+    EXPECT_EQ(DecodePicture(bytes, kTestBackground, kCoverCanvasArea, picture), c.decodes);
+    if (c.decodes) {
+        EXPECT_EQ(picture.width, kCoverCanvasWidth);
+        EXPECT_EQ(picture.height, kCoverCanvasHeight);
+    } else {
+        EXPECT_TRUE(picture.Empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, HugeClaimedSizes,
+    testing::Values(HugeClaim{"bmp24.bmp", ClaimBmpSize, false},
+                    // Run-length data that never reaches the top rows leaves them colour 0.
+                    HugeClaim{"bmp8-rle.bmp", ClaimBmpSize, true}, HugeClaim{"png-rgb.png", ClaimPngSize, false},
+                    HugeClaim{"png-interlaced.png", ClaimInterlacedPngSize, false},
+                    // The image stays in the corner of a screen filled with the background colour.
+                    HugeClaim{"gif.gif", ClaimGifScreenSize, true}, HugeClaim{"pcx24.pcx", ClaimPcxSize, false},
+                    // libjpeg makes up what a cut-short JPEG lacks.
+                    HugeClaim{"jpeg.jpg", ClaimBaselineJpegSize, true},
+                    HugeClaim{"tall-progressive.jpg", ClaimProgressiveJpegSize, false}),
+    [](const testing::TestParamInfo<HugeClaim>& info) {
+        std::string name = info.param.fixture;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
 
 }  // namespace
 }  // namespace sfx
