@@ -13,16 +13,10 @@
 namespace sfx {
 namespace {
 
+using test::ChannelDifference;
 using test::kTestBackground;
 using test::PictureFixture;
 using test::ReferencePicture;
-
-int ChannelDifference(std::uint32_t a, std::uint32_t b) {
-    const int red = std::abs(int(RedOf(a)) - int(RedOf(b)));
-    const int green = std::abs(int(GreenOf(a)) - int(GreenOf(b)));
-    const int blue = std::abs(int(BlueOf(a)) - int(BlueOf(b)));
-    return std::max(red, std::max(green, blue));
-}
 
 void ExpectPicturesMatch(const Picture& actual, const Picture& expected, int tolerance) {
     ASSERT_EQ(actual.width, expected.width);
