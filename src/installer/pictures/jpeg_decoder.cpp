@@ -123,7 +123,7 @@ bool DecodeJpeg(ByteView file, VisibleArea visible, Picture& picture) {
         }
         JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                    info.output_width * JDIMENSION(info.output_components), 1);
-        decoded = info.output_components == (ink ? 4 : 3) && left == 0 &&
+        decoded = info.output_components == (ink ? 4 : 3) &&
                   AllocateVisiblePicture(picture, imageWidth, info.output_height, visible) &&
                   ReadScanlines(info, row[0], picture);
     }

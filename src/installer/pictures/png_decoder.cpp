@@ -281,8 +281,8 @@ std::uint64_t PassCount(std::uint64_t length, std::uint32_t first, std::uint32_t
 }
 
 // An interlaced picture is inflated to its end. Beyond this much data it is
-// refused rather than inflated for seconds on the GUI thread; every picture of
-// 16 Mi pixels, the old whole-picture limit, stays within it.
+// refused rather than inflated for seconds on the GUI thread; any picture of
+// up to kMaxPicturePixels pixels, even of 8 bytes each, stays within it.
 constexpr std::uint64_t kMaxInterlacedData = 256u << 20;
 
 bool InterlacedDataFits(const PngHeader& header) {
