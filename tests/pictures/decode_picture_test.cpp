@@ -165,12 +165,13 @@ TEST(DecodePicture, GivesNothingForEmptyShortAndUnknownBytes) {
 }
 
 TEST(DecodePicture, RefusesFilesCutShort) {
-    // Formats whose every pixel must be in the file.
+    // Formats whose every visible pixel must be in the file; these pictures are visible whole.
     for (const char* name : {"bmp24.bmp", "bmp4.bmp", "png-rgb.png", "png-interlaced.png", "gif.gif", "pcx8.pcx",
                              "pcx24.pcx"}) {
         const ByteBuffer whole = PictureFixture(name);
         Picture picture;
-        EXPECT_FALSE(DecodePicture(whole.substr(0, whole.size() * 2 / 3), kTestBackground, kCoverCanvasArea, picture)) << name;
+        const ByteView cut = ByteView(whole).substr(0, whole.size() * 2 / 3);
+        EXPECT_FALSE(DecodePicture(cut, kTestBackground, kCoverCanvasArea, picture)) << name;
         EXPECT_TRUE(picture.Empty()) << name;
     }
 }

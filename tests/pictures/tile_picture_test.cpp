@@ -13,7 +13,8 @@ constexpr std::uint32_t kLime = 0x00FF00;
 
 TEST(TilePicture, RepeatsTheFirstColumnOfA93By303CoverAndCutsItsLastRows) {
     Picture cover;
-    ASSERT_TRUE(DecodePicture(test::PictureFixture("cover-93x303.bmp"), test::kTestBackground, kCoverCanvasArea, cover));
+    ASSERT_TRUE(
+        DecodePicture(test::PictureFixture("cover-93x303.bmp"), test::kTestBackground, kCoverCanvasArea, cover));
     ASSERT_EQ(cover.width, 93u);
     ASSERT_EQ(cover.height, 300u) << "the decoder keeps only the rows the canvas shows";
 
