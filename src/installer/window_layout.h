@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "installer/pictures/picture.h"
 #include "utils/bytes.h"
 
 namespace sfx {
@@ -65,7 +66,8 @@ inline constexpr std::array<ControlLayout, 12> kWindowLayout = {{
     {WindowControl::BrowseButton, ControlKind::Button, true, 320, 18, 72, 24, 0, true, captions::kBrowse},
     {WindowControl::AcceptButton, ControlKind::Button, false, 327, 319, 72, 24, 1, true, captions::kAccept},
     {WindowControl::ContentBox, ControlKind::ContentBox, false, 107, 8, 400, 300, 100, false, ""},
-    {WindowControl::CoverCanvas, ControlKind::Canvas, false, 8, 8, 94, 300, kNoFocusOrder, true, ""},
+    {WindowControl::CoverCanvas, ControlKind::Canvas, false, 8, 8, int(kCoverCanvasWidth), int(kCoverCanvasHeight),
+     kNoFocusOrder, true, ""},
     {WindowControl::FolderPanel, ControlKind::Panel, false, 115, 80, 400, 84, kNoFocusOrder, false, ""},
     {WindowControl::FolderLabel, ControlKind::Label, true, 5, 2, 80, 16, kNoFocusOrder, false, captions::kFolderLabel},
     {WindowControl::ProgressLabel, ControlKind::Label, true, 5, 42, 80, 16, kNoFocusOrder, false,

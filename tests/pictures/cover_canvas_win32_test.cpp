@@ -11,8 +11,10 @@ namespace {
 
 using test::ButtonFace;
 using test::CanvasHost;
+using test::ChannelDifference;
 using test::PictureFixture;
 using test::PrintClient;
+using test::ReferencePicture;
 
 constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kBlue = 0x0000FF;
@@ -34,6 +36,35 @@ TEST(CoverCanvas, PaintsA93By303CoverTiledAndCut) {
         ASSERT_EQ(shown.At(50, y), kBlue) << y;
     }
     EXPECT_EQ(CountOf(shown, kLime), 0u);
+}
+
+struct CornerCase {
+    const char* fixture;
+    // The part of the picture the canvas shows, as the fixture's reference holds it.
+    std::uint32_t width;
+    std::uint32_t height;
+    int tolerance;  // JPEG decoders may differ in rounding
+};
+
+TEST(CoverCanvas, ShowsTheTopLeftCornerOfLargeAndCmykCovers) {
+    // 20000 × 200 pixels, and a 21 × 17 CMYK JPEG: both tiled downwards, the first also cut at the right.
+    for (const CornerCase& c : {CornerCase{"wide.png", 94, 200, 0}, CornerCase{"cmyk.jpg", 21, 17, 2}}) {
+        SCOPED_TRACE(c.fixture);
+        const Picture corner = ReferencePicture(c.fixture, c.width, c.height);
+        ASSERT_FALSE(corner.Empty());
+        const CanvasHost host;
+        SetCoverPictureBytes(host.canvas(), PictureFixture(c.fixture));
+        const Picture shown = PrintClient(host.canvas());
+        ASSERT_EQ(shown.width, 94u);
+        ASSERT_EQ(shown.height, 300u);
+        for (std::uint32_t y = 0; y < shown.height; ++y) {
+            for (std::uint32_t x = 0; x < shown.width; ++x) {
+                const std::uint32_t expected = corner.At(x % c.width, y % c.height);
+                ASSERT_LE(ChannelDifference(shown.At(x, y), expected), c.tolerance)
+                    << x << "," << y << ": " << std::hex << shown.At(x, y) << " instead of " << expected;
+            }
+        }
+    }
 }
 
 TEST(CoverCanvas, ShowsButtonFaceBehindATransparentPng) {

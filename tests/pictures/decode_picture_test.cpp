@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,16 +13,10 @@
 namespace sfx {
 namespace {
 
+using test::ChannelDifference;
 using test::kTestBackground;
 using test::PictureFixture;
 using test::ReferencePicture;
-
-int ChannelDifference(std::uint32_t a, std::uint32_t b) {
-    const int red = std::abs(int(RedOf(a)) - int(RedOf(b)));
-    const int green = std::abs(int(GreenOf(a)) - int(GreenOf(b)));
-    const int blue = std::abs(int(BlueOf(a)) - int(BlueOf(b)));
-    return std::max(red, std::max(green, blue));
-}
 
 void ExpectPicturesMatch(const Picture& actual, const Picture& expected, int tolerance) {
     ASSERT_EQ(actual.width, expected.width);
@@ -55,7 +50,7 @@ class DecodesLikeImageMagick : public testing::TestWithParam<DecodeCase> {};
 TEST_P(DecodesLikeImageMagick, PixelForPixel) {
     const DecodeCase& c = GetParam();
     Picture picture;
-    ASSERT_TRUE(DecodePicture(PictureFixture(c.name), kTestBackground, picture));
+    ASSERT_TRUE(DecodePicture(PictureFixture(c.name), kTestBackground, kCoverCanvasArea, picture));
     ExpectPicturesMatch(picture, ReferencePicture(c.name, c.width, c.height), c.tolerance);
 }
 
@@ -69,7 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"png-grey4.png", 9, 7, 0}, DecodeCase{"png-interlaced.png", 19, 13, 0},
                     DecodeCase{"png-rgb16.png", 5, 3, 1}, DecodeCase{"jpeg.jpg", 21, 17, 2},
                     DecodeCase{"gif.gif", 10, 7, 0}, DecodeCase{"gif-interlaced.gif", 12, 11, 0},
-                    DecodeCase{"pcx8.pcx", 9, 6, 0}, DecodeCase{"pcx24.pcx", 7, 3, 0}),
+                    DecodeCase{"pcx8.pcx", 9, 6, 0}, DecodeCase{"pcx24.pcx", 7, 3, 0},
+                    DecodeCase{"cmyk.jpg", 21, 17, 2},
+                    // Larger than the canvas: its top-left 94 × 300 pixels at most.
+                    DecodeCase{"wide.bmp", 94, 200, 0}, DecodeCase{"tall.bmp", 94, 300, 0},
+                    DecodeCase{"tall-rle.bmp", 94, 300, 0}, DecodeCase{"wide.png", 94, 200, 0},
+                    DecodeCase{"wide-interlaced.png", 94, 200, 0}, DecodeCase{"tall-interlaced.png", 94, 300, 0},
+                    DecodeCase{"wide.jpg", 94, 200, 2}, DecodeCase{"tall-progressive.jpg", 94, 300, 2},
+                    DecodeCase{"wide.gif", 94, 200, 0}, DecodeCase{"tall-interlaced.gif", 94, 300, 0},
+                    DecodeCase{"wide.pcx", 94, 200, 0}),
     [](const testing::TestParamInfo<DecodeCase>& info) {
         std::string name = info.param.name;
         for (char& c : name)
@@ -80,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DecodePicture, BlendsTransparentPngPixelsOverTheBackground) {
     // png-alpha.png fades from opaque in its top row to fully transparent in its bottom row.
     Picture picture;
-    ASSERT_TRUE(DecodePicture(PictureFixture("png-alpha.png"), kTestBackground, picture));
+    ASSERT_TRUE(DecodePicture(PictureFixture("png-alpha.png"), kTestBackground, kCoverCanvasArea, picture));
     for (std::uint32_t x = 0; x < picture.width; ++x) {
         EXPECT_EQ(picture.At(x, 5), kTestBackground) << x;
         EXPECT_NE(picture.At(x, 0), kTestBackground) << x;
@@ -103,8 +106,8 @@ TEST(DecodePicture, ReadsTopDownBitmapsLikeBottomUpOnes) {
         const ByteBuffer bottomUp = PictureFixture(name);
         Picture expected;
         Picture topDown;
-        ASSERT_TRUE(DecodePicture(bottomUp, 0, expected)) << name;
-        ASSERT_TRUE(DecodePicture(TopDownCopy(bottomUp, expected.height), 0, topDown)) << name;
+        ASSERT_TRUE(DecodePicture(bottomUp, 0, kCoverCanvasArea, expected)) << name;
+        ASSERT_TRUE(DecodePicture(TopDownCopy(bottomUp, expected.height), 0, kCoverCanvasArea, topDown)) << name;
         EXPECT_EQ(topDown.pixels, expected.pixels) << name;
     }
 }
@@ -141,7 +144,7 @@ ByteBuffer OneBitPcx(const std::vector<std::string>& rows) {
 TEST(DecodePicture, ReadsOneBitPcxAsBlackAndWhite) {
     const std::vector<std::string> rows = {"#.........#.#.#.#.#", "##########.........", "..#....#...#....#.."};
     Picture picture;
-    ASSERT_TRUE(DecodePicture(OneBitPcx(rows), kTestBackground, picture));
+    ASSERT_TRUE(DecodePicture(OneBitPcx(rows), kTestBackground, kCoverCanvasArea, picture));
     ASSERT_EQ(picture.width, 19u);
     ASSERT_EQ(picture.height, 3u);
     for (std::uint32_t y = 0; y < 3; ++y) {
@@ -156,18 +159,19 @@ TEST(DecodePicture, GivesNothingForEmptyShortAndUnknownBytes) {
     for (const ByteView bytes : {""sv, "BM"sv, "\x89PNG"sv, "GIF89a"sv, "plain text, no picture"sv,
                                  "\0\0\x01\0\x01\0\x10\x10\0\0"sv}) {
         Picture picture;
-        EXPECT_FALSE(DecodePicture(bytes, kTestBackground, picture)) << bytes;
+        EXPECT_FALSE(DecodePicture(bytes, kTestBackground, kCoverCanvasArea, picture)) << bytes;
         EXPECT_TRUE(picture.Empty());
     }
 }
 
 TEST(DecodePicture, RefusesFilesCutShort) {
-    // Formats whose every pixel must be in the file.
+    // Formats whose every visible pixel must be in the file; these pictures are visible whole.
     for (const char* name : {"bmp24.bmp", "bmp4.bmp", "png-rgb.png", "png-interlaced.png", "gif.gif", "pcx8.pcx",
                              "pcx24.pcx"}) {
         const ByteBuffer whole = PictureFixture(name);
         Picture picture;
-        EXPECT_FALSE(DecodePicture(whole.substr(0, whole.size() * 2 / 3), kTestBackground, picture)) << name;
+        const ByteView cut = ByteView(whole).substr(0, whole.size() * 2 / 3);
+        EXPECT_FALSE(DecodePicture(cut, kTestBackground, kCoverCanvasArea, picture)) << name;
         EXPECT_TRUE(picture.Empty()) << name;
     }
 }
@@ -178,9 +182,9 @@ TEST(DecodePicture, ComesBackFromLibjpegErrors) {
     ASSERT_NE(frameHeader, ByteBuffer::npos);
     jpeg[frameHeader + 9] = 0;  // no colour components: libjpeg gives up through its error handler
     Picture picture;
-    EXPECT_FALSE(DecodePicture(jpeg, kTestBackground, picture));
+    EXPECT_FALSE(DecodePicture(jpeg, kTestBackground, kCoverCanvasArea, picture));
     EXPECT_TRUE(picture.Empty());
-    EXPECT_TRUE(DecodePicture(PictureFixture("jpeg.jpg"), kTestBackground, picture));
+    EXPECT_TRUE(DecodePicture(PictureFixture("jpeg.jpg"), kTestBackground, kCoverCanvasArea, picture));
 }
 
 TEST(DecodePicture, SurvivesEveryPrefixAndFlippedByteOfEachFixture) {
@@ -189,12 +193,12 @@ TEST(DecodePicture, SurvivesEveryPrefixAndFlippedByteOfEachFixture) {
         const ByteBuffer whole = PictureFixture(name);
         Picture picture;
         for (std::size_t length = 0; length < whole.size(); ++length) {
-            DecodePicture(ByteView(whole).substr(0, length), kTestBackground, picture);
+            DecodePicture(ByteView(whole).substr(0, length), kTestBackground, kCoverCanvasArea, picture);
         }
         for (std::size_t at = 0; at < whole.size(); at += 7) {
             ByteBuffer damaged = whole;
             damaged[at] = char(~damaged[at]);
-            DecodePicture(damaged, kTestBackground, picture);
+            DecodePicture(damaged, kTestBackground, kCoverCanvasArea, picture);
         }
     }
 }
@@ -203,12 +207,94 @@ TEST(DecodePicture, RefusesAbsurdSizesWithoutAllocatingThem) {
     ByteBuffer bitmap = PictureFixture("bmp24.bmp");
     bitmap.replace(18, 8, "\xFF\xFF\x00\x00\xFF\xFF\x00\x00", 8);  // 65535 × 65535
     Picture picture;
-    EXPECT_FALSE(DecodePicture(bitmap, kTestBackground, picture));
+    EXPECT_FALSE(DecodePicture(bitmap, kTestBackground, kCoverCanvasArea, picture));
     EXPECT_FALSE(PictureSizeAllowed(65535, 65535));
     EXPECT_FALSE(PictureSizeAllowed(kMaxPictureSide + 1, 1));
     EXPECT_FALSE(PictureSizeAllowed(0, 1));
     EXPECT_TRUE(PictureSizeAllowed(kMaxPictureSide, kMaxPicturePixels / kMaxPictureSide));
 }
+
+void PutLittleEndian(ByteBuffer& bytes, std::size_t at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = char(value >> (8 * i) & 0xFF);
+}
+void PutBigEndian(ByteBuffer& bytes, std::size_t at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = char(value >> (8 * (size - 1 - i)) & 0xFF);
+}
+
+// Header fields of the fixtures rewritten to claim enormous sizes.
+void ClaimBmpSize(ByteBuffer& bmp) {
+    PutLittleEndian(bmp, 18, 0x7FFFFFFF, 4);
+    PutLittleEndian(bmp, 22, 0x7FFFFFFF, 4);
+}
+void ClaimPngSize(ByteBuffer& png, std::uint32_t side) {
+    PutBigEndian(png, 16, side, 4);  // IHDR data follows the signature, length and type
+    PutBigEndian(png, 20, side, 4);
+    const auto* chunk = reinterpret_cast<const Bytef*>(png.data() + 12);
+    PutBigEndian(png, 29, std::uint32_t(crc32(0, chunk, 17)), 4);
+}
+void ClaimPngSize(ByteBuffer& png) { ClaimPngSize(png, 0x7FFFFFFF); }
+void ClaimInterlacedPngSize(ByteBuffer& png) { ClaimPngSize(png, 20000); }
+void ClaimGifScreenSize(ByteBuffer& gif) {
+    PutLittleEndian(gif, 6, 0xFFFF, 2);
+    PutLittleEndian(gif, 8, 0xFFFF, 2);
+}
+void ClaimPcxSize(ByteBuffer& pcx) {
+    PutLittleEndian(pcx, 8, 0xFFFF, 2);
+    PutLittleEndian(pcx, 10, 0xFFFF, 2);
+    PutLittleEndian(pcx, 66, 0xFFFF, 2);  // bytes per line to match
+}
+void ClaimJpegSize(ByteBuffer& jpeg, const char* frameMarker, std::uint32_t side) {
+    const std::size_t frame = jpeg.find(frameMarker);
+    ASSERT_NE(frame, ByteBuffer::npos);
+    PutBigEndian(jpeg, frame + 5, side, 2);
+    PutBigEndian(jpeg, frame + 7, side, 2);
+}
+void ClaimBaselineJpegSize(ByteBuffer& jpeg) { ClaimJpegSize(jpeg, "\xFF\xC0", 65500); }
+// Progressive data needs buffers for the whole picture: 8000 × 8000 needs several hundred MB.
+void ClaimProgressiveJpegSize(ByteBuffer& jpeg) { ClaimJpegSize(jpeg, "\xFF\xC2", 8000); }
+
+struct HugeClaim {
+    const char* fixture;
+    void (*claim)(ByteBuffer&);
+    bool decodes;  // else refused: the data cannot fill it, or it would cost too much
+};
+
+void PrintTo(const HugeClaim& claim, std::ostream* out) { *out << claim.fixture; }
+
+class HugeClaimedSizes : public testing::TestWithParam<HugeClaim> {};
+
+// A regression allocates by the claimed size, which the sanitizers report.
+TEST_P(HugeClaimedSizes, CostNoMoreThanTheCanvas) {
+    const HugeClaim& c = GetParam();
+    ByteBuffer bytes = PictureFixture(c.fixture);
+    c.claim(bytes);
+    Picture picture;
+    EXPECT_EQ(DecodePicture(bytes, kTestBackground, kCoverCanvasArea, picture), c.decodes);
+    if (c.decodes) {
+        EXPECT_EQ(picture.width, kCoverCanvasWidth);
+        EXPECT_EQ(picture.height, kCoverCanvasHeight);
+    } else {
+        EXPECT_TRUE(picture.Empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, HugeClaimedSizes,
+    testing::Values(HugeClaim{"bmp24.bmp", ClaimBmpSize, false},
+                    // Run-length data that never reaches the top rows leaves them colour 0.
+                    HugeClaim{"bmp8-rle.bmp", ClaimBmpSize, true}, HugeClaim{"png-rgb.png", ClaimPngSize, false},
+                    HugeClaim{"png-interlaced.png", ClaimInterlacedPngSize, false},
+                    // The image stays in the corner of a screen filled with the background colour.
+                    HugeClaim{"gif.gif", ClaimGifScreenSize, true}, HugeClaim{"pcx24.pcx", ClaimPcxSize, false},
+                    // libjpeg makes up what a cut-short JPEG lacks.
+                    HugeClaim{"jpeg.jpg", ClaimBaselineJpegSize, true},
+                    HugeClaim{"tall-progressive.jpg", ClaimProgressiveJpegSize, false}),
+    [](const testing::TestParamInfo<HugeClaim>& info) {
+        std::string name = info.param.fixture;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
 
 }  // namespace
 }  // namespace sfx

@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const sfx::ByteView bytes(reinterpret_cast<const char*>(data), size);
     sfx::Picture picture;
-    sfx::DecodePicture(bytes, 0xF0F0F0, picture);
+    sfx::DecodePicture(bytes, 0xF0F0F0, sfx::kCoverCanvasArea, picture);
     sfx::TilePicture(picture, sfx::kCoverCanvasWidth, sfx::kCoverCanvasHeight, 0xF0F0F0);
 
     const std::vector<sfx::IconDirectoryEntry> entries = sfx::ReadIconDirectory(bytes);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -77,6 +79,13 @@ Picture ReferencePicture(const std::string& name, std::uint32_t width, std::uint
         p += 3;
     }
     return reference;
+}
+
+int ChannelDifference(std::uint32_t a, std::uint32_t b) {
+    const int red = std::abs(int(RedOf(a)) - int(RedOf(b)));
+    const int green = std::abs(int(GreenOf(a)) - int(GreenOf(b)));
+    const int blue = std::abs(int(BlueOf(a)) - int(BlueOf(b)));
+    return std::max(red, std::max(green, blue));
 }
 
 }  // namespace sfx::test

@@ -17,7 +17,11 @@ inline constexpr std::uint32_t kTestBackground = 0x3366CC;
 // The bytes of the fixture `name`; empty (and a test failure) when missing.
 ByteBuffer PictureFixture(const std::string& name);
 
-// ImageMagick's own decoding of the fixture, width × height pixels.
+// ImageMagick's own decoding of the part of the fixture the cover canvas
+// shows, width × height pixels.
 Picture ReferencePicture(const std::string& name, std::uint32_t width, std::uint32_t height);
+
+// The largest difference of two pixels in one colour channel.
+int ChannelDifference(std::uint32_t a, std::uint32_t b);
 
 }  // namespace sfx::test

@@ -13,9 +13,10 @@ constexpr std::uint32_t kLime = 0x00FF00;
 
 TEST(TilePicture, RepeatsTheFirstColumnOfA93By303CoverAndCutsItsLastRows) {
     Picture cover;
-    ASSERT_TRUE(DecodePicture(test::PictureFixture("cover-93x303.bmp"), test::kTestBackground, cover));
+    ASSERT_TRUE(
+        DecodePicture(test::PictureFixture("cover-93x303.bmp"), test::kTestBackground, kCoverCanvasArea, cover));
     ASSERT_EQ(cover.width, 93u);
-    ASSERT_EQ(cover.height, 303u);
+    ASSERT_EQ(cover.height, 300u) << "the decoder keeps only the rows the canvas shows";
 
     const Picture canvas = TilePicture(cover, kCoverCanvasWidth, kCoverCanvasHeight, test::kTestBackground);
     ASSERT_EQ(canvas.width, 94u);
@@ -51,7 +52,7 @@ TEST(TilePicture, ShowsTheTopLeftOfALargerPictureUnscaled) {
 TEST(TilePicture, LeavesThePlainBackgroundWithoutAPicture) {
     for (const ByteView bytes : {ByteView(), ByteView("BM"), ByteView("no picture at all")}) {
         Picture none;
-        DecodePicture(bytes, test::kTestBackground, none);
+        DecodePicture(bytes, test::kTestBackground, kCoverCanvasArea, none);
         const Picture canvas = TilePicture(none, kCoverCanvasWidth, kCoverCanvasHeight, test::kTestBackground);
         ASSERT_EQ(canvas.pixels.size(), std::size_t(94) * 300);
         EXPECT_EQ(std::count(canvas.pixels.begin(), canvas.pixels.end(), test::kTestBackground), 94 * 300);

@@ -1,6 +1,10 @@
 // Windows bitmap files: core and info headers (40 bytes and the later, longer
 // ones), 1/4/8/16/24/32 bits per pixel, uncompressed, bit fields, RLE8 and
-// RLE4; bottom-up and top-down.
+// RLE4; bottom-up and top-down. Only the visible rows and columns are
+// decoded; every size the headers can hold is allowed, since nothing is
+// allocated by it: uncompressed pixels are read where they lie in the file,
+// and run-length data must be followed to its end only to find the top rows
+// of a bottom-up picture.
 #include <array>
 
 #include "installer/pictures/decode_picture.h"
@@ -118,8 +122,7 @@ bool ReadLayout(ByteView file, BmpLayout& layout) {
     layout.topDown = height < 0;
     if (layout.topDown) height = -height;
     const bool runLength = layout.compression == kRle8 || layout.compression == kRle4;
-    if (width <= 0 || (layout.topDown && runLength) || !PictureSizeAllowed(std::uint64_t(width), std::uint64_t(height)))
-        return false;
+    if (width <= 0 || height == 0 || (layout.topDown && runLength)) return false;
     layout.width = std::uint32_t(width);
     layout.height = std::uint32_t(height);
 
@@ -158,30 +161,31 @@ std::uint32_t PixelOfRow(const BmpLayout& layout, const unsigned char* row, std:
     }
 }
 
-bool DecodeUncompressed(const BmpLayout& layout, Picture& picture) {
+bool DecodeUncompressed(const BmpLayout& layout, VisibleArea visible, Picture& picture) {
     // Rows are padded to four bytes; all of them must be in the file.
     const std::uint64_t stride = (std::uint64_t(layout.width) * layout.bitCount + 31) / 32 * 4;
-    if (stride * layout.height > layout.pixelData.size()) return false;
-    if (!AllocatePicture(picture, layout.width, layout.height)) return false;
+    if (layout.height > layout.pixelData.size() / stride) return false;
+    if (!AllocateVisiblePicture(picture, layout.width, layout.height, visible)) return false;
     const unsigned char* data = BytePointer(layout.pixelData);
-    for (std::uint32_t fileRow = 0; fileRow < layout.height; ++fileRow) {
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        const std::uint64_t fileRow = layout.topDown ? y : layout.height - 1 - y;
         const unsigned char* row = data + fileRow * stride;
-        std::uint32_t* target = picture.Row(layout.topDown ? fileRow : layout.height - 1 - fileRow);
-        for (std::uint32_t x = 0; x < layout.width; ++x) target[x] = PixelOfRow(layout, row, x);
+        std::uint32_t* target = picture.Row(y);
+        for (std::uint32_t x = 0; x < picture.width; ++x) target[x] = PixelOfRow(layout, row, x);
     }
     return true;
 }
 
 // Run-length data, bottom-up. Pixels it skips or never reaches keep colour 0.
-bool DecodeRunLength(const BmpLayout& layout, Picture& picture) {
-    if (!AllocatePicture(picture, layout.width, layout.height, layout.palette[0])) return false;
+bool DecodeRunLength(const BmpLayout& layout, VisibleArea visible, Picture& picture) {
+    if (!AllocateVisiblePicture(picture, layout.width, layout.height, visible, layout.palette[0])) return false;
     const bool fourBit = layout.compression == kRle4;
     const unsigned char* data = BytePointer(layout.pixelData);
     const std::size_t size = layout.pixelData.size();
     std::uint64_t x = 0;
     std::uint64_t row = 0;
     auto put = [&](std::uint32_t index) {
-        if (x < layout.width && row < layout.height) {
+        if (x < picture.width && row < layout.height && layout.height - 1 - row < picture.height) {
             picture.At(std::uint32_t(x), layout.height - 1 - std::uint32_t(row)) = layout.palette[index];
         }
         ++x;
@@ -221,11 +225,11 @@ bool DecodeRunLength(const BmpLayout& layout, Picture& picture) {
 
 }  // namespace
 
-bool DecodeBmp(ByteView file, Picture& picture) {
+bool DecodeBmp(ByteView file, VisibleArea visible, Picture& picture) {
     BmpLayout layout;
     if (!ReadLayout(file, layout)) return false;
-    if (layout.compression == kRle8 || layout.compression == kRle4) return DecodeRunLength(layout, picture);
-    return DecodeUncompressed(layout, picture);
+    if (layout.compression == kRle8 || layout.compression == kRle4) return DecodeRunLength(layout, visible, picture);
+    return DecodeUncompressed(layout, visible, picture);
 }
 
 }  // namespace sfx

@@ -60,7 +60,7 @@ void DecodeOnce(CoverCanvasState& state) {
         }
         return;
     }
-    DecodePicture(state.bytes, ButtonFaceColour(), state.picture);
+    DecodePicture(state.bytes, ButtonFaceColour(), kCoverCanvasArea, state.picture);
 }
 
 void DrawTiledPicture(HDC dc, const Picture& picture, LONG width, LONG height) {

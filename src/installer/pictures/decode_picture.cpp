@@ -5,13 +5,13 @@
 namespace sfx {
 namespace {
 
-bool DecodeKnownFormat(ByteView bytes, std::uint32_t background, Picture& picture) {
+bool DecodeKnownFormat(ByteView bytes, std::uint32_t background, VisibleArea visible, Picture& picture) {
     switch (RecognisePictureFormat(bytes)) {
-        case PictureFormat::Bmp: return DecodeBmp(bytes, picture);
-        case PictureFormat::Jpeg: return DecodeJpeg(bytes, picture);
-        case PictureFormat::Png: return DecodePng(bytes, background, picture);
-        case PictureFormat::Gif: return DecodeGif(bytes, picture);
-        case PictureFormat::Pcx: return DecodePcx(bytes, picture);
+        case PictureFormat::Bmp: return DecodeBmp(bytes, visible, picture);
+        case PictureFormat::Jpeg: return DecodeJpeg(bytes, visible, picture);
+        case PictureFormat::Png: return DecodePng(bytes, background, visible, picture);
+        case PictureFormat::Gif: return DecodeGif(bytes, visible, picture);
+        case PictureFormat::Pcx: return DecodePcx(bytes, visible, picture);
         case PictureFormat::Icon:
         case PictureFormat::Cursor:
         case PictureFormat::None: break;
@@ -21,9 +21,9 @@ bool DecodeKnownFormat(ByteView bytes, std::uint32_t background, Picture& pictur
 
 }  // namespace
 
-bool DecodePicture(ByteView bytes, std::uint32_t background, Picture& picture) {
+bool DecodePicture(ByteView bytes, std::uint32_t background, VisibleArea visible, Picture& picture) {
     picture = Picture{};
-    if (DecodeKnownFormat(bytes, background, picture) && !picture.Empty()) return true;
+    if (DecodeKnownFormat(bytes, background, visible, picture) && !picture.Empty()) return true;
     picture = Picture{};
     return false;
 }

@@ -1,6 +1,8 @@
 // GIF through giflib, reading from memory: the first image of the file, on
 // its logical screen. The picture is opaque: the screen's background colour
 // fills what the image leaves, a transparent index shows its palette colour.
+// Only the visible part of the screen is kept. GIF sizes are 16-bit, so the
+// one line buffer stays under 64 KB.
 #include <algorithm>
 #include <cstring>
 
@@ -52,26 +54,28 @@ std::uint32_t ColourOf(const ColorMapObject* map, int index) {
     return PackRgb(colour.Red, colour.Green, colour.Blue);
 }
 
-// Row order of the image's lines: interlaced images come in four passes.
+// Visits the image's rows in file order, where interlaced images come in four
+// passes, up to the last row that can show: rows from `shownRows` on are
+// visited only when a later pass follows them.
 template <typename ForEachRow>
-bool VisitRows(std::uint32_t height, bool interlaced, ForEachRow forEachRow) {
-    if (!interlaced) {
-        for (std::uint32_t y = 0; y < height; ++y)
-            if (!forEachRow(y)) return false;
-        return true;
-    }
+bool VisitRows(std::uint32_t height, bool interlaced, std::uint32_t shownRows, ForEachRow forEachRow) {
     static constexpr std::uint32_t kStart[] = {0, 4, 2, 1};
     static constexpr std::uint32_t kStep[] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass) {
-        for (std::uint32_t y = kStart[pass]; y < height; y += kStep[pass])
+    const int passes = interlaced ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const std::uint32_t start = interlaced ? kStart[pass] : 0;
+        const std::uint32_t step = interlaced ? kStep[pass] : 1;
+        for (std::uint32_t y = start; y < height; y += step) {
+            if (pass == passes - 1 && y >= shownRows) return true;
             if (!forEachRow(y)) return false;
+        }
     }
     return true;
 }
 
 }  // namespace
 
-bool DecodeGif(ByteView file, Picture& picture) {
+bool DecodeGif(ByteView file, VisibleArea visible, Picture& picture) {
     MemoryReader reader{file};
     int error = 0;
     GifFileType* gif = DGifOpen(&reader, ReadGifBytes, &error);
@@ -91,10 +95,13 @@ bool DecodeGif(ByteView file, Picture& picture) {
     const std::uint64_t height = screenUsable ? gif->SHeight : image.Height;
     const std::int64_t left = screenUsable ? image.Left : 0;
     const std::int64_t top = screenUsable ? image.Top : 0;
-    if (!AllocatePicture(picture, width, height, ColourOf(gif->SColorMap, gif->SBackGroundColor))) return false;
+    if (!AllocateVisiblePicture(picture, width, height, visible, ColourOf(gif->SColorMap, gif->SBackGroundColor)))
+        return false;
 
     std::vector<GifPixelType> line(std::size_t(image.Width));
-    return VisitRows(std::uint32_t(image.Height), image.Interlace, [&](std::uint32_t row) {
+    // The image's rows from this one on lie below the visible part.
+    const auto shownRows = std::uint32_t(std::max<std::int64_t>(0, std::int64_t(picture.height) - top));
+    return VisitRows(std::uint32_t(image.Height), image.Interlace, shownRows, [&](std::uint32_t row) {
         if (DGifGetLine(gif, line.data(), image.Width) == GIF_ERROR) return false;
         const std::int64_t y = top + row;
         if (y >= std::int64_t(picture.height)) return true;

@@ -1,6 +1,8 @@
-// JPEG through libjpeg. libjpeg reports errors by calling error_exit, which
-// must not return: ours jumps back to the setjmp in DecodeJpeg's own frame,
-// where only plain C state lives, so nothing of ours is skipped.
+// JPEG through libjpeg: greyscale, YCbCr, RGB, CMYK and YCCK, decoded only as
+// far down and across as the visible part reaches. libjpeg reports errors by
+// calling error_exit, which must not return: ours jumps back to the setjmp in
+// DecodeJpeg's own frame, where only plain C state lives, so nothing of ours
+// is skipped.
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -51,14 +53,39 @@ void InitialiseErrorTrap(JpegErrorTrap& trap) {
     trap.manager.reset_error_mgr = ResetJpegErrors;
 }
 
+// libjpeg needs whole-image coefficient buffers only for progressive and
+// other multi-scan pictures; beyond this much it fails (there is no backing
+// store) rather than allocating them. Other buffers are a few rows of the
+// image's width, which JPEG keeps under 65536.
+constexpr long kJpegMemoryLimit = 64L * 1024 * 1024;
+
+// Columns decoded beyond the visible ones, so that chroma upsampling of the
+// rightmost visible pixels sees the same neighbours as in the whole picture.
+constexpr JDIMENSION kCropMargin = 32;
+
+bool IsInkColourSpace(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
+
+// CMYK as libjpeg gives it (it turns YCCK into CMYK itself). Adobe's writers,
+// Photoshop and ImageMagick among them, store every channel inverted, 255 for
+// no ink; the others store the ink.
+std::uint32_t RgbOfInk(const unsigned char* cmyk, bool inverted) {
+    auto paper = [inverted](unsigned char value) -> std::uint32_t { return inverted ? value : 255u - value; };
+    const std::uint32_t black = paper(cmyk[3]);
+    auto channel = [black](std::uint32_t value) { return (value * black + 127) / 255; };
+    return PackRgb(channel(paper(cmyk[0])), channel(paper(cmyk[1])), channel(paper(cmyk[2])));
+}
+
+// The scanlines from the top until the picture is full; libjpeg stops there.
 bool ReadScanlines(jpeg_decompress_struct& info, unsigned char* row, Picture& picture) {
-    while (info.output_scanline < info.output_height) {
+    const bool ink = info.out_color_space == JCS_CMYK;
+    const bool inverted = info.saw_Adobe_marker != 0;
+    while (info.output_scanline < picture.height) {
         const JDIMENSION y = info.output_scanline;
         JSAMPROW rows[1] = {row};
         if (jpeg_read_scanlines(&info, rows, 1) != 1) return false;
         std::uint32_t* target = picture.Row(y);
         for (std::uint32_t x = 0; x < picture.width; ++x) {
-            target[x] = PackRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+            target[x] = ink ? RgbOfInk(row + 4 * x, inverted) : PackRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
         }
     }
     return true;
@@ -66,9 +93,10 @@ bool ReadScanlines(jpeg_decompress_struct& info, unsigned char* row, Picture& pi
 
 }  // namespace
 
-bool DecodeJpeg(ByteView file, Picture& picture) {
+bool DecodeJpeg(ByteView file, VisibleArea visible, Picture& picture) {
     // Only libjpeg's own state lives across the jump; the row buffer comes
-    // from its memory pools, so jpeg_destroy_decompress frees it too.
+    // from its memory pools, so jpeg_destroy_decompress frees it too, and
+    // also ends a decompression stopped after the visible rows.
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
     JpegErrorTrap trap;
@@ -79,18 +107,25 @@ bool DecodeJpeg(ByteView file, Picture& picture) {
         return false;
     }
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = kJpegMemoryLimit;
     jpeg_mem_src(&info, BytePointer(file), static_cast<unsigned long>(file.size()));
     bool decoded = false;
-    if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && info.jpeg_color_space != JCS_CMYK &&
-        info.jpeg_color_space != JCS_YCCK && PictureSizeAllowed(info.image_width, info.image_height)) {
-        info.out_color_space = JCS_RGB;
+    if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK) {
+        const bool ink = IsInkColourSpace(info.jpeg_color_space);
+        info.out_color_space = ink ? JCS_CMYK : JCS_RGB;
         jpeg_start_decompress(&info);
+        const std::uint32_t imageWidth = info.output_width;
+        JDIMENSION left = 0;
+        JDIMENSION columns = info.output_width;
+        if (columns > std::uint64_t(visible.width) + kCropMargin) {
+            columns = visible.width + kCropMargin;
+            jpeg_crop_scanline(&info, &left, &columns);
+        }
         JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                                   info.output_width * 3, 1);
-        decoded = info.output_components == 3 &&
-                  AllocatePicture(picture, info.output_width, info.output_height) &&
+                                                   info.output_width * JDIMENSION(info.output_components), 1);
+        decoded = info.output_components == (ink ? 4 : 3) &&
+                  AllocateVisiblePicture(picture, imageWidth, info.output_height, visible) &&
                   ReadScanlines(info, row[0], picture);
-        if (decoded) jpeg_finish_decompress(&info);
     }
     jpeg_destroy_decompress(&info);
     return decoded;

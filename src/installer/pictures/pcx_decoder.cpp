@@ -1,6 +1,8 @@
 // PCX (ZSoft) pictures: 8 bits per pixel with the 256-colour palette at the
 // end of the file, 8 bits in three planes (red, green, blue), and 1 bit in one
-// plane (0 black, 1 white). Run-length encoded only.
+// plane (0 black, 1 white). Run-length encoded only. Lines are read from the
+// top until the visible ones are done; the line buffer's size comes from a
+// 16-bit header field, so it stays under 192 KB whatever the header says.
 #include "installer/pictures/decode_picture.h"
 
 namespace sfx {
@@ -53,7 +55,7 @@ enum class PcxKind { Paletted, ThreePlanes, Monochrome };
 
 }  // namespace
 
-bool DecodePcx(ByteView file, Picture& picture) {
+bool DecodePcx(ByteView file, VisibleArea visible, Picture& picture) {
     if (file.size() < kHeaderSize) return false;
     const unsigned char* header = BytePointer(file);
     const std::uint32_t bitsPerPixel = header[3];
@@ -62,7 +64,6 @@ bool DecodePcx(ByteView file, Picture& picture) {
     const std::uint32_t planes = header[65];
     const std::size_t bytesPerLine = ReadLittleEndian16(header + 66);
     if (header[0] != 0x0A || header[2] != 1 || width <= 0 || height <= 0) return false;
-    if (!PictureSizeAllowed(std::uint64_t(width), std::uint64_t(height))) return false;
 
     PcxKind kind;
     if (bitsPerPixel == 8 && planes == 1) kind = PcxKind::Paletted;
@@ -82,7 +83,7 @@ bool DecodePcx(ByteView file, Picture& picture) {
         encoded = file.substr(kHeaderSize, file.size() - kHeaderSize - kPaletteSize);
     }
 
-    if (!AllocatePicture(picture, std::uint64_t(width), std::uint64_t(height))) return false;
+    if (!AllocateVisiblePicture(picture, std::uint64_t(width), std::uint64_t(height), visible)) return false;
     std::vector<unsigned char> line(bytesPerLine * planes);
     RunLengthReader reader(encoded);
     for (std::uint32_t y = 0; y < picture.height; ++y) {

@@ -16,6 +16,13 @@ bool AllocatePicture(Picture& picture, std::uint64_t width, std::uint64_t height
     return true;
 }
 
+bool AllocateVisiblePicture(Picture& picture, std::uint64_t width, std::uint64_t height, VisibleArea visible,
+                            std::uint32_t fill) {
+    const std::uint64_t shownWidth = width < visible.width ? width : visible.width;
+    const std::uint64_t shownHeight = height < visible.height ? height : visible.height;
+    return AllocatePicture(picture, shownWidth, shownHeight, fill);
+}
+
 std::uint32_t BlendOver(std::uint32_t pixel, std::uint32_t alpha, std::uint32_t background) {
     auto channel = [alpha](std::uint32_t front, std::uint32_t back) {
         return (front * alpha + back * (255 - alpha) + 127) / 255;

@@ -12,8 +12,17 @@ namespace sfx {
 inline constexpr std::uint32_t kCoverCanvasWidth = 94;
 inline constexpr std::uint32_t kCoverCanvasHeight = 300;
 
-// Damaged headers may claim any size: larger pictures are refused rather
-// than allocated (64 MB at most).
+// The part of a picture that is shown: its top-left corner of at most
+// width × height pixels. Decoders keep only that part, so a cover of any size
+// costs memory for the canvas alone.
+struct VisibleArea {
+    std::uint32_t width;
+    std::uint32_t height;
+};
+inline constexpr VisibleArea kCoverCanvasArea{kCoverCanvasWidth, kCoverCanvasHeight};
+
+// Pictures made in memory (visible parts, tiled canvases) stay within these
+// limits (64 MB at most), whatever size a damaged header claims.
 inline constexpr std::uint32_t kMaxPictureSide = 16384;
 inline constexpr std::uint32_t kMaxPicturePixels = 16u * 1024 * 1024;
 
@@ -42,6 +51,12 @@ bool PictureSizeAllowed(std::uint64_t width, std::uint64_t height);
 // Sizes `picture` to width × height filled with `fill`; false (and an empty
 // picture) when the size is not allowed.
 bool AllocatePicture(Picture& picture, std::uint64_t width, std::uint64_t height, std::uint32_t fill = 0);
+
+// Sizes `picture` to the part of a width × height picture that `visible`
+// shows, filled with `fill`; false (and an empty picture) when either side of
+// the picture or of the area is 0.
+bool AllocateVisiblePicture(Picture& picture, std::uint64_t width, std::uint64_t height, VisibleArea visible,
+                            std::uint32_t fill = 0);
 
 // `pixel` (0x00RRGGBB) with `alpha` (0 transparent .. 255 opaque) over `background`.
 std::uint32_t BlendOver(std::uint32_t pixel, std::uint32_t alpha, std::uint32_t background);

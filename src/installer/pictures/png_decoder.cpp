@@ -1,7 +1,15 @@
 // PNG, decoded here on top of zlib's inflate, which the stub carries for the
 // archive anyway: libpng would add ~170 KB to the 32-bit stub and take it past
 // its size limit. All bit depths and colour types, tRNS, Adam7 interlacing;
-// chunk CRCs are checked.
+// the CRCs of the chunks read are checked.
+//
+// The image data is inflated row by row and only the visible part of each row
+// is kept: a row's first bytes unfilter from the first bytes of the row above,
+// so memory is two visible rows whatever the width. A plain picture ends after
+// its last visible row. An interlaced one spreads the visible pixels over all
+// seven passes, so its data is inflated through to the last pass, the rest of
+// each row and pass dropped as it comes: memory stays as small, and the time
+// is bounded by the data, which deflate caps at about 1000 times the file.
 #include <zlib.h>
 
 #include <algorithm>
@@ -69,48 +77,96 @@ bool ReadHeader(ByteView data, PngHeader& header) {
     header.bitDepth = p[8];
     header.colourType = p[9];
     header.interlaced = p[12] == 1;
+    constexpr std::uint32_t kMaxSide = 0x7FFFFFFF;  // PNG's own limit
     return ValidDepth(header.colourType, header.bitDepth) && p[10] == 0 && p[11] == 0 && p[12] <= 1 &&
-           PictureSizeAllowed(header.width, header.height);
+           header.width >= 1 && header.height >= 1 && header.width <= kMaxSide && header.height <= kMaxSide;
 }
 
-// Inflates the IDAT chunks one after another into one buffer.
-class IdatInflater {
+// Steps through the chunks after the signature, checking each CRC.
+class ChunkReader {
 public:
-    IdatInflater() { ok_ = inflateInit(&stream_) == Z_OK; }
-    IdatInflater(const IdatInflater&) = delete;
-    IdatInflater& operator=(const IdatInflater&) = delete;
-    ~IdatInflater() {
-        if (ok_) inflateEnd(&stream_);
-    }
+    explicit ChunkReader(ByteView file) : file_(file), position_(kSignature.size()) {}
 
-    // Never produces more than `limit` bytes: more data than the header allows is damage.
-    bool Add(ByteView chunk, std::size_t limit) {
-        if (!ok_ || finished_) return ok_;
-        stream_.next_in = const_cast<Bytef*>(BytePointer(chunk));
-        stream_.avail_in = static_cast<uInt>(chunk.size());
-        while (stream_.avail_in > 0 && !finished_) {
-            const std::size_t step = 64 * 1024;
-            const std::size_t before = output_.size();
-            if (before >= limit) return ok_ = false;
-            const std::size_t room = std::min(step, limit - before);
-            output_.resize(before + room);
-            stream_.next_out = output_.data() + before;
-            stream_.avail_out = static_cast<uInt>(room);
-            const int result = inflate(&stream_, Z_NO_FLUSH);
-            output_.resize(before + room - stream_.avail_out);
-            if (result == Z_STREAM_END) finished_ = true;
-            else if (result != Z_OK && result != Z_BUF_ERROR) return ok_ = false;
-            else if (result == Z_BUF_ERROR && stream_.avail_out != 0) return ok_ = false;
+    // False at the end of the file and for a chunk that is cut short or damaged.
+    bool Next(ByteView& type, ByteView& data) {
+        if (file_.size() - position_ < 12) return false;
+        const unsigned char* chunk = BytePointer(file_) + position_;
+        const std::uint32_t length = ReadBigEndian32(chunk);
+        if (length > file_.size() - position_ - 12) return false;
+        type = file_.substr(position_ + 4, 4);
+        data = file_.substr(position_ + 8, length);
+        if (crc32(crc32(0, chunk + 4, 4), BytePointer(data), length) != ReadBigEndian32(chunk + 8 + length)) {
+            return false;
         }
-        return ok_;
+        position_ += 12 + std::size_t(length);
+        return true;
     }
-    std::vector<unsigned char>& Output() { return output_; }
-    bool ok() const { return ok_; }
 
 private:
+    ByteView file_;
+    std::size_t position_;
+};
+
+// Inflates the data of the IDAT chunks, which follow one another, as the rows
+// ask for it.
+class IdatStream {
+public:
+    IdatStream(ChunkReader& chunks, ByteView firstIdat) : chunks_(chunks) {
+        initialised_ = inflateInit(&stream_) == Z_OK;
+        SetInput(firstIdat);
+    }
+    IdatStream(const IdatStream&) = delete;
+    IdatStream& operator=(const IdatStream&) = delete;
+    ~IdatStream() {
+        if (initialised_) inflateEnd(&stream_);
+    }
+
+    // The next `size` bytes into `out`; false when the data ends first or is damaged.
+    bool Read(unsigned char* out, std::size_t size) {
+        while (size > 0) {
+            if (!initialised_ || finished_) return false;
+            if (stream_.avail_in == 0 && !NextChunk()) return false;
+            const auto room = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+            stream_.next_out = out;
+            stream_.avail_out = room;
+            const int result = inflate(&stream_, Z_NO_FLUSH);
+            const std::size_t produced = room - stream_.avail_out;
+            out += produced;
+            size -= produced;
+            if (result == Z_STREAM_END) finished_ = true;
+            else if (result != Z_OK && !(result == Z_BUF_ERROR && stream_.avail_in == 0)) return false;
+        }
+        return true;
+    }
+
+    // Drops the next `size` bytes.
+    bool Skip(std::uint64_t size) {
+        unsigned char scratch[8192];
+        while (size > 0) {
+            const std::size_t step = std::size_t(std::min<std::uint64_t>(size, sizeof scratch));
+            if (!Read(scratch, step)) return false;
+            size -= step;
+        }
+        return true;
+    }
+
+private:
+    void SetInput(ByteView data) {
+        stream_.next_in = const_cast<Bytef*>(BytePointer(data));
+        stream_.avail_in = static_cast<uInt>(data.size());
+    }
+    // The data runs on only in an IDAT chunk right after the last one.
+    bool NextChunk() {
+        ByteView type;
+        ByteView data;
+        if (!chunks_.Next(type, data) || type != "IDAT") return false;
+        SetInput(data);
+        return true;
+    }
+
+    ChunkReader& chunks_;
     z_stream stream_{};
-    std::vector<unsigned char> output_;
-    bool ok_ = false;
+    bool initialised_ = false;
     bool finished_ = false;
 };
 
@@ -123,29 +179,24 @@ std::uint8_t Paeth(int left, int up, int upLeft) {
     return std::uint8_t(toUp <= toUpLeft ? up : upLeft);
 }
 
-// Undoes the row filters of one pass in place; `data` holds rows of 1 + rowBytes.
-bool Unfilter(unsigned char* data, std::size_t rows, std::size_t rowBytes, std::size_t pixelBytes) {
-    const unsigned char* previous = nullptr;
-    for (std::size_t row = 0; row < rows; ++row) {
-        const unsigned char filter = data[0];
-        unsigned char* line = data + 1;
-        for (std::size_t i = 0; i < rowBytes; ++i) {
-            const int left = i >= pixelBytes ? line[i - pixelBytes] : 0;
-            const int up = previous != nullptr ? previous[i] : 0;
-            const int upLeft = previous != nullptr && i >= pixelBytes ? previous[i - pixelBytes] : 0;
-            switch (filter) {
-                case 0: break;
-                case 1: line[i] = std::uint8_t(line[i] + left); break;
-                case 2: line[i] = std::uint8_t(line[i] + up); break;
-                case 3: line[i] = std::uint8_t(line[i] + (left + up) / 2); break;
-                case 4: line[i] = std::uint8_t(line[i] + Paeth(left, up, upLeft)); break;
-                default: return false;
-            }
+// Undoes the filter of a row's first `size` bytes in place; `above` holds the
+// row above, unfiltered (zeros for the first row of a pass).
+bool UnfilterRow(unsigned char filter, unsigned char* line, const unsigned char* above, std::size_t size,
+                 std::size_t pixelBytes) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const int left = i >= pixelBytes ? line[i - pixelBytes] : 0;
+        const int up = above[i];
+        const int upLeft = i >= pixelBytes ? above[i - pixelBytes] : 0;
+        switch (filter) {
+            case 0: break;
+            case 1: line[i] = std::uint8_t(line[i] + left); break;
+            case 2: line[i] = std::uint8_t(line[i] + up); break;
+            case 3: line[i] = std::uint8_t(line[i] + (left + up) / 2); break;
+            case 4: line[i] = std::uint8_t(line[i] + Paeth(left, up, upLeft)); break;
+            default: return false;
         }
-        previous = line;
-        data += 1 + rowBytes;
     }
-    return true;
+    return filter <= 4;
 }
 
 // Reads the samples of one pixel of an unfiltered row.
@@ -224,45 +275,68 @@ constexpr Pass kWholePicture[] = {{0, 0, 1, 1}};
 constexpr Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
-template <typename Visit>
-void ForEachPass(const PngHeader& header, Visit visit) {
-    const Pass* begin = header.interlaced ? kAdam7 : kWholePicture;
-    const Pass* end = header.interlaced ? kAdam7 + 7 : kWholePicture + 1;
-    for (const Pass* pass = begin; pass != end; ++pass) {
-        const std::uint64_t columns = header.width > pass->x0 ? (header.width - pass->x0 + pass->dx - 1) / pass->dx : 0;
-        const std::uint64_t rows = header.height > pass->y0 ? (header.height - pass->y0 + pass->dy - 1) / pass->dy : 0;
-        visit(*pass, columns, rows);
+// How many of `length` pixels a pass takes, from `first` every `step`.
+std::uint64_t PassCount(std::uint64_t length, std::uint32_t first, std::uint32_t step) {
+    return length > first ? (length - first + step - 1) / step : 0;
+}
+
+// An interlaced picture is inflated to its end. Beyond this much data it is
+// refused rather than inflated for seconds on the GUI thread; any picture of
+// up to kMaxPicturePixels pixels, even of 8 bytes each, stays within it.
+constexpr std::uint64_t kMaxInterlacedData = 256u << 20;
+
+bool InterlacedDataFits(const PngHeader& header) {
+    std::uint64_t total = 0;
+    for (const Pass& pass : kAdam7) {
+        const std::uint64_t columns = PassCount(header.width, pass.x0, pass.dx);
+        const std::uint64_t rows = PassCount(header.height, pass.y0, pass.dy);
+        if (columns == 0 || rows == 0) continue;
+        const std::uint64_t rowSize = 1 + header.RowBytes(columns);
+        if (rows > (kMaxInterlacedData - total) / rowSize) return false;
+        total += rows * rowSize;
     }
+    return true;
 }
 
-std::uint64_t ExpectedDataSize(const PngHeader& header) {
-    std::uint64_t size = 0;
-    ForEachPass(header, [&](const Pass&, std::uint64_t columns, std::uint64_t rows) {
-        if (columns > 0 && rows > 0) size += rows * (1 + header.RowBytes(columns));
-    });
-    return size;
-}
-
-bool Reconstruct(const PngState& png, std::vector<unsigned char>& data, Picture& picture) {
+// Reads the rows pass by pass and keeps the visible part of each.
+bool DecodeRows(const PngState& png, IdatStream& idat, Picture& picture) {
     const PngHeader& header = png.header;
-    if (!AllocatePicture(picture, header.width, header.height)) return false;
     const std::size_t pixelBytes = std::max<std::size_t>(1, header.Channels() * header.bitDepth / 8);
-    unsigned char* passData = data.data();
-    bool ok = true;
-    ForEachPass(header, [&](const Pass& pass, std::uint64_t columns, std::uint64_t rows) {
-        if (!ok || columns == 0 || rows == 0) return;
-        const std::size_t rowBytes = std::size_t(header.RowBytes(columns));
-        ok = Unfilter(passData, std::size_t(rows), rowBytes, pixelBytes);
-        for (std::uint64_t row = 0; ok && row < rows; ++row) {
-            const SampleReader samples(header, passData + row * (1 + rowBytes) + 1);
-            const std::uint32_t y = std::uint32_t(pass.y0 + row * pass.dy);
-            for (std::uint64_t column = 0; column < columns; ++column) {
-                picture.At(std::uint32_t(pass.x0 + column * pass.dx), y) = PixelAt(png, samples, column);
+    const Pass* passes = header.interlaced ? kAdam7 : kWholePicture;
+    const std::size_t passCount = header.interlaced ? 7 : 1;
+    std::vector<unsigned char> above;
+    std::vector<unsigned char> line;
+    for (std::size_t p = 0; p < passCount; ++p) {
+        const Pass& pass = passes[p];
+        const std::uint64_t columns = PassCount(header.width, pass.x0, pass.dx);
+        const std::uint64_t rows = PassCount(header.height, pass.y0, pass.dy);
+        if (columns == 0 || rows == 0) continue;  // an empty pass has no data
+        const std::uint64_t rowBytes = header.RowBytes(columns);
+        const std::uint64_t shownColumns = std::min(columns, PassCount(picture.width, pass.x0, pass.dx));
+        const auto keptBytes = std::size_t(header.RowBytes(shownColumns));
+        above.assign(keptBytes, 0);
+        line.resize(keptBytes);
+        for (std::uint64_t row = 0; row < rows; ++row) {
+            const std::uint64_t y = pass.y0 + row * pass.dy;
+            if (y >= picture.height) {
+                // Only interlaced data goes on: InterlacedDataFits bounds the rest of the pass.
+                if (p + 1 == passCount) return true;
+                if (!idat.Skip((rows - row) * (1 + rowBytes))) return false;
+                break;
             }
+            unsigned char filter = 0;
+            if (!idat.Read(&filter, 1) || !idat.Read(line.data(), keptBytes) || !idat.Skip(rowBytes - keptBytes) ||
+                !UnfilterRow(filter, line.data(), above.data(), keptBytes, pixelBytes)) {
+                return false;
+            }
+            const SampleReader samples(header, line.data());
+            for (std::uint64_t column = 0; column < shownColumns; ++column) {
+                picture.At(std::uint32_t(pass.x0 + column * pass.dx), std::uint32_t(y)) = PixelAt(png, samples, column);
+            }
+            line.swap(above);
         }
-        passData += rows * (1 + rowBytes);
-    });
-    return ok;
+    }
+    return true;
 }
 
 void ReadPalette(ByteView data, PngPalette& palette) {
@@ -288,28 +362,20 @@ void ReadTransparency(ByteView data, PngState& png) {
 
 }  // namespace
 
-bool DecodePng(ByteView file, std::uint32_t background, Picture& picture) {
+bool DecodePng(ByteView file, std::uint32_t background, VisibleArea visible, Picture& picture) {
     if (file.substr(0, kSignature.size()) != kSignature) return false;
     PngState png;
     png.background = background;
-    IdatInflater inflater;
+    ChunkReader chunks(file);
     bool haveHeader = false;
-    std::uint64_t expected = 0;
-    std::size_t position = kSignature.size();
-    while (file.size() - position >= 12) {
-        const unsigned char* chunk = BytePointer(file) + position;
-        const std::uint32_t length = ReadBigEndian32(chunk);
-        if (length > file.size() - position - 12) return false;
-        const ByteView type = file.substr(position + 4, 4);
-        const ByteView data = file.substr(position + 8, length);
-        if (crc32(crc32(0, chunk + 4, 4), BytePointer(data), length) != ReadBigEndian32(chunk + 8 + length)) {
-            return false;
-        }
-        position += 12 + std::size_t(length);
+    ByteView type;
+    ByteView data;
+    // The chunks before the image data; the data's own reader goes on from there.
+    while (chunks.Next(type, data)) {
         if (type == "IHDR") {
             if (haveHeader || !ReadHeader(data, png.header)) return false;
+            if (png.header.interlaced && !InterlacedDataFits(png.header)) return false;
             haveHeader = true;
-            expected = ExpectedDataSize(png.header);
         } else if (!haveHeader) {
             return false;
         } else if (type == "PLTE") {
@@ -317,14 +383,14 @@ bool DecodePng(ByteView file, std::uint32_t background, Picture& picture) {
         } else if (type == "tRNS") {
             ReadTransparency(data, png);
         } else if (type == "IDAT") {
-            // One byte of room beyond the expected size shows excess data.
-            if (!inflater.Add(data, std::size_t(expected) + 1)) return false;
+            if (!AllocateVisiblePicture(picture, png.header.width, png.header.height, visible)) return false;
+            IdatStream idat(chunks, data);
+            return DecodeRows(png, idat, picture);
         } else if (type == "IEND") {
-            break;
+            return false;
         }
     }
-    if (!haveHeader || !inflater.ok() || inflater.Output().size() != expected) return false;
-    return Reconstruct(png, inflater.Output(), picture);
+    return false;
 }
 
 }  // namespace sfx
