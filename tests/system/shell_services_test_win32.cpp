@@ -197,9 +197,12 @@ protected:
     std::string record_ = scratch_ / "record.txt";
     test::RecordingBrowser browser_{record_};
 
+    // The recorder creates its file before it writes the address: wait for both.
     std::string RecordedAddress() {
-        if (!test::WaitForFile(record_, kPatience)) return "(nothing recorded)";
-        std::string recorded = test::ReadFileBytes(record_);
+        std::string recorded;
+        for (const DWORD start = GetTickCount(); recorded.empty() && GetTickCount() - start < kPatience; Sleep(20))
+            recorded = test::ReadFileBytes(record_);
+        if (recorded.empty()) return "(nothing recorded)";
         DeleteFileA(record_.c_str());
         return recorded;
     }
