@@ -17,8 +17,10 @@ namespace {
 
 struct Scratch {
     Scratch() {
-        char pattern[] = "/tmp/fuzz-zip-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
+        // scripts/fuzz points TMPDIR at tmpfs: extraction is mostly file system work.
+        const char* folder = std::getenv("TMPDIR");
+        std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/fuzz-zip-XXXXXX";
+        if (!mkdtemp(pattern.data())) std::abort();
         root = pattern;
         archive = root + "/a.zip";
         target = root + "/parent/out";
