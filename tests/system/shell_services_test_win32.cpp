@@ -48,7 +48,13 @@ public:
                   PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
                   return;
               }
+              // The dialog selects its root while it starts: let it finish (its
+              // loop answers, its tree settles) before choosing, or the choice
+              // is overwritten on a busy machine.
+              SendMessageA(dialog, WM_NULL, 0, 0);
+              Sleep(200);
               SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
+              SendMessageA(dialog, WM_NULL, 0, 0);
               test::PressOk(dialog);
           }) {}
     ~PickerDriver() {
