@@ -50,19 +50,26 @@ bool PrintArchive(std::ostream& out, ByteView archive) {
 
 }  // namespace
 
-InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err) {
-    MappedFile file;
+bool OpenInstallerPackage(const std::string& path, MappedFile& file, ByteView& image, ByteView& package,
+                          std::ostream& err) {
     std::string error;
     if (!file.Open(path, error)) {
         err << "sfxpack: " << error << '\n';
-        return kInspectUnusable;
+        return false;
     }
-    const ByteView image = file.Bytes();
-    const ByteView package = LocateInstallPackage(image);
+    image = file.Bytes();
+    package = LocateInstallPackage(image);
     if (package.empty()) {
         err << "sfxpack: " << path << ": no installation package found (not an sfxkit installer, or cut short)\n";
-        return kInspectUnusable;
+        return false;
     }
+    return true;
+}
+
+InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err) {
+    MappedFile file;
+    ByteView image, package;
+    if (!OpenInstallerPackage(path, file, image, package, err)) return kInspectUnusable;
     const ByteView installData = ReadInstallData(package);
     out << "package: " << package.size() << " bytes at offset " << (package.data() - image.data()) << '\n';
     ByteView archive;  // found once: each search may run over the whole archive

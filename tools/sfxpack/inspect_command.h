@@ -9,6 +9,13 @@
 
 namespace sfx::packer {
 
+class MappedFile;
+
+// Maps `path` and finds its package; false with one line on `err` when the
+// file cannot be read or holds no package.
+bool OpenInstallerPackage(const std::string& path, MappedFile& file, ByteView& image, ByteView& package,
+                          std::ostream& err);
+
 enum InspectResult { kInspectOk = 0, kInspectMismatch = 1, kInspectUnusable = 2 };
 
 // Prints the fields, the check and the archive's entries to `out`. Ok when

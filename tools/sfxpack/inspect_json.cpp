@@ -56,17 +56,8 @@ toml::table ArchiveObject(ByteView archive) {
 
 InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err) {
     MappedFile file;
-    std::string error;
-    if (!file.Open(path, error)) {
-        err << "sfxpack: " << error << '\n';
-        return kInspectUnusable;
-    }
-    const ByteView image = file.Bytes();
-    const ByteView package = LocateInstallPackage(image);
-    if (package.empty()) {
-        err << "sfxpack: " << path << ": no installation package found (not an sfxkit installer, or cut short)\n";
-        return kInspectUnusable;
-    }
+    ByteView image, package;
+    if (!OpenInstallerPackage(path, file, image, package, err)) return kInspectUnusable;
     const ByteView installData = ReadInstallData(package);
     toml::table fields;
     ByteView archive;
