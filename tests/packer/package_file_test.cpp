@@ -51,6 +51,14 @@ TEST_F(PackageFile, GivesTheOptionsWithPathsRelativeToItselfAndTheCommandLineWin
     EXPECT_EQ(FieldOf(elsewhere, PackageField::HelpPageAddress), "https://help.example/");
 }
 
+TEST_F(PackageFile, StrictZipIsASwitch) {
+    WriteFile(temp.Path("pkg/no-folders.zip"), MakeZip({{"docs/a.txt", "a"}}));  // no entry for docs/
+    const std::string base = "stub = \"stub.exe\"\nzip = \"no-folders.zip\"\noutput = \"z.exe\"\n";
+    EXPECT_EQ(RunCli({"build", Toml(base + "strict-zip = false\n")}).status, 0);
+    const CliRun strict = RunCli({"build", Toml(base + "strict-zip = true\n")});
+    EXPECT_EQ(strict.status, 1) << strict.err;
+}
+
 // Every mistake is one line naming the file, the line and the key, and exit 2.
 TEST_F(PackageFile, MistakesAreOneLineNamingTheKey) {
     struct Case {
@@ -65,6 +73,7 @@ TEST_F(PackageFile, MistakesAreOneLineNamingTheKey) {
         {"MissingFolder", "files = \"gone\"\n", "1: files: no such folder "},
         {"BadToml", "name = \n", "1: not valid TOML"},
         {"Table", "[name]\n", "1: name: expected a string"},
+        {"SwitchNotBoolean", "strict-zip = \"yes\"\n", "1: strict-zip: expected true or false"},
     };
     for (const Case& c : cases) {
         const std::string toml = Toml(c.text);

@@ -47,7 +47,7 @@ constexpr const char* kUsageText =
     "                          installer could not install unchanged\n"
     "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
     "A PACKAGE.toml file gives the same options as keys without the dashes (output\n"
-    "for -o), paths relative to the file; options on the command line win.\n"
+    "for -o, true for --strict-zip), paths relative to the file; the command line wins.\n"
     "Without --strict-zip, a --zip archive the installer cannot take as it is gets\n"
     "rewritten (compressed data copied as it is): folder entries added, UTF-8 names\n"
     "stored as code page 936, data in front of it and its comment dropped.\n"

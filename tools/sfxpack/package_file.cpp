@@ -9,7 +9,7 @@
 namespace sfx::packer {
 namespace {
 
-enum class KeyKind { Text, InputFile, InputFolder, OutputFile };
+enum class KeyKind { Text, InputFile, InputFolder, OutputFile, Switch };
 
 struct PackageKey {
     const char* key;
@@ -17,7 +17,7 @@ struct PackageKey {
     KeyKind kind;
 };
 
-constexpr std::array<PackageKey, 14> kPackageKeys = {{
+constexpr std::array<PackageKey, 15> kPackageKeys = {{
     {"name", "--name", KeyKind::Text},
     {"licence-title", "--licence-title", KeyKind::Text},
     {"licence", "--licence", KeyKind::InputFile},
@@ -32,6 +32,7 @@ constexpr std::array<PackageKey, 14> kPackageKeys = {{
     {"files", "--files", KeyKind::InputFolder},
     {"zip", "--zip", KeyKind::InputFile},
     {"output", "-o", KeyKind::OutputFile},
+    {"strict-zip", "--strict-zip", KeyKind::Switch},
 }};
 // Kept apart: the stub is looked for like the other input files.
 constexpr PackageKey kStubKey = {"stub", "--stub", KeyKind::InputFile};
@@ -83,6 +84,15 @@ bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options,
         if (!key) {
             error = where + "unknown key " + std::string(name.str());
             return false;
+        }
+        if (key->kind == KeyKind::Switch) {
+            const auto* on = node.as_boolean();
+            if (!on) {
+                error = where + key->key + ": expected true or false";
+                return false;
+            }
+            if (on->get()) options.emplace_back(key->option, std::string());
+            continue;
         }
         const auto* value = node.as_string();
         if (!value) {
