@@ -15,9 +15,7 @@ AnsiText StubServices::FindDefaultInstallFolder(ByteView softwareName) {
 
 AnsiText StubServices::BrowseForFolder(HWND owner, ByteView title) { return sfx::BrowseForFolder(owner, title); }
 
-void StubServices::OpenWebPage(ByteView address) {
-    if (!silent_) sfx::OpenWebPage(address);
-}
+void StubServices::OpenWebPage(ByteView address) { sfx::OpenWebPage(address); }
 
 void StubServices::BeginInstall(ByteView folderText) { run_.BeginInstall(folderText); }
 

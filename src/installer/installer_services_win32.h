@@ -19,7 +19,8 @@ public:
     void EndInstaller(std::int32_t exitCode) override;
     void CancelInstaller() override;
 
-    // A silent run: no web pages, no program started, its own exit codes.
+    // A silent run: its install run opens no web page and starts no program;
+    // a cancel ends with its own exit code.
     void SetFront(bool silent, InstallLog* log) {
         silent_ = silent;
         run_.SetFront(silent, log);

@@ -17,7 +17,7 @@ struct PackageKey {
     KeyKind kind;
 };
 
-constexpr std::array<PackageKey, 15> kPackageKeys = {{
+constexpr std::array<PackageKey, 16> kPackageKeys = {{
     {"name", "--name", KeyKind::Text},
     {"licence-title", "--licence-title", KeyKind::Text},
     {"licence", "--licence", KeyKind::InputFile},
@@ -33,12 +33,10 @@ constexpr std::array<PackageKey, 15> kPackageKeys = {{
     {"zip", "--zip", KeyKind::InputFile},
     {"output", "-o", KeyKind::OutputFile},
     {"strict-zip", "--strict-zip", KeyKind::Switch},
+    {"stub", "--stub", KeyKind::InputFile},
 }};
-// Kept apart: the stub is looked for like the other input files.
-constexpr PackageKey kStubKey = {"stub", "--stub", KeyKind::InputFile};
 
 const PackageKey* FindKey(std::string_view key) {
-    if (key == kStubKey.key) return &kStubKey;
     for (const PackageKey& known : kPackageKeys)
         if (key == known.key) return &known;
     return nullptr;
@@ -59,13 +57,6 @@ std::string Where(const std::string& path, const toml::source_region& source) {
 }
 
 }  // namespace
-
-bool IsPackageFileOption(const std::string& name) {
-    if (name == kStubKey.option) return true;
-    for (const PackageKey& known : kPackageKeys)
-        if (name == known.option) return true;
-    return false;
-}
 
 bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options, std::string& error) {
     ByteBuffer text;

@@ -19,7 +19,4 @@ using OptionValue = std::pair<std::string, std::string>;
 // unknown key, a value that is not a string, a missing file, bad TOML.
 bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options, std::string& error);
 
-// True when `name` is an option a package file can give (for the override rule).
-bool IsPackageFileOption(const std::string& name);
-
 }  // namespace sfx::packer
