@@ -1,9 +1,11 @@
 #include "installer/install_run_win32.h"
 
+#include <algorithm>
 #include <string>
 
 #include "installer/install_plan.h"
 #include "installer/installer_switches.h"
+#include "installer/self_image_win32.h"
 #include "system/process_ending_win32.h"
 #include "system/shell_services_win32.h"
 #include "utils/cp936.h"
@@ -16,14 +18,24 @@ namespace {
 // answer at once and repaint, seldom enough that small entries do not pay.
 constexpr DWORD kEventPassInterval = 30;
 
-// One write of the archive from memory; a partly written file stays.
-bool WriteStagedArchive(const AnsiText& path, ByteView bytes) {
+// The archive copied from the installer's own file, a view at a time; a
+// partly written file stays.
+bool WriteStagedArchive(const AnsiText& path, ByteRange archive) {
+    ByteSource* image = OwnExecutableImage();
+    if (!image) return false;
     UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                 nullptr));
     if (!file) return false;
-    if (bytes.size() > MAXDWORD) return false;
-    DWORD written = 0;
-    return WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+    return ForEachView(*image, archive, kPackageWindowSize, [&file](ByteView view) {
+        // WriteFile takes a DWORD count: views larger than that go in parts.
+        for (std::size_t done = 0; done < view.size();) {
+            const DWORD part = DWORD(std::min<std::size_t>(view.size() - done, 1u << 30));
+            DWORD written = 0;
+            if (!WriteFile(file.get(), view.data() + done, part, &written, nullptr) || written != part) return false;
+            done += part;
+        }
+        return true;
+    });
 }
 
 AnsiText FullPath(const AnsiText& path) {

@@ -82,8 +82,10 @@ int ShowMessageBox(ByteView text, UINT flags, ByteView title) {
 }
 
 void LoadPackage() {
-    const ByteView package = LocateInstallPackage(MapOwnExecutable());
-    switch (LoadPackageInto(package, BuiltInPackageSalt(), Process().state)) {
+    ByteSource* image = OwnExecutableImage();
+    MemoryByteSource nothing({});
+    ByteSource& source = image ? *image : nothing;
+    switch (LoadPackageInto(source, LocateInstallPackage(source), BuiltInPackageSalt(), Process().state)) {
     case PackageLoadResult::Loaded:
         return;
     case PackageLoadResult::Incomplete:

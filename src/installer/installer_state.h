@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "package/byte_source.h"
 #include "utils/bytes.h"
 
 namespace sfx {
@@ -11,10 +12,10 @@ struct InstallerState {
     std::uint32_t OwnProcessId = 0;
     AnsiText LicenceTitle;
     AnsiText LicenceText;
-    // Views into the installer's own mapped image, valid until the process ends.
-    ByteView IconBytes;
-    ByteView CoverBytes;
-    ByteView ArchiveBytes;
+    ByteBuffer IconBytes;
+    ByteBuffer CoverBytes;
+    // Where the archive lies in the installer's own file: it is never copied whole.
+    ByteRange ArchiveBytes;
     AnsiText AgreementTitle;
     AnsiText AgreementText;
     AnsiText RunAfterInstall;

@@ -1,7 +1,9 @@
 #include "installer/load_package.h"
 
+#include <algorithm>
+
 #include "package/integrity.h"
-#include "package/package_reader.h"
+#include "package/package_scan.h"
 
 namespace sfx {
 namespace {
@@ -23,35 +25,52 @@ constexpr ByteView kDamagedText =
     "\xB0\xB2\xD7\xB0\xB3\xCC\xD0\xF2\xD2\xD1\xBE\xAD\xCB\xF0\xBB\xB5\xA3\xA1\xCE\xDE\xB7\xA8\xB0\xB2"
     "\xD7\xB0\xA3\xAC\xC7\xEB\xD6\xD8\xD0\xC2\xCF\xC2\xD4\xD8\xA3\xA1";
 
-AnsiText TextOrDefault(ByteView value, ByteView fallback) {
-    return AnsiText(value.empty() ? fallback : value);
+AnsiText TextOrDefault(AnsiText value, ByteView fallback) {
+    return value.empty() ? AnsiText(fallback) : value;
 }
 
 }  // namespace
 
-PackageLoadResult LoadPackageInto(ByteView package, ByteView salt, InstallerState& state) {
-    const ByteView storedCheckText = ReadStoredCheckText(package);
-    const ByteView installData = ReadInstallData(package);
-    if (!IntegrityTextMatches(installData, storedCheckText, salt)) return PackageLoadResult::Incomplete;
-    const ByteView archive = ReadInnerField(installData, PackageField::ArchiveBytes);
-    if (archive.empty()) return PackageLoadResult::Damaged;
+PackageLoadResult LoadPackageInto(ByteSource& source, ByteRange package, ByteView salt, InstallerState& state,
+                                  std::size_t windowSize) {
+    const PackageScan scan = ScanInstallPackage(source, package, windowSize);
+    // One byte more than a check text: a longer stored text never matches.
+    ByteBuffer storedCheckText;
+    ByteRange checkPrefix = scan.storedCheckText;
+    checkPrefix.length = std::min<std::uint64_t>(checkPrefix.length, kIntegrityTextSize + 1);
+    if (!scan.readable || !CopyRange(source, checkPrefix, storedCheckText, windowSize) ||
+        IntegrityTextOfDigest(scan.installDataDigest, salt) != TextOf(storedCheckText))
+        return PackageLoadResult::Incomplete;
+    const ByteRange archive = scan.Field(PackageField::ArchiveBytes);
+    if (archive.Empty()) return PackageLoadResult::Damaged;
 
-    auto text = [&](PackageField field) { return AnsiText(ReadInnerField(installData, field)); };
+    // Everything but the archive is small and copied out once.
+    std::array<ByteBuffer, kPackageFields.size()> values;
+    for (const PackageFieldInfo& info : kPackageFields) {
+        if (info.field == PackageField::ArchiveBytes) continue;
+        ByteBuffer& value = values[std::size_t(info.field)];
+        if (!CopyRange(source, scan.Field(info.field), value, windowSize)) return PackageLoadResult::Incomplete;
+        if (info.kind == FieldKind::Text) value.resize(TextOf(value).size());
+    }
+    auto take = [&](PackageField field) { return std::move(values[std::size_t(field)]); };
     state.ArchiveBytes = archive;
-    state.LicenceTitle = TextOrDefault(ReadInnerField(installData, PackageField::LicenceTitle), kDefaultLicenceTitle);
-    state.LicenceText = TextOrDefault(ReadInnerField(installData, PackageField::LicenceText), kDefaultLicenceText);
-    state.AgreementTitle =
-        TextOrDefault(ReadInnerField(installData, PackageField::AgreementTitle), kDefaultAgreementTitle);
-    state.AgreementText =
-        TextOrDefault(ReadInnerField(installData, PackageField::AgreementText), kDefaultAgreementText);
-    state.IconBytes = ReadInnerField(installData, PackageField::IconBytes);
-    state.CoverBytes = ReadInnerField(installData, PackageField::CoverBytes);
-    state.RunAfterInstall = text(PackageField::RunAfterInstall);
-    state.ProcessesToEnd = text(PackageField::ProcessesToEnd);
-    state.ShortcutSpec = text(PackageField::ShortcutSpec);
-    state.SoftwareName = text(PackageField::SoftwareName);
-    state.HelpPageAddress = text(PackageField::HelpPageAddress);
+    state.LicenceTitle = TextOrDefault(take(PackageField::LicenceTitle), kDefaultLicenceTitle);
+    state.LicenceText = TextOrDefault(take(PackageField::LicenceText), kDefaultLicenceText);
+    state.AgreementTitle = TextOrDefault(take(PackageField::AgreementTitle), kDefaultAgreementTitle);
+    state.AgreementText = TextOrDefault(take(PackageField::AgreementText), kDefaultAgreementText);
+    state.IconBytes = take(PackageField::IconBytes);
+    state.CoverBytes = take(PackageField::CoverBytes);
+    state.RunAfterInstall = take(PackageField::RunAfterInstall);
+    state.ProcessesToEnd = take(PackageField::ProcessesToEnd);
+    state.ShortcutSpec = take(PackageField::ShortcutSpec);
+    state.SoftwareName = take(PackageField::SoftwareName);
+    state.HelpPageAddress = take(PackageField::HelpPageAddress);
     return PackageLoadResult::Loaded;
+}
+
+PackageLoadResult LoadPackageInto(ByteView package, ByteView salt, InstallerState& state) {
+    MemoryByteSource source(package);
+    return LoadPackageInto(source, {0, package.size()}, salt, state);
 }
 
 AnsiText IncompletePackageMessage(ByteView executableName) {

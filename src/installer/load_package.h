@@ -2,6 +2,7 @@
 #pragma once
 
 #include "installer/installer_state.h"
+#include "package/byte_source.h"
 #include "utils/bytes.h"
 
 namespace sfx {
@@ -12,8 +13,13 @@ enum class PackageLoadResult {
     Damaged,     // the check matches but there is no archive
 };
 
-// Fills the twelve package fields of `state` from `package` and applies the
-// text defaults. Fields are left untouched unless the result is Loaded.
+// Fills the twelve package fields of `state` from the `package` bytes of
+// `source` and applies the text defaults: the archive stays where it is (its
+// range), the rest is copied. Fields are left untouched unless the result is
+// Loaded. The source is read in views of `windowSize` bytes.
+PackageLoadResult LoadPackageInto(ByteSource& source, ByteRange package, ByteView salt, InstallerState& state,
+                                  std::size_t windowSize = kPackageWindowSize);
+// The same over a package in memory; the archive's range is a position in it.
 PackageLoadResult LoadPackageInto(ByteView package, ByteView salt, InstallerState& state);
 
 // The two fatal messages, each starting with the executable's file name.

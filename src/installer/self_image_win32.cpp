@@ -4,18 +4,10 @@
 
 #include <vector>
 
-#include "utils/win32_handles.h"
+#include "package/file_view_source_win32.h"
 
 namespace sfx {
 namespace {
-
-// Owns the mapping for the life of the process: package fields point into it.
-struct OwnImageMapping {
-    UniqueFile file;
-    UniqueHandle mapping;
-    UniqueMappedView view;
-    ByteView bytes;
-};
 
 // NUL-terminated; empty when the path cannot be had.
 std::vector<wchar_t> OwnModulePathWide() {
@@ -30,23 +22,17 @@ std::vector<wchar_t> OwnModulePathWide() {
 
 }  // namespace
 
-ByteView MapOwnExecutable() {
-    static OwnImageMapping image;
-    if (!image.bytes.empty()) return image.bytes;
-    // The wide path opens the file whatever characters its folder has.
-    const std::vector<wchar_t> path = OwnModulePathWide();
-    if (path.empty()) return {};
-    image.file = UniqueFile(CreateFileW(path.data(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size{};
-    if (!image.file || !GetFileSizeEx(image.file.get(), &size) || size.QuadPart <= 0) return {};
-    if (std::uint64_t(size.QuadPart) > SIZE_MAX) return {};
-    image.mapping = UniqueHandle(CreateFileMappingW(image.file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!image.mapping) return {};
-    image.view = UniqueMappedView(MapViewOfFile(image.mapping.get(), FILE_MAP_READ, 0, 0, 0));
-    if (!image.view) return {};
-    image.bytes = ByteView(static_cast<const char*>(image.view.get()), std::size_t(size.QuadPart));
-    return image.bytes;
+ByteSource* OwnExecutableImage() {
+    // Opened once: the archive's range is read from it again at install time.
+    static FileViewSource image;
+    static bool opened = false;
+    if (!opened) {
+        // The wide path opens the file whatever characters its folder has.
+        const std::vector<wchar_t> path = OwnModulePathWide();
+        if (path.empty() || !image.Open(path.data())) return nullptr;
+        opened = true;
+    }
+    return &image;
 }
 
 }  // namespace sfx

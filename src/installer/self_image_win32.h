@@ -1,12 +1,12 @@
-// The installer's own executable file, mapped read-only for the whole process.
+// The installer's own executable file, open for reading for the whole process.
 #pragma once
 
-#include "utils/bytes.h"
+#include "package/byte_source.h"
 
 namespace sfx {
 
-// The bytes of this process's executable file, or an empty view when it
-// cannot be opened. The view stays valid until the process ends.
-ByteView MapOwnExecutable();
+// The bytes of this process's executable file through bounded views, or null
+// when it cannot be opened. The source lives until the process ends.
+ByteSource* OwnExecutableImage();
 
 }  // namespace sfx

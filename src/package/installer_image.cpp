@@ -10,34 +10,39 @@ constexpr std::uint16_t kPe32Magic = 0x10b;
 constexpr std::uint16_t kPe32PlusMagic = 0x20b;
 constexpr std::uint32_t kSecurityDirectory = 4;
 
-bool Fits(ByteView image, std::uint64_t offset, std::uint64_t size) {
-    return offset <= image.size() && size <= image.size() - offset;
+bool Fits(std::uint64_t total, std::uint64_t offset, std::uint64_t size) {
+    return offset <= total && size <= total - offset;
 }
+
+bool Fits(ByteView image, std::uint64_t offset, std::uint64_t size) { return Fits(image.size(), offset, size); }
 
 bool AllZero(ByteView bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
 }
 
-// The end of the trailer, or npos when the image carries none.
-std::size_t FindTrailerEnd(ByteView image, const PeLayout& pe) {
-    if (pe.certificateSize == 0) {
-        if (image.size() >= kTrailerSize && image.substr(image.size() - 8) == kTrailerMagic)
-            return image.size();
-        return ByteView::npos;
+// The end of the trailer, or npos when the image carries none. Only the few
+// bytes before the certificate table (or the end) are read.
+std::uint64_t FindTrailerEnd(ByteSource& image, const PeLayout& pe) {
+    constexpr std::uint64_t npos = ~std::uint64_t(0);
+    const std::uint64_t end = pe.certificateSize == 0 ? image.Size() : pe.certificateOffset;
+    const std::uint64_t padding = pe.certificateSize == 0 ? 0 : kMaxCertificatePadding;
+    const std::uint64_t start = end < kTrailerSize + padding ? 0 : end - kTrailerSize - padding;
+    const ByteView tail = image.View(start, std::size_t(end - start));
+    if (tail.size() != end - start) return npos;
+    for (std::size_t zeros = 0; zeros <= padding && zeros + kTrailerSize <= tail.size(); ++zeros) {
+        const std::size_t trailerEnd = tail.size() - zeros;
+        if (!AllZero(tail.substr(trailerEnd, zeros))) break;
+        if (tail.substr(trailerEnd - 8, 8) == kTrailerMagic) return start + trailerEnd;
     }
-    const std::size_t certificate = std::size_t(pe.certificateOffset);
-    for (std::size_t padding = 0; padding <= kMaxCertificatePadding && padding <= certificate; ++padding) {
-        const std::size_t end = certificate - padding;
-        if (end < kTrailerSize) break;
-        if (!AllZero(image.substr(end, padding))) break;
-        if (image.substr(end - 8, 8) == kTrailerMagic) return end;
-    }
-    return ByteView::npos;
+    return npos;
 }
 
 }  // namespace
 
-PeLayout ReadPeLayout(ByteView image) {
+PeLayout ReadPeLayout(ByteView image) { return ReadPeLayout(image, image.size()); }
+
+// `image` holds the first bytes of the file: headers and section table.
+PeLayout ReadPeLayout(ByteView image, std::uint64_t fileSize) {
     PeLayout layout;
     const unsigned char* bytes = BytePointer(image);
     if (!Fits(image, 0, 64) || image.substr(0, 2) != "MZ") return layout;
@@ -62,7 +67,7 @@ PeLayout ReadPeLayout(ByteView image) {
         layout.certificateOffset = ReadLittleEndian32(optional + securityAt);
         layout.certificateSize = ReadLittleEndian32(optional + securityAt + 4);
         if (layout.certificateSize != 0 &&
-            !Fits(image, layout.certificateOffset, layout.certificateSize))
+            !Fits(fileSize, layout.certificateOffset, layout.certificateSize))
             return layout;
     }
     const std::uint64_t sectionTable = optionalOffset + optionalSize;
@@ -74,21 +79,30 @@ PeLayout ReadPeLayout(ByteView image) {
         const std::uint32_t rawOffset = ReadLittleEndian32(section + 20);
         if (rawSize != 0) end = std::max<std::uint64_t>(end, std::uint64_t(rawOffset) + rawSize);
     }
-    if (end > image.size()) return layout;
+    if (end > fileSize) return layout;
     layout.endOfSections = end;
     layout.valid = true;
     return layout;
 }
 
-ByteView LocateInstallPackage(ByteView image) {
-    const PeLayout pe = ReadPeLayout(image);
+ByteRange LocateInstallPackage(ByteSource& image) {
+    const std::uint64_t size = image.Size();
+    const PeLayout pe = ReadPeLayout(image.View(0, std::size_t(std::min<std::uint64_t>(size, kPeHeadersLimit))), size);
     if (!pe.valid) return {};
-    const std::size_t trailerEnd = FindTrailerEnd(image, pe);
-    if (trailerEnd == ByteView::npos) return {};
-    const std::size_t lengthAt = trailerEnd - kTrailerSize;
-    const std::uint64_t length = ReadLittleEndian64(BytePointer(image) + lengthAt);
+    const std::uint64_t trailerEnd = FindTrailerEnd(image, pe);
+    if (trailerEnd > size) return {};
+    const std::uint64_t lengthAt = trailerEnd - kTrailerSize;
+    const ByteView lengthBytes = image.View(lengthAt, 8);
+    if (lengthBytes.size() != 8) return {};
+    const std::uint64_t length = ReadLittleEndian64(BytePointer(lengthBytes));
     if (length > lengthAt || lengthAt - length < pe.endOfSections) return {};
-    return image.substr(lengthAt - std::size_t(length), std::size_t(length));
+    return {lengthAt - length, length};
+}
+
+ByteView LocateInstallPackage(ByteView image) {
+    MemoryByteSource source(image);
+    const ByteRange package = LocateInstallPackage(source);
+    return image.substr(std::size_t(package.offset), std::size_t(package.length));
 }
 
 bool AssembleInstallerImage(ByteView stub, ByteView package, std::string& installer,
@@ -102,7 +116,8 @@ bool AssembleInstallerImage(ByteView stub, ByteView package, std::string& instal
         error = "the stub is signed; sign the installer after packing instead";
         return false;
     }
-    if (FindTrailerEnd(stub, pe) != ByteView::npos) {
+    MemoryByteSource stubSource(stub);
+    if (FindTrailerEnd(stubSource, pe) <= stub.size()) {
         error = "the stub already carries a package";
         return false;
     }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <string>
 
+#include "package/byte_source.h"
 #include "utils/bytes.h"
 
 namespace sfx {
@@ -38,9 +39,15 @@ struct PeLayout {
     std::uint64_t certificateSize = 0;  // 0 when the image is not signed
 };
 
-PeLayout ReadPeLayout(ByteView image);
+// Headers and section table must lie in this many first bytes of the file.
+inline constexpr std::size_t kPeHeadersLimit = 65536;
 
-// The package carried by an installer image, or an empty view.
+PeLayout ReadPeLayout(ByteView image);
+// From the first bytes of a file of `fileSize` bytes.
+PeLayout ReadPeLayout(ByteView head, std::uint64_t fileSize);
+
+// The package carried by an installer file, or an empty range / view.
+ByteRange LocateInstallPackage(ByteSource& image);
 ByteView LocateInstallPackage(ByteView image);
 
 // Stub + padding + package + trailer. Refuses (false, with a one-line reason)

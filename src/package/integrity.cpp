@@ -9,7 +9,11 @@ static std::string LastCharacters(const std::string& text, std::size_t count) {
 }
 
 std::string ComputeIntegrityText(ByteView installData, ByteView salt) {
-    const std::string m1 = Md5Text(installData);
+    return IntegrityTextOfDigest(Md5Text(installData), salt);
+}
+
+std::string IntegrityTextOfDigest(ByteView installDataDigest, ByteView salt) {
+    const std::string m1(installDataDigest);
     const std::string b = LastCharacters(m1, 6);
     std::string chain = std::string(salt) + m1 + b;
     const std::string m2 = Md5Text(chain);

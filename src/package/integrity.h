@@ -15,6 +15,8 @@ ByteView BuiltInPackageSalt();
 
 // 54 lower-case hexadecimal characters made from InstallData and the salt.
 std::string ComputeIntegrityText(ByteView installData, ByteView salt);
+// The same from the MD5 text of InstallData, taken while reading it.
+std::string IntegrityTextOfDigest(ByteView installDataDigest, ByteView salt);
 
 // The package's stored check text equals the computed one, byte for byte.
 bool IntegrityTextMatches(ByteView installData, ByteView storedCheckText, ByteView salt);

@@ -17,6 +17,11 @@ PackageLoadResult Load(const std::string& package, InstallerState& state) {
     return LoadPackageInto(package, TestSalt(), state);
 }
 
+// The archive's bytes: the state holds only where they are.
+std::string ArchiveOf(const std::string& package, const InstallerState& state) {
+    return package.substr(std::size_t(state.ArchiveBytes.offset), std::size_t(state.ArchiveBytes.length));
+}
+
 PackageLoadResult Load(const std::string& package) {
     InstallerState state;
     return Load(package, state);
@@ -58,7 +63,7 @@ TEST(LoadPackage, VerifiesTheCheckTextBeforeAnythingElse) {
 }
 
 TEST(LoadPackage, MissingTextsTakeTheirDefaultsAndTheRestStaysEmpty) {
-    const std::string package = CheckedPackageOf(kArchiveField);  // the bytes fields are views into it
+    const std::string package = CheckedPackageOf(kArchiveField);
     InstallerState state;
     ASSERT_EQ(Load(package, state), PackageLoadResult::Loaded);
     EXPECT_EQ(state.LicenceTitle, "\xD0\xED\xBF\xC9\xD0\xAD\xD2\xE9");  // 许可协议
@@ -66,7 +71,7 @@ TEST(LoadPackage, MissingTextsTakeTheirDefaultsAndTheRestStaysEmpty) {
     EXPECT_EQ(state.AgreementTitle, "\xB0\xB2\xD7\xB0");  // 安装
     EXPECT_EQ(state.AgreementText,
               "\xBB\xB6\xD3\xAD\xC8\xED\xBC\xFE\xB0\xB2\xD7\xB0\xCA\xB9\xD3\xC3\xB1\xBE\xC8\xED\xBC\xFE");
-    EXPECT_EQ(state.ArchiveBytes, std::string("PK\3\4\0zip", 8));
+    EXPECT_EQ(ArchiveOf(package, state), std::string("PK\3\4\0zip", 8));
     for (const AnsiText* text : {&state.RunAfterInstall, &state.ProcessesToEnd, &state.ShortcutSpec,
                                  &state.SoftwareName, &state.HelpPageAddress})
         EXPECT_EQ(*text, "");
@@ -92,7 +97,7 @@ TEST(LoadPackage, FillsEveryFieldFromTheWriterOutput) {
     EXPECT_EQ(state.ShortcutSpec, "ShortcutSpec-value");
     EXPECT_EQ(state.SoftwareName, "SoftwareName-value");
     EXPECT_EQ(state.HelpPageAddress, "HelpPageAddress-value");
-    EXPECT_EQ(state.ArchiveBytes, "ArchiveBytes-value");
+    EXPECT_EQ(ArchiveOf(package, state), "ArchiveBytes-value");
     EXPECT_FALSE(FindFieldThatDoesNotReadBack(package, values).has_value());
 }
 

@@ -1,0 +1,188 @@
+#include "package/package_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "installer/load_package.h"
+#include "package/integrity.h"
+#include "package/md5.h"
+#include "package/package_reader.h"
+#include "support/package_fixture.h"
+
+namespace sfx {
+namespace {
+
+using test::CheckedPackageOf;
+using test::Field;
+using test::PackageOf;
+using test::TestSalt;
+
+// Hands out each view as a fresh copy and spoils the one before, so that a
+// view used after the next call reads garbage; records the longest view.
+class StrictSource final : public ByteSource {
+public:
+    explicit StrictSource(ByteView bytes) : bytes_(bytes) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    ByteView View(std::uint64_t offset, std::size_t length) override {
+        if (current_) std::fill(current_->begin(), current_->end(), '?');
+        retired_.push_back(std::move(current_));
+        if (offset >= bytes_.size()) return {};
+        current_ = std::make_unique<std::string>(bytes_.substr(std::size_t(offset), length));
+        longest_ = std::max(longest_, current_->size());
+        return *current_;
+    }
+    std::size_t Longest() const { return longest_; }
+
+private:
+    ByteView bytes_;
+    std::unique_ptr<std::string> current_;
+    std::vector<std::unique_ptr<std::string>> retired_;  // kept, so stale views stay readable garbage
+    std::size_t longest_ = 0;
+};
+
+constexpr std::size_t kLongestTag = 23;  // "</安装出错打开指定网页>"
+
+ByteView Slice(ByteView bytes, ByteRange range) {
+    return bytes.substr(std::size_t(range.offset), std::size_t(range.length));
+}
+
+// The scan of `package` placed after some unrelated bytes, read in windows of
+// `window` bytes, finds what the field reader finds in the package alone.
+void ExpectScanAgreesWithReader(const std::string& package, std::size_t window, const std::string& what) {
+    const std::string before = "MZ unrelated <" + OpeningTag(tag_names::kInstallData);
+    const std::string file = before + package + "trailing " + ClosingTag(tag_names::kInstallData);
+    StrictSource source(file);
+    const PackageScan scan = ScanInstallPackage(source, {before.size(), package.size()}, window);
+    SCOPED_TRACE(what + ", window " + std::to_string(window));
+    ASSERT_TRUE(scan.readable);
+    EXPECT_LE(source.Longest(), window + kLongestTag - 1);
+    const ByteView installData = ReadInstallData(package);
+    EXPECT_EQ(Slice(file, scan.installData), installData);
+    EXPECT_EQ(scan.installDataDigest, Md5Text(installData));
+    EXPECT_EQ(TextOf(Slice(file, scan.storedCheckText)), ReadStoredCheckText(package));
+    for (const PackageFieldInfo& info : kPackageFields) {
+        const ByteView value = Slice(file, scan.Field(info.field));
+        EXPECT_EQ(info.kind == FieldKind::Text ? TextOf(value) : value, ReadInnerField(installData, info.field))
+            << info.label;
+    }
+}
+
+std::string Inner(PackageField field, ByteView value) { return Field(field, value); }
+
+std::vector<std::pair<std::string, std::string>> ReaderCases() {
+    const std::string archive = Inner(PackageField::ArchiveBytes, std::string("PK\3\4\0zip<<</", 13));
+    const std::string name = Inner(PackageField::SoftwareName, "app");
+    const std::string nameOpen = OpeningTag(FieldInfo(PackageField::SoftwareName).tagName);
+    const std::string nameClose = ClosingTag(FieldInfo(PackageField::SoftwareName).tagName);
+    const std::string dataClose = ClosingTag(tag_names::kInstallData);
+    PackageValues all;
+    for (const PackageFieldInfo& info : kPackageFields) all[info.field] = std::string(info.label) + "<value";
+    all[PackageField::LicenceText] = std::string("text\0after nul", 14);
+    return {
+        {"every field", BuildInstallPackage(all, TestSalt())},
+        {"archive alone", CheckedPackageOf(archive)},
+        {"field written twice", CheckedPackageOf(name + Inner(PackageField::SoftwareName, "second") + archive)},
+        {"closing tag only before the opening tag", CheckedPackageOf(nameClose + archive + nameOpen + "x")},
+        {"opening tag at the end of the data", CheckedPackageOf(archive + nameOpen)},
+        {"inner tags inside the archive",
+         CheckedPackageOf(Inner(PackageField::ArchiveBytes, "PK" + name + "more") + name)},
+        {"closing tag straddling the end of the data",
+         CheckedPackageOf(archive + nameOpen + "v</" + std::string(FieldInfo(PackageField::SoftwareName).tagName)) +
+             ">"},
+        {"inner field after the data", CheckedPackageOf(archive) + name},
+        {"check tag inside the data",
+         CheckedPackageOf(archive + Field(tag_names::kIntegrityCheck, "planted") + name)},
+        {"no closing data tag", OpeningTag(tag_names::kInstallData) + archive + name},
+        {"data closed twice", CheckedPackageOf(archive + dataClose + name)},
+        {"no opening data tag", archive + dataClose + Field(tag_names::kIntegrityCheck, "x")},
+        {"empty package", ""},
+        {"tags cut short", PackageOf(archive.substr(0, archive.size() - 3), "abc").substr(0, 40)},
+    };
+}
+
+TEST(ScanInstallPackage, FindsWhatTheFieldReaderFindsInAnyWindowSize) {
+    for (const auto& [what, package] : ReaderCases()) {
+        std::vector<std::size_t> windows = {1, 2, 7, kLongestTag, 64, kPackageWindowSize};
+        // Packages that end exactly at a window boundary, and one byte after.
+        for (const std::size_t parts : {1, 2, 3})
+            if (package.size() >= parts) windows.insert(windows.end(), {package.size() / parts, package.size() / parts + 1});
+        for (const std::size_t window : windows) ExpectScanAgreesWithReader(package, window, what);
+    }
+}
+
+TEST(ScanInstallPackage, FindsTagsSplitAtEveryPointOfAWindowBoundary) {
+    // Growing the licence text moves every later tag across the boundaries
+    // of 16-byte windows one byte at a time.
+    constexpr std::size_t kWindow = 16;
+    for (std::size_t shift = 0; shift <= 2 * kWindow + kLongestTag; ++shift) {
+        PackageValues values;
+        values[PackageField::LicenceText] = std::string(shift, 'x');
+        values[PackageField::SoftwareName] = "app";
+        values[PackageField::HelpPageAddress] = "https://example.com/";
+        values[PackageField::ArchiveBytes] = "PK archive";
+        ExpectScanAgreesWithReader(BuildInstallPackage(values, TestSalt()), kWindow, "shift " + std::to_string(shift));
+    }
+}
+
+TEST(ScanInstallPackage, AnUnreadableViewIsReported) {
+    class FailingSource final : public ByteSource {
+    public:
+        std::uint64_t Size() const override { return 1000; }
+        ByteView View(std::uint64_t, std::size_t) override { return {}; }
+    } source;
+    EXPECT_FALSE(ScanInstallPackage(source, {0, 1000}).readable);
+    InstallerState state;
+    EXPECT_EQ(LoadPackageInto(source, {0, 1000}, TestSalt(), state), PackageLoadResult::Incomplete);
+}
+
+TEST(LoadPackage, TinyWindowsLoadTheSameStateAsOneView) {
+    PackageValues values;
+    for (const PackageFieldInfo& info : kPackageFields) values[info.field] = std::string(info.label) + "-value";
+    values[PackageField::CoverBytes] = std::string(300, '\xB0') + std::string("\0<", 2);
+    const std::string package = BuildInstallPackage(values, TestSalt());
+    InstallerState whole;
+    ASSERT_EQ(LoadPackageInto(package, TestSalt(), whole), PackageLoadResult::Loaded);
+    for (const std::size_t window : {1, 5, 16, 100}) {
+        StrictSource source(package);
+        InstallerState state;
+        ASSERT_EQ(LoadPackageInto(source, {0, package.size()}, TestSalt(), state, window), PackageLoadResult::Loaded)
+            << window;
+        EXPECT_LE(source.Longest(), window + kLongestTag - 1);
+        EXPECT_EQ(state.ArchiveBytes, whole.ArchiveBytes);
+        EXPECT_EQ(state.CoverBytes, values[PackageField::CoverBytes]);
+        EXPECT_EQ(state.LicenceText, whole.LicenceText);
+        EXPECT_EQ(state.HelpPageAddress, whole.HelpPageAddress);
+    }
+}
+
+TEST(LoadPackage, ALongStoredCheckTextIsNeverCopiedWhole) {
+    const std::string data = Field(PackageField::ArchiveBytes, "PK");
+    const std::string good = ComputeIntegrityText(data, TestSalt());
+    InstallerState state;
+    EXPECT_EQ(LoadPackageInto(PackageOf(data, good + std::string(5000, '0')), TestSalt(), state),
+              PackageLoadResult::Incomplete);
+    EXPECT_EQ(LoadPackageInto(PackageOf(data, good + std::string(1, '\0') + std::string(5000, '0')), TestSalt(), state),
+              PackageLoadResult::Loaded);
+}
+
+TEST(ByteSourceViews, CopyAndVisitRangesAcrossWindows) {
+    const std::string bytes = "0123456789abcdefghij";
+    StrictSource source(bytes);
+    ByteBuffer copy;
+    ASSERT_TRUE(CopyRange(source, {3, 15}, copy, 4));
+    EXPECT_EQ(copy, "3456789abcdefgh");
+    EXPECT_LE(source.Longest(), 4u);
+    EXPECT_FALSE(CopyRange(source, {15, 10}, copy, 4)) << "past the end";
+    std::string visited;
+    EXPECT_FALSE(ForEachView(source, {0, 20}, 3, [&](ByteView view) {
+        visited += view;
+        return visited.size() < 9;
+    }));
+    EXPECT_EQ(visited, "012345678");
+}
+
+}  // namespace
+}  // namespace sfx
