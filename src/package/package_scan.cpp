@@ -5,6 +5,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "package/md5.h"
 
 namespace sfx {
@@ -24,6 +28,27 @@ struct Needle {
     bool Searching() const { return activeFrom != kNever && !Found(); }
     std::uint64_t End() const { return foundAt + tag.size(); }
 };
+
+// The first '<' in [cursor, end), or end. This runs over the whole package
+// at start-up: 32 bytes a step, where the C runtime's memchr on Windows goes
+// byte by byte.
+const char* FindTagStart(const char* cursor, const char* end) {
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi8('<');
+    for (; end - cursor >= 32; cursor += 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cursor));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cursor + 16));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(low, pattern))) |
+                              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(high, pattern))) << 16;
+        if (mask != 0) return cursor + __builtin_ctz(mask);
+    }
+    while (cursor < end && *cursor != '<') ++cursor;
+    return cursor;
+#else
+    const void* hit = std::memchr(cursor, '<', std::size_t(end - cursor));
+    return hit ? static_cast<const char*>(hit) : end;
+#endif
+}
 
 // Needle indexes: the two outer fields, then an opening and a closing per inner field.
 enum : std::size_t { kDataOpen, kDataClose, kCheckOpen, kCheckClose, kInnerOpen, kInnerClose = kInnerOpen + kFieldCount };
@@ -56,9 +81,8 @@ public:
         const char* cursor = begin;
         const char* const end = begin + (candidatesEnd - viewOffset);
         while (cursor < end) {
-            const void* hit = std::memchr(cursor, '<', std::size_t(end - cursor));
-            if (!hit) break;
-            const char* candidate = static_cast<const char*>(hit);
+            const char* candidate = FindTagStart(cursor, end);
+            if (candidate == end) break;
             cursor = candidate + 1;
             if (cursor == begin + view.size() || !secondBytes_[static_cast<unsigned char>(*cursor)]) continue;
             const std::uint64_t at = viewOffset + std::uint64_t(candidate - begin);

@@ -9,8 +9,12 @@
 //   sfx-demo-driver time-install INSTALLER FOLDER
 //                                      start INSTALLER, install into FOLDER,
 //                                      wait for its end and print how long
-//                                      the extraction took (for scripts/bench);
+//                                      the extraction took, and the install
+//                                      from the click (for scripts/bench);
 //                                      exit code: the installer's
+//   sfx-demo-driver time-startup INSTALLER
+//                                      start INSTALLER, print how long its
+//                                      window took to show, then end it
 // Exit code 0 when the step was done; otherwise a line on stderr says what
 // went wrong.
 #include <windows.h>
@@ -103,22 +107,56 @@ int Install(HWND window, const char* folder) {
     return Fail("the extraction did not end within 60 s; the log reads:\n" + text);
 }
 
+// A started installer, ended when the object goes unless it ended itself.
+struct StartedInstaller {
+    UniqueHandle process;
+    UniqueHandle thread;
+
+    bool Start(const char* installer) {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        std::string commandLine = std::string("\"") + installer + "\"";
+        if (!CreateProcessA(installer, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &started))
+            return false;
+        process.reset(started.hProcess);
+        thread.reset(started.hThread);
+        return true;
+    }
+};
+
+// From the start of the process to its window shown (verifying the package
+// comes between).
+int TimeStartup(const char* installer) {
+    const DWORD start = GetTickCount();
+    StartedInstaller started;
+    if (!started.Start(installer)) return Fail(std::string("could not start ") + installer);
+    for (;;) {
+        HWND window = FindWindowA(kInstallerWindowClass, nullptr);
+        if (window && IsWindowVisible(window)) break;
+        if (GetTickCount() - start > 120000 || WaitForSingleObject(started.process.get(), 0) != WAIT_TIMEOUT)
+            return Fail("no installer window appeared");
+        Sleep(1);
+    }
+    const DWORD shown = GetTickCount();
+    TerminateProcess(started.process.get(), 0);
+    WaitForSingleObject(started.process.get(), 10000);
+    std::printf("window %lu ms\n", static_cast<unsigned long>(shown - start));
+    return 0;
+}
+
 // From the status line that starts the extraction to the one that ends it.
 int TimeInstall(const char* installer, const char* folder) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    std::string commandLine = std::string("\"") + installer + "\"";
-    if (!CreateProcessA(installer, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &started))
-        return Fail(std::string("could not start ") + installer);
-    UniqueHandle process(started.hProcess);
-    UniqueHandle thread(started.hThread);
+    StartedInstaller started;
+    if (!started.Start(installer)) return Fail(std::string("could not start ") + installer);
+    const UniqueHandle& process = started.process;
     HWND window = FindInstallerWindow();
     if (!window) return Fail("no installer window appeared within 20 s");
     HWND accept = ControlOf(window, WindowControl::AcceptButton);
     SendMessageA(accept, BM_CLICK, 0, 0);
     SendMessageA(ControlOf(window, WindowControl::FolderBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder));
+    const DWORD clicked_ms = GetTickCount();
     PostMessageA(accept, BM_CLICK, 0, 0);
     HWND log = ControlOf(window, WindowControl::ContentBox);
     DWORD started_ms = 0, ended_ms = 0;
@@ -139,7 +177,8 @@ int TimeInstall(const char* installer, const char* folder) {
     DWORD exitCode = 1;
     if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.get(), &exitCode))
         return Fail("the installer did not end within 60 s of its extraction");
-    std::printf("extraction %lu ms\n", static_cast<unsigned long>(ended_ms - started_ms));
+    std::printf("extraction %lu ms\ninstall %lu ms\n", static_cast<unsigned long>(ended_ms - started_ms),
+                static_cast<unsigned long>(ended_ms - clicked_ms));
     return int(exitCode);
 }
 
@@ -150,8 +189,9 @@ int main(int argc, char** argv) {
     using namespace sfx;
     const std::string step = argc >= 2 ? argv[1] : "";
     if (step == "time-install" && argc == 4) return TimeInstall(argv[2], argv[3]);
+    if (step == "time-startup" && argc == 3) return TimeStartup(argv[2]);
     if (step != "licence" && step != "accept" && step != "resume" && !(step == "install" && argc == 3)) {
-        std::fprintf(stderr, "usage: sfx-demo-driver licence | accept | install FOLDER | resume | time-install INSTALLER FOLDER\n");
+        std::fprintf(stderr, "usage: sfx-demo-driver licence | accept | install FOLDER | resume | time-install INSTALLER FOLDER | time-startup INSTALLER\n");
         return 2;
     }
     HWND window = FindInstallerWindow();
