@@ -240,6 +240,7 @@ std::uint32_t ReadZipEntryInfo(ZipArchive& archive, std::int32_t index, ZipEntry
     if (index == archive.entryCount - 1 && ZipDirectoryGoesOnAfter(archive.reader, stored))
         return refuse(kZipEntryDirectoryDamaged);
 
+    FillZip64Sizes(centralExtra, stored.uncompressed_size, stored.compressed_size);
     record.attributes = MapExternalAttributes(std::uint32_t(stored.external_fa));
     record.modificationTime = FileTimeOfDosDateTime(std::uint32_t(stored.dosDate));
     record.accessTime = record.creationTime = record.modificationTime;

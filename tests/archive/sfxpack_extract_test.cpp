@@ -1,6 +1,7 @@
 // `sfxpack extract`: installers and plain archives through the installer's code.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "archive_test_support.h"
@@ -48,6 +49,21 @@ TEST_F(SfxpackExtract, PlainArchive) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(test::ListTree(scratch.Native() / "out"), (std::vector<std::string>{"d", "d/x.txt", "y.txt"}));
     EXPECT_EQ(run.out.find('\r'), std::string::npos) << "no bar when the output is no terminal";
+}
+
+// Info-ZIP's -fz writes ZIP64 records for every entry: sizes escaped as
+// 0xFFFFFFFF in the directory, the real ones in each entry's ZIP64 block.
+TEST_F(SfxpackExtract, ArchiveWithZip64RecordsGivesItsFiles) {
+    const std::filesystem::path folder = scratch.Native() / "tree";
+    std::filesystem::create_directories(folder / "docs");
+    test::WriteFileBytes(folder / "docs" / "readme.txt", "read me");
+    test::WriteFileBytes(folder / "numbers.txt", std::string(100000, '7'));
+    const std::string zip = "cd '" + folder.string() + "' && zip -q -fz -r '" + Path("zip64.zip") + "' . >/dev/null";
+    ASSERT_EQ(std::system(zip.c_str()), 0) << "zip (Info-ZIP) is needed";
+    const CommandRun run = Sfxpack({"extract", Path("zip64.zip"), Path("out")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::ReadFileBytes(scratch.Native() / "out" / "docs" / "readme.txt"), "read me");
+    EXPECT_EQ(test::ReadFileBytes(scratch.Native() / "out" / "numbers.txt"), std::string(100000, '7'));
 }
 
 TEST_F(SfxpackExtract, InstallerIsCheckedStagedAndCleanedUp) {
