@@ -44,10 +44,12 @@ PackageLoadResult LoadPackageInto(ByteSource& source, ByteRange package, ByteVie
     const ByteRange archive = scan.Field(PackageField::ArchiveBytes);
     if (archive.Empty()) return PackageLoadResult::Damaged;
 
-    // Everything but the archive is small and copied out once.
+    // Everything but the archive is small and copied out once; a value too
+    // large to copy is damage, not a reason to run out of memory.
     std::array<ByteBuffer, kPackageFields.size()> values;
     for (const PackageFieldInfo& info : kPackageFields) {
         if (info.field == PackageField::ArchiveBytes) continue;
+        if (scan.Field(info.field).length > kLargestCopiedField) return PackageLoadResult::Damaged;
         ByteBuffer& value = values[std::size_t(info.field)];
         if (!CopyRange(source, scan.Field(info.field), value, windowSize)) return PackageLoadResult::Incomplete;
         if (info.kind == FieldKind::Text) value.resize(TextOf(value).size());

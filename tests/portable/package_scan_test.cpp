@@ -168,6 +168,16 @@ TEST(LoadPackage, ALongStoredCheckTextIsNeverCopiedWhole) {
               PackageLoadResult::Loaded);
 }
 
+TEST(LoadPackage, AValueTooLargeToCopyIsDamage) {
+    PackageValues values;
+    values[PackageField::ArchiveBytes] = "PK";
+    values[PackageField::CoverBytes] = std::string(kLargestCopiedField, 'c');
+    InstallerState state;
+    EXPECT_EQ(LoadPackageInto(BuildInstallPackage(values, TestSalt()), TestSalt(), state), PackageLoadResult::Loaded);
+    values[PackageField::CoverBytes] += 'c';
+    EXPECT_EQ(LoadPackageInto(BuildInstallPackage(values, TestSalt()), TestSalt(), state), PackageLoadResult::Damaged);
+}
+
 TEST(ByteSourceViews, CopyAndVisitRangesAcrossWindows) {
     const std::string bytes = "0123456789abcdefghij";
     StrictSource source(bytes);
