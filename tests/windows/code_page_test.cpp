@@ -15,6 +15,7 @@
 #include "installer/window_layout.h"
 #include "package/package_writer.h"
 #include "stub_fixture_win32.h"
+#include "test_files_win32.h"
 #include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 
@@ -53,35 +54,6 @@ std::wstring DesktopFolder() {
     wchar_t desktop[MAX_PATH] = {};
     SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
     return desktop;
-}
-
-struct Shortcut {
-    std::wstring target, description;
-};
-
-Shortcut ReadShortcut(const std::wstring& linkFile) {
-    Shortcut shortcut;
-    IShellLinkW* created = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&created))))
-        return shortcut;
-    UniqueInterface<IShellLinkW> link(created);
-    IPersistFile* file = nullptr;
-    if (FAILED(link.get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) return shortcut;
-    UniqueInterface<IPersistFile> persist(file);
-    if (FAILED(persist.get()->Load(linkFile.c_str(), STGM_READ))) return shortcut;
-    // Wine keeps the link's path text in the ANSI code page only (a Hangul
-    // name reads back as "?"); the item list it opens by is whole.
-    wchar_t text[MAX_PATH] = {};
-    LPITEMIDLIST items = nullptr;
-    if (SUCCEEDED(link.get()->GetIDList(&items)) && items) {
-        SHGetPathFromIDListW(items, text);
-        CoTaskMemFree(items);
-    }
-    shortcut.target = text;
-    link.get()->GetDescription(text, MAX_PATH);
-    shortcut.description = text;
-    return shortcut;
 }
 
 std::wstring StatusLines(std::initializer_list<ByteView> lines) {
@@ -193,7 +165,7 @@ TEST_F(CodePage, ChineseFolderAndFileNamesInstallUnderTheirNames) {
     EXPECT_EQ(ReadWholeFile(target + L"\\" + readme), L"\u8BF4\u660E");
     EXPECT_EQ(test::ReadWholeFile(target + L"\\" + marked), "utf8");
     EXPECT_FALSE(Exists(target + L"\\\u6F14\u793A\u5B89\u88C5\u5305\u6587\u4EF6.zip")) << "staged archive left";
-    const Shortcut shortcut = ReadShortcut(linkFile);
+    const test::ShortcutContents shortcut = test::ReadShortcut(linkFile);
     EXPECT_EQ(shortcut.target, target + L"\\" + program);
     EXPECT_EQ(shortcut.description, L"\u4E2D\u6587\u8BF4\u660E");
     DeleteFileW(linkFile.c_str());
