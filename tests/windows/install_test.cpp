@@ -30,17 +30,9 @@ using test::TempFolder;
 constexpr DWORD kRunPatience = 30000;
 constexpr std::int64_t kFileTime = 1700000000;  // SOURCE_DATE_EPOCH of the packed files
 
-std::string Ansi(const std::wstring& wide) {
-    char ansi[MAX_PATH * 2] = {};
-    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
-    return ansi;
-}
+std::string Ansi(const std::wstring& wide) { return Cp936Of(wide); }
 
-std::string Utf8(const std::wstring& wide) {
-    char utf8[MAX_PATH * 3] = {};
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
-    return utf8;
-}
+std::string Utf8(const std::wstring& wide) { return Utf8Of(wide); }
 
 using test::FileExists;
 using test::ReadFileBytes;
