@@ -52,9 +52,12 @@ public:
               // The dialog selects its root while it starts: let it finish (its
               // loop answers, its tree settles) before choosing, or the choice
               // is overwritten on a busy machine.
-              SendMessageA(dialog, WM_NULL, 0, 0);
-              Sleep(200);
-              SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
+              // Chosen twice: a late start-up selection may still replace the first.
+              for (int attempt = 0; attempt < 2; ++attempt) {
+                  SendMessageA(dialog, WM_NULL, 0, 0);
+                  Sleep(200);
+                  SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
+              }
               SendMessageA(dialog, WM_NULL, 0, 0);
               test::PressOk(dialog);
           }) {}
