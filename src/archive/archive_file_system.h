@@ -1,6 +1,7 @@
 // The file system as the archive code sees it: the few calls it makes, with
-// Win32 meanings. Paths are code page 936 texts with '\' separators,
-// attributes are Win32 attribute bits and times are FILETIME counts.
+// Win32 meanings. Paths are code page 936 texts with '\' separators (with
+// what code page 936 lacks carried as utils/wide_text.h says), attributes
+// are Win32 attribute bits and times are FILETIME counts.
 // archive_file_system_win32.cpp (the installer's) and
 // archive_file_system_posix.cpp (native tests, fuzzing, sfxpack on Linux)
 // implement it.

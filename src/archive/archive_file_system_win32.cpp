@@ -1,9 +1,11 @@
-// The archive's file system on Windows: the ANSI calls, code page 936 paths.
+// The archive's file system on Windows: code page 936 paths converted for the
+// wide calls, so names come out right whatever the system's code page.
 #include <windows.h>
 
 #include <string>
 
 #include "archive/archive_file_system.h"
+#include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 
 namespace sfx::archive_fs {
@@ -12,8 +14,6 @@ namespace {
 constexpr DWORD kLongestFullPath = 1024;
 // The texts converted here are entry names, at most 65535 bytes.
 constexpr std::size_t kLongestConvertedText = 65535;
-// The installer's texts are code page 936 bytes, whatever the system's code page.
-constexpr UINT kCodePage936 = 936;
 
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -28,29 +28,29 @@ bool Keep(UniqueFile file, std::intptr_t& handle) {
 
 }  // namespace
 
-bool PathExists(const char* path) { return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(const char* path) { return ::GetFileAttributesW(WideOf(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-bool CreateFolder(const char* path) { return ::CreateDirectoryA(path, nullptr) != FALSE; }
+bool CreateFolder(const char* path) { return ::CreateDirectoryW(WideOf(path).c_str(), nullptr) != FALSE; }
 
 bool SetPathAttributes(const char* path, std::uint32_t attributes) {
-    return ::SetFileAttributesA(path, attributes) != FALSE;
+    return ::SetFileAttributesW(WideOf(path).c_str(), attributes) != FALSE;
 }
 
-bool DeleteFileAt(const char* path) { return ::DeleteFileA(path) != FALSE; }
+bool DeleteFileAt(const char* path) { return ::DeleteFileW(WideOf(path).c_str()) != FALSE; }
 
 bool FullPath(const char* path, AnsiText& full) {
-    char buffer[kLongestFullPath];
-    const DWORD length = ::GetFullPathNameA(path, kLongestFullPath, buffer, nullptr);
+    wchar_t buffer[kLongestFullPath];
+    const DWORD length = ::GetFullPathNameW(WideOf(path).c_str(), kLongestFullPath, buffer, nullptr);
     if (length == 0 || length >= kLongestFullPath) return false;
-    full.assign(buffer, length);
+    full = Cp936Of(std::wstring_view(buffer, length));
     return true;
 }
 
 bool CurrentFolder(AnsiText& folder) {
-    char buffer[MAX_PATH];
-    const DWORD length = ::GetCurrentDirectoryA(MAX_PATH, buffer);
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = ::GetCurrentDirectoryW(MAX_PATH, buffer);
     if (length == 0 || length >= MAX_PATH) return false;
-    folder.assign(buffer, length);
+    folder = Cp936Of(std::wstring_view(buffer, length));
     // A drive root comes with its separator; callers add their own.
     if (folder.size() == 3 && folder[1] == ':' && folder[2] == '\\') folder.resize(2);
     return true;
@@ -58,26 +58,14 @@ bool CurrentFolder(AnsiText& folder) {
 
 bool ConvertUtf8ToCodePage936(ByteView utf8, AnsiText& ansi) {
     ansi.clear();
-    if (utf8.empty()) return true;
     if (utf8.size() > kLongestConvertedText || utf8.find('\0') != ByteView::npos) return false;
-    const int size = int(utf8.size());
-    const int wideLength = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
-    if (wideLength <= 0) return false;
-    std::wstring wide(std::size_t(wideLength), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), wideLength);
-    BOOL usedDefault = FALSE;
-    const int length = ::WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, nullptr, 0,
-                                             nullptr, &usedDefault);
-    if (length <= 0 || usedDefault) return false;
-    ansi.assign(std::size_t(length), '\0');
-    ::WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, ansi.data(), length, nullptr,
-                          &usedDefault);
-    return !usedDefault;
+    std::wstring wide;
+    return WideOfUtf8(utf8, wide) && StrictCp936Of(wide, ansi);
 }
 
 bool ReadableFile::Open(const char* path) {
     Close();
-    return Keep(UniqueFile(::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    return Keep(UniqueFile(::CreateFileW(WideOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr)),
                 handle_);
 }
@@ -112,7 +100,7 @@ void ReadableFile::Close() {
 
 bool WritableFile::Create(const char* path, std::uint32_t attributes) {
     Close();
-    if (!Keep(UniqueFile(::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr)),
+    if (!Keep(UniqueFile(::CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr)),
               handle_))
         return false;
     diskFile_ = ::GetFileType(AsHandle(handle_)) == FILE_TYPE_DISK;

@@ -11,7 +11,7 @@ InstallerWindow* keyboardWindow = nullptr;
 void HandleTakenMessage(MSG& message) {
     if (keyboardWindow && keyboardWindow->HandleKeyboard(message)) return;
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
 }
 
 }  // namespace
@@ -20,10 +20,10 @@ void SetKeyboardWindow(InstallerWindow* window) { keyboardWindow = window; }
 
 void ProcessPendingEvents() {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
         // The quit request stays in the queue for the main loop.
         if (message.message == WM_QUIT) return;
-        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return;
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return;
         if (message.message == WM_QUIT) {
             PostQuitMessage(int(message.wParam));
             return;
@@ -47,7 +47,7 @@ void WaitProcessingEvents(std::int32_t milliseconds) {
 
 void RunMessageLoop() {
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) HandleTakenMessage(message);
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) HandleTakenMessage(message);
 }
 
 }  // namespace sfx

@@ -9,6 +9,7 @@
 #include "system/process_ending_win32.h"
 #include "system/shell_services_win32.h"
 #include "utils/cp936.h"
+#include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 
 namespace sfx {
@@ -23,7 +24,7 @@ constexpr DWORD kEventPassInterval = 30;
 bool WriteStagedArchive(const AnsiText& path, ByteRange archive) {
     ByteSource* image = OwnExecutableImage();
     if (!image) return false;
-    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    UniqueFile file(CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                 nullptr));
     if (!file) return false;
     return ForEachView(*image, archive, kPackageWindowSize, [&file](ByteView view) {
@@ -38,22 +39,24 @@ bool WriteStagedArchive(const AnsiText& path, ByteRange archive) {
     });
 }
 
-AnsiText FullPath(const AnsiText& path) {
-    char full[MAX_PATH * 2] = {};
-    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return length > 0 && length < sizeof full ? AnsiText(full, length) : AnsiText();
+std::wstring FullPath(const std::wstring& path) {
+    wchar_t full[MAX_PATH * 2] = {};
+    const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+    return length > 0 && length < MAX_PATH * 2 ? std::wstring(full, length) : std::wstring();
 }
 
 // An existing file whose full path lies inside the target folder.
 bool IsProgramInside(const AnsiText& targetFolder, const AnsiText& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring widePath = WideOf(path);
+    const DWORD attributes = GetFileAttributesW(widePath.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    AnsiText folder = FullPath(targetFolder);
-    const AnsiText file = FullPath(path);
+    std::wstring folder = FullPath(WideOf(targetFolder));
+    const std::wstring file = FullPath(widePath);
     if (folder.empty() || file.empty()) return false;
-    if (!EndsWithCharacter(folder, '\\')) folder += '\\';
+    // In UTF-16 a "\" unit is always the character itself.
+    if (folder.back() != L'\\') folder += L'\\';
     return file.size() > folder.size() &&
-           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, file.c_str(), int(folder.size()), folder.c_str(),
+           CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, file.c_str(), int(folder.size()), folder.c_str(),
                           int(folder.size())) == CSTR_EQUAL;
 }
 
@@ -100,7 +103,7 @@ void InstallRun::InstallToFolder(ByteView folderText) {
     state_.InstallSucceeded = result == 1 ? 1 : 0;
     // Deleted before the report: a cancel during the report's waits ends the
     // process, and must not leave the archive behind.
-    DeleteFileA(stagedArchive.c_str());
+    DeleteFileW(WideOf(stagedArchive).c_str());
     // Cancelled during the extraction: what was extracted stays, as after a failure.
     if (window_.CancelRequested()) {
         state_.InstallSucceeded = 0;

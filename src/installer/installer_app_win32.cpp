@@ -12,6 +12,7 @@
 #include "installer/startup.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
+#include "utils/wide_text.h"
 
 namespace sfx {
 namespace {
@@ -34,10 +35,18 @@ InstallerProcess& Process() {
 
 void ReleaseTheInstallerState() { ReleaseInstallerState(Process().state); }
 
+// Whatever its characters: those code page 936 lacks travel as escapes, so
+// the fatal message and the log name the installer right.
 AnsiText OwnModulePath() {
-    char path[MAX_PATH + 1] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return AnsiText(path, length < MAX_PATH ? length : MAX_PATH);
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length < path.size() || path.size() >= 0x8000) {
+            path.resize(length < path.size() ? length : path.size());
+            return Cp936Of(path);
+        }
+        path.resize(path.size() * 2);
+    }
 }
 
 [[noreturn]] void EndProcessAfterShutdown(std::int32_t exitCode) {
@@ -69,10 +78,10 @@ const AnsiText& GetExecutableName() { return Process().modulePath.executableName
 
 int ShowMessageBox(ByteView text, UINT flags, ByteView title) {
     static constexpr char kDefaultTitle[] = "\xD0\xC5\xCF\xA2\xA3\xBA";  // 信息：
-    const AnsiText textZ(text);
-    const AnsiText titleZ = title.empty() ? AnsiText(kDefaultTitle) : AnsiText(title);
+    const std::wstring wideText = WideOf(text);
+    const std::wstring wideTitle = WideOf(title.empty() ? ByteView(kDefaultTitle) : title);
     if (!(flags & MB_SYSTEMMODAL)) flags |= MB_TASKMODAL;
-    const int pressed = MessageBoxA(nullptr, textZ.c_str(), titleZ.c_str(), flags);
+    const int pressed = MessageBoxW(nullptr, wideText.c_str(), wideTitle.c_str(), flags);
     return pressed >= IDOK && pressed <= IDNO ? pressed - IDOK : 0;
 }
 
@@ -102,10 +111,10 @@ int RunInstaller(HINSTANCE instance) {
     InstallerProcess& process = Process();
     process.oleInitialised = SUCCEEDED(OleInitialize(nullptr));
     process.modulePath = SplitModulePath(OwnModulePath());
-    if (!process.modulePath.folder.empty()) SetCurrentDirectoryA(process.modulePath.folder.c_str());
+    if (!process.modulePath.folder.empty()) SetCurrentDirectoryW(WideOf(process.modulePath.folder).c_str());
     process.shutdown.Register(ReleaseTheInstallerState);
 
-    const InstallerSwitches& switches = process.switches = ParseInstallerSwitches(GetCommandLineA());
+    const InstallerSwitches& switches = process.switches = ParseInstallerSwitches(Cp936Of(GetCommandLineW()));
     const bool silent = switches.silent;
     if (switches.logFile) process.log.Open(*switches.logFile, GetExecutableName());
     if (silent && switches.invalid) EndProcessAfterShutdown(kExitInvalidSwitch);

@@ -2,6 +2,7 @@
 
 #include "installer/pictures/cover_canvas_win32.h"
 #include "installer/pictures/window_icon_win32.h"
+#include "utils/wide_text.h"
 // After <windows.h>, which the header brings.
 #include <commctrl.h>
 
@@ -30,7 +31,7 @@ bool InstallerWindow::Create(HINSTANCE instance, bool show) {
     const int left = (GetSystemMetrics(SM_CXSCREEN) - kWindowWidth) / 2;
     const int top = (GetSystemMetrics(SM_CYSCREEN) - kWindowHeight) / 2;
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    window_ = CreateWindowExA(0, kInstallerWindowClass, "", style, left, top, kWindowWidth, kWindowHeight, nullptr,
+    window_ = CreateWindowExW(0, kInstallerWindowClassWide.text, L"", style, left, top, kWindowWidth, kWindowHeight, nullptr,
                               nullptr, instance, this);
     if (!window_) return false;
     if (!CreateControls(instance)) {
@@ -61,18 +62,18 @@ void InstallerWindow::Destroy() {
 
 AnsiText InstallerWindow::Text(WindowControl control) const {
     HWND handle = Control(control);
-    const int length = GetWindowTextLengthA(handle);
-    AnsiText text(std::size_t(length > 0 ? length : 0) + 1, '\0');
-    const int copied = GetWindowTextA(handle, text.data(), int(text.size()));
+    const int length = GetWindowTextLengthW(handle);
+    std::wstring text(std::size_t(length > 0 ? length : 0) + 1, L'\0');
+    const int copied = GetWindowTextW(handle, text.data(), int(text.size()));
     text.resize(std::size_t(copied > 0 ? copied : 0));
-    return text;
+    return Cp936Of(text);
 }
 
 void InstallerWindow::SetText(WindowControl control, ByteView text) {
-    SetWindowTextA(Control(control), AnsiText(text).c_str());
+    SetWindowTextW(Control(control), WideOf(text).c_str());
 }
 
-void InstallerWindow::SetCaption(ByteView caption) { SetWindowTextA(window_, AnsiText(caption).c_str()); }
+void InstallerWindow::SetCaption(ByteView caption) { SetWindowTextW(window_, WideOf(caption).c_str()); }
 
 void InstallerWindow::SetVisible(bool visible) { ShowWindow(window_, visible ? SW_SHOW : SW_HIDE); }
 
@@ -154,7 +155,7 @@ void InstallerWindow::OnCoverLeftButtonUp() {
 
 void InstallerWindow::OnExtractionProgress(std::int32_t percentage) {
     const std::int32_t position = percentage < 0 ? 0 : percentage > 100 ? 100 : percentage;
-    SendMessageA(Control(WindowControl::ProgressBar), PBM_SETPOS, WPARAM(position), 0);
+    SendMessageW(Control(WindowControl::ProgressBar), PBM_SETPOS, WPARAM(position), 0);
 }
 
 void InstallerWindow::AppendStatus(ByteView line) {
@@ -194,7 +195,7 @@ bool InstallerWindow::HandleKeyboard(const MSG& message) {
         return true;
     }
     if (message.wParam == VK_ESCAPE && !control && !shift && !alt) {
-        PostMessageA(window_, WM_CLOSE, 0, 0);
+        PostMessageW(window_, WM_CLOSE, 0, 0);
         return true;
     }
     return false;
@@ -221,11 +222,11 @@ void InstallerWindow::OnCommand(int controlId, int notification) {
 
 LRESULT CALLBACK InstallerWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* self = reinterpret_cast<InstallerWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!self || !self->window_) return DefWindowProcA(window, message, wParam, lParam);
+    auto* self = reinterpret_cast<InstallerWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self || !self->window_) return DefWindowProcW(window, message, wParam, lParam);
     return self->HandleMessage(message, wParam, lParam);
 }
 
@@ -245,7 +246,7 @@ LRESULT InstallerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_SETCURSOR:
         if (IsHandPointerControl(reinterpret_cast<HWND>(wParam)) && LOWORD(lParam) == HTCLIENT) {
-            SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32649)));  // IDC_HAND
+            SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND
             return TRUE;
         }
         break;
@@ -276,7 +277,7 @@ LRESULT InstallerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
     default:
         break;
     }
-    return DefWindowProcA(Handle(), message, wParam, lParam);
+    return DefWindowProcW(Handle(), message, wParam, lParam);
 }
 
 }  // namespace sfx

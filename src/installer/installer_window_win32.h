@@ -8,11 +8,14 @@
 #include "installer/installer_state.h"
 #include "installer/window_layout.h"
 #include "utils/bytes.h"
+#include "utils/wide_text.h"
 
 namespace sfx {
 
 inline constexpr char kInstallerWindowClass[] = "SfxkitInstallerWindow";
 inline constexpr char kFolderPanelClass[] = "SfxkitFolderPanel";
+constexpr WideAscii kInstallerWindowClassWide{kInstallerWindowClass};
+constexpr WideAscii kFolderPanelClassWide{kFolderPanelClass};
 
 // What the window calls outside itself; the stub wires the real services,
 // tests may wire their own.

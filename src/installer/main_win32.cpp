@@ -8,13 +8,13 @@ namespace {
 // on, DLLs come from System32 only.
 void RestrictDllSearchToSystem32() {
     using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
     auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
         reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDefaultDllDirectories")));
     if (setDefaultDllDirectories)
         setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     else
-        SetDllDirectoryA("");  // older systems: at least drop the current folder
+        SetDllDirectoryW(L"");  // older systems: at least drop the current folder
 }
 
 }  // namespace

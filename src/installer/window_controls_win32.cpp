@@ -15,7 +15,7 @@ void LoadCommonControls() {
     static bool loaded = false;
     if (loaded) return;
     loaded = true;
-    HMODULE comctl32 = LoadLibraryExA("comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE comctl32 = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!comctl32) return;
     using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     auto init = reinterpret_cast<InitFunction>(
@@ -28,7 +28,7 @@ void LoadCommonControls() {
 // rest of the window keeps its look. A class list matching no class turns
 // the style off (wine refuses the empty list). uxtheme is no KnownDLL either.
 void DrawBarInBlocks(HWND bar) {
-    HMODULE uxtheme = LoadLibraryExA("uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE uxtheme = LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!uxtheme) return;  // no themes on this system: the bar is classic already
     using SetThemeFunction = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
     auto setTheme =
@@ -43,23 +43,23 @@ LRESULT CALLBACK FolderPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
-        return SendMessageA(GetParent(panel), message, wParam, lParam);
+        return SendMessageW(GetParent(panel), message, wParam, lParam);
     default:
-        return DefWindowProcA(panel, message, wParam, lParam);
+        return DefWindowProcW(panel, message, wParam, lParam);
     }
 }
 
 // Character height 12, normal weight, no face: the system's default face.
 HFONT CreateSmallFont() {
-    LOGFONTA font{};
+    LOGFONTW font{};
     font.lfHeight = -12;
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
-    return CreateFontIndirectA(&font);
+    return CreateFontIndirectW(&font);
 }
 
 struct ControlClass {
-    const char* className;
+    const wchar_t* className;
     DWORD style;
     DWORD extendedStyle;
 };
@@ -67,23 +67,23 @@ struct ControlClass {
 ControlClass ClassOf(ControlKind kind) {
     switch (kind) {
     case ControlKind::ContentBox:
-        return {"EDIT", WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_LEFT, WS_EX_CLIENTEDGE};
+        return {L"EDIT", WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_LEFT, WS_EX_CLIENTEDGE};
     case ControlKind::FolderBox:
-        return {"EDIT", ES_AUTOHSCROLL | ES_READONLY | ES_LEFT, WS_EX_CLIENTEDGE};
+        return {L"EDIT", ES_AUTOHSCROLL | ES_READONLY | ES_LEFT, WS_EX_CLIENTEDGE};
     case ControlKind::Canvas:
-        return {kCoverCanvasClass, 0, 0};
+        return {kCoverCanvasClassWide.text, 0, 0};
     case ControlKind::Button:
-        return {"BUTTON", BS_PUSHBUTTON | BS_CENTER | BS_VCENTER, 0};
+        return {L"BUTTON", BS_PUSHBUTTON | BS_CENTER | BS_VCENTER, 0};
     case ControlKind::Panel:
-        return {kFolderPanelClass, 0, 0};
+        return {kFolderPanelClassWide.text, 0, 0};
     case ControlKind::Label:
-        return {"STATIC", SS_LEFT | SS_CENTERIMAGE, 0};
+        return {L"STATIC", SS_LEFT | SS_CENTERIMAGE, 0};
     case ControlKind::ProgressBar:
-        return {PROGRESS_CLASSA, 0, WS_EX_STATICEDGE};
+        return {PROGRESS_CLASSW, 0, WS_EX_STATICEDGE};
     case ControlKind::Hidden:
         break;
     }
-    return {"STATIC", 0, 0};
+    return {L"STATIC", 0, 0};
 }
 
 bool ShownAtStart(const ControlLayout& layout) {
@@ -93,21 +93,21 @@ bool ShownAtStart(const ControlLayout& layout) {
 }  // namespace
 
 bool RegisterInstallerWindowClasses(HINSTANCE instance, WNDPROC windowProc) {
-    WNDCLASSEXA windowClass{};
+    WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = windowProc;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
-    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kInstallerWindowClass;
-    WNDCLASSEXA panelClass = windowClass;
+    windowClass.lpszClassName = kInstallerWindowClassWide.text;
+    WNDCLASSEXW panelClass = windowClass;
     panelClass.lpfnWndProc = FolderPanelProc;
     panelClass.hIcon = nullptr;
-    panelClass.lpszClassName = kFolderPanelClass;
+    panelClass.lpszClassName = kFolderPanelClassWide.text;
     // A second window in one process (tests) finds the classes registered.
-    const auto registered = [](const WNDCLASSEXA& c) {
-        return RegisterClassExA(&c) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    const auto registered = [](const WNDCLASSEXW& c) {
+        return RegisterClassExW(&c) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
     };
     return registered(windowClass) && registered(panelClass) && RegisterCoverCanvasClass(instance);
 }
@@ -118,7 +118,7 @@ bool InstallerWindow::CreateControls(HINSTANCE instance) {
     const HGDIOBJ guiFont = GetStockObject(DEFAULT_GUI_FONT);
     // The panel first: five controls are its children.
     const ControlLayout& panelLayout = LayoutOf(WindowControl::FolderPanel);
-    HWND panel = CreateWindowExA(0, kFolderPanelClass, nullptr, WS_CHILD | WS_CLIPSIBLINGS, panelLayout.left,
+    HWND panel = CreateWindowExW(0, kFolderPanelClassWide.text, nullptr, WS_CHILD | WS_CLIPSIBLINGS, panelLayout.left,
                                  panelLayout.top, panelLayout.width, panelLayout.height, window_,
                                  reinterpret_cast<HMENU>(INT_PTR(panelLayout.control)), instance, nullptr);
     if (!panel) return false;
@@ -130,25 +130,25 @@ bool InstallerWindow::CreateControls(HINSTANCE instance) {
         }
         const ControlClass controlClass = ClassOf(layout.kind);
         const DWORD style = WS_CHILD | (ShownAtStart(layout) ? WS_VISIBLE : 0) | controlClass.style;
-        const AnsiText caption(layout.caption);
-        HWND control = CreateWindowExA(controlClass.extendedStyle, controlClass.className, caption.c_str(), style,
+        const std::wstring caption = WideOf(layout.caption);
+        HWND control = CreateWindowExW(controlClass.extendedStyle, controlClass.className, caption.c_str(), style,
                                        layout.left, layout.top, layout.width, layout.height,
                                        layout.inPanel ? panel : window_,
                                        reinterpret_cast<HMENU>(INT_PTR(layout.control)), instance, nullptr);
         if (!control) return false;
         controls_[i] = control;
         const bool usesGuiFont = layout.kind == ControlKind::ContentBox;
-        SendMessageA(control, WM_SETFONT, WPARAM(usesGuiFont ? guiFont : smallFont_), FALSE);
+        SendMessageW(control, WM_SETFONT, WPARAM(usesGuiFont ? guiFont : smallFont_), FALSE);
     }
     HWND content = Control(WindowControl::ContentBox);
-    SendMessageA(content, EM_SETLIMITTEXT, 0, 0);
+    SendMessageW(content, EM_SETLIMITTEXT, 0, 0);
     HWND folderBox = Control(WindowControl::FolderBox);
-    SendMessageA(folderBox, EM_SETLIMITTEXT, 0, 0);
+    SendMessageW(folderBox, EM_SETLIMITTEXT, 0, 0);
     // A folder box lower than one line of its font plus its edges is made that tall.
     if (HDC dc = GetDC(folderBox)) {
         const HGDIOBJ previous = SelectObject(dc, smallFont_);
-        TEXTMETRICA metrics{};
-        GetTextMetricsA(dc, &metrics);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
         SelectObject(dc, previous);
         ReleaseDC(folderBox, dc);
         const ControlLayout& layout = LayoutOf(WindowControl::FolderBox);
@@ -158,8 +158,8 @@ bool InstallerWindow::CreateControls(HINSTANCE instance) {
     }
     HWND progress = Control(WindowControl::ProgressBar);
     DrawBarInBlocks(progress);
-    SendMessageA(progress, PBM_SETRANGE32, 0, 100);
-    SendMessageA(progress, PBM_SETPOS, 0, 0);
+    SendMessageW(progress, PBM_SETRANGE32, 0, 100);
+    SendMessageW(progress, PBM_SETPOS, 0, 0);
     SetText(WindowControl::HyperlinkControl, coverLinkAddress_);
     return true;
 }

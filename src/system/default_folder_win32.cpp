@@ -1,6 +1,7 @@
 #include "system/default_folder_win32.h"
 
 #include "system/registry_view_win32.h"
+#include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 
 namespace sfx {
@@ -20,8 +21,8 @@ public:
 }  // namespace
 
 bool PathExists(const AnsiText& path) {
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(path.c_str(), &found);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(WideOf(path).c_str(), &found);
     return bool(UniqueFindHandle(search == INVALID_HANDLE_VALUE ? nullptr : search));
 }
 

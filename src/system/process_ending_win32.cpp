@@ -4,19 +4,17 @@
 // windows.h first: tlhelp32.h needs its types.
 #include <tlhelp32.h>
 
+#include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 
 namespace sfx {
 namespace {
 
-#if !defined(_WIN64)
-static_assert(sizeof(PROCESSENTRY32) == 296, "the ANSI process entry of the 32-bit stub");
-#endif
-
-ProcessRecord RecordOf(const PROCESSENTRY32& entry) {
+ProcessRecord RecordOf(const PROCESSENTRY32W& entry) {
     ProcessRecord record;
     record.ProcessId = entry.th32ProcessID;
-    record.ExecutableName = AnsiText(TextOf(ByteView(entry.szExeFile, sizeof entry.szExeFile)));
+    const std::wstring_view name(entry.szExeFile, MAX_PATH);
+    record.ExecutableName = Cp936Of(name.substr(0, name.find(L'\0')));
     record.ModuleId = entry.th32ModuleID;
     record.ParentProcessId = entry.th32ParentProcessID;
     record.BasePriority = entry.pcPriClassBase;
@@ -56,9 +54,9 @@ ProcessList ListSystemProcesses() {
     const HANDLE taken = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (taken == INVALID_HANDLE_VALUE) return processes;
     UniqueHandle snapshot(taken);
-    PROCESSENTRY32 entry{};
+    PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry))
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
         processes.push_back(RecordOf(entry));
     return processes;
 }

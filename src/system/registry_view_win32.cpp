@@ -1,6 +1,10 @@
 #include "system/registry_view_win32.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "utils/wide_text.h"
 
 namespace sfx {
 namespace {
@@ -8,8 +12,8 @@ namespace {
 // The redirection and reflection functions are missing on older systems:
 // they are looked up at every use and their absence counts as failure.
 template <typename Function>
-Function LookUp(const char* library, const char* name) {
-    HMODULE module = GetModuleHandleA(library);
+Function LookUp(const wchar_t* library, const char* name) {
+    HMODULE module = GetModuleHandleW(library);
     if (!module) return nullptr;
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
@@ -18,8 +22,36 @@ using SwitchRedirection = BOOL(WINAPI*)(PVOID*);
 using RevertRedirection = BOOL(WINAPI*)(PVOID);
 using SwitchReflection = LONG(WINAPI*)(HKEY);
 
+bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+// The whole value as the ANSI query would give it: texts in code page 936
+// (with escapes for what it lacks), other types as stored.
+bool ReadValueAsCodePage936(HKEY key, const std::wstring& valueName, ByteBuffer& value) {
+    DWORD type = 0;
+    DWORD size = 0;
+    LONG status = RegQueryValueExW(key, valueName.c_str(), nullptr, &type, nullptr, &size);
+    ByteBuffer data;
+    // The value may grow between the two queries.
+    while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
+        data.resize(size);
+        status = RegQueryValueExW(key, valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                                  &size);
+        if (status == ERROR_SUCCESS) break;
+    }
+    if (status != ERROR_SUCCESS) return false;
+    data.resize(size);
+    if (!IsTextType(type)) {
+        value = std::move(data);
+        return true;
+    }
+    std::wstring wide(data.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(wide.data(), data.data(), wide.size() * sizeof(wchar_t));
+    value = Cp936Of(wide);
+    return true;
+}
+
 void CallReflectionSwitch(const char* name, RegistryKey key) {
-    if (auto function = LookUp<SwitchReflection>("advapi32.dll", name)) function(static_cast<HKEY>(key));
+    if (auto function = LookUp<SwitchReflection>(L"advapi32.dll", name)) function(static_cast<HKEY>(key));
 }
 
 class SystemRegistry final : public RegistrySystem {
@@ -33,28 +65,30 @@ public:
     }
 
     bool DisableFileSystemRedirection(RedirectionCookie* saved) override {
-        auto disable = LookUp<SwitchRedirection>("kernel32.dll", "Wow64DisableWow64FsRedirection");
+        auto disable = LookUp<SwitchRedirection>(L"kernel32.dll", "Wow64DisableWow64FsRedirection");
         return disable && disable(saved);
     }
 
     void RevertFileSystemRedirection(RedirectionCookie saved) override {
-        if (auto revert = LookUp<RevertRedirection>("kernel32.dll", "Wow64RevertWow64FsRedirection")) revert(saved);
+        if (auto revert = LookUp<RevertRedirection>(L"kernel32.dll", "Wow64RevertWow64FsRedirection")) revert(saved);
     }
 
     bool OpenKey(int rootCode, const AnsiText& keyPath, std::uint32_t access, RegistryKey* key) override {
         HKEY opened = nullptr;
-        if (RegOpenKeyExA(RegistryRootKey(rootCode), keyPath.c_str(), 0, access, &opened) != ERROR_SUCCESS)
+        if (RegOpenKeyExW(RegistryRootKey(rootCode), WideOf(keyPath).c_str(), 0, access, &opened) != ERROR_SUCCESS)
             return false;
         *key = opened;
         return true;
     }
 
+    // The sizes and answers of RegQueryValueExA, whatever the system's code page.
     bool QueryValue(RegistryKey key, const AnsiText& valueName, char* data, std::uint32_t* size) override {
-        DWORD length = *size;
-        const LONG status = RegQueryValueExA(static_cast<HKEY>(key), valueName.c_str(), nullptr, nullptr,
-                                             reinterpret_cast<BYTE*>(data), &length);
-        *size = length;
-        return status == ERROR_SUCCESS;
+        ByteBuffer value;
+        if (!ReadValueAsCodePage936(static_cast<HKEY>(key), WideOf(valueName), value)) return false;
+        const bool fits = value.size() <= *size;
+        if (data && fits) std::memcpy(data, value.data(), value.size());
+        *size = std::uint32_t(value.size());
+        return !data || fits;
     }
 
     void DisableReflection(RegistryKey key) override { CallReflectionSwitch("RegDisableReflectionKey", key); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "system/shell_service_texts.h"
+#include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 
 namespace sfx {
@@ -13,6 +14,8 @@ namespace {
 
 constexpr std::size_t kPathBufferSize = 260;
 constexpr DWORD kReadyForInputPatience = 1000;
+// How long WinExec waits for a started program, which the browser start keeps.
+constexpr DWORD kBrowserReadyPatience = 30000;
 
 FolderPicker currentFolderPicker = ShowSystemFolderPicker;
 
@@ -65,22 +68,41 @@ private:
 // The unnamed value of HKEY_CLASSES_ROOT\`keyPath`; false when the key does not open.
 bool ReadClassesRootDefault(const AnsiText& keyPath, AnsiText& value) {
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, WideOf(keyPath).c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
         return false;
     UniqueRegistryKey key(opened);
-    char buffer[kPathBufferSize] = {};
+    wchar_t buffer[kPathBufferSize] = {};
     LONG size = sizeof buffer;
-    if (RegQueryValueA(key.get(), nullptr, buffer, &size) != ERROR_SUCCESS) buffer[0] = '\0';
-    buffer[kPathBufferSize - 1] = '\0';
-    value = buffer;
+    if (RegQueryValueW(key.get(), nullptr, buffer, &size) != ERROR_SUCCESS) buffer[0] = L'\0';
+    buffer[kPathBufferSize - 1] = L'\0';
+    value = Cp936Of(buffer);
     return true;
+}
+
+// Creates the process of `commandLine` (starting exactly `program` unless it
+// is empty) shown with `show`; the caller owns its handles.
+bool StartProcess(ByteView program, ByteView commandLine, WORD show, PROCESS_INFORMATION& started) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = show;
+    // CreateProcessW may write into the command line.
+    std::wstring mutableCommandLine = WideOf(commandLine);
+    const std::wstring programPath = WideOf(program);
+    return CreateProcessW(programPath.empty() ? nullptr : programPath.c_str(), mutableCommandLine.data(), nullptr,
+                          nullptr, FALSE, 0, nullptr, nullptr, &startup, &started) != FALSE;
 }
 
 int OpenWithRegisteredBrowser(ByteView address) {
     AnsiText documentClass, command;
     if (!ReadClassesRootDefault(".htm", documentClass)) return 0;
     if (!ReadClassesRootDefault(documentClass + "\\shell\\open\\command", command)) return 0;
-    return WinExec(BrowserCommandLine(command, address).c_str(), SW_SHOW) > 32 ? 1 : 0;
+    PROCESS_INFORMATION started{};
+    if (!StartProcess({}, BrowserCommandLine(command, address), SW_SHOW, started)) return 0;
+    UniqueHandle process(started.hProcess);
+    UniqueHandle thread(started.hThread);
+    WaitForInputIdle(process.get(), kBrowserReadyPatience);
+    return 1;
 }
 
 }  // namespace
@@ -90,9 +112,9 @@ AnsiText BrowseForFolder(HWND owner, ByteView title) { return currentFolderPicke
 void ReplaceFolderPicker(FolderPicker picker) { currentFolderPicker = picker ? picker : ShowSystemFolderPicker; }
 
 AnsiText ShowSystemFolderPicker(HWND owner, ByteView title) {
-    const AnsiText titleText(title);
-    char displayName[kPathBufferSize] = {};
-    BROWSEINFOA info{};
+    const std::wstring titleText = WideOf(title);
+    wchar_t displayName[MAX_PATH] = {};
+    BROWSEINFOW info{};
     info.hwndOwner = owner && IsWindow(owner) ? owner : nullptr;
     info.pszDisplayName = displayName;
     info.lpszTitle = titleText.c_str();
@@ -101,56 +123,42 @@ AnsiText ShowSystemFolderPicker(HWND owner, ByteView title) {
     UniqueItemList items;
     {
         InstallerWindowsDisabled modal;
-        items.reset(SHBrowseForFolderA(&info));
+        items.reset(SHBrowseForFolderW(&info));
     }
     if (!items) return {};
-    char path[kPathBufferSize] = {};
-    if (!SHGetPathFromIDListA(items.get(), path)) return {};
-    return AnsiText(path);
+    wchar_t path[MAX_PATH] = {};
+    if (!SHGetPathFromIDListW(items.get(), path)) return {};
+    // A name code page 936 lacks stays whole, as escapes.
+    return Cp936Of(path);
 }
 
 AnsiText GetDesktopFolder() {
-    char path[kPathBufferSize] = {};
-    if (!SHGetSpecialFolderPathA(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE)) return {};
-    return WithTrailingSeparator(path);
+    wchar_t path[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE)) return {};
+    return WithTrailingSeparator(Cp936Of(path));
 }
 
 int CreateShortcutFile(ByteView linkPath, ByteView targetPath, ByteView description) {
-    IShellLinkA* createdLink = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+    IShellLinkW* createdLink = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 reinterpret_cast<void**>(&createdLink))))
         return 0;
-    UniqueInterface<IShellLinkA> link(createdLink);
+    UniqueInterface<IShellLinkW> link(createdLink);
     IPersistFile* createdFile = nullptr;
     if (FAILED(link.get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&createdFile)))) return 0;
     UniqueInterface<IPersistFile> file(createdFile);
 
-    link.get()->SetPath(AnsiText(targetPath).c_str());
+    link.get()->SetPath(WideOf(targetPath).c_str());
     link.get()->SetShowCmd(SW_SHOW);
-    link.get()->SetDescription(AnsiText(description).c_str());
-
-    const AnsiText path = ShortcutFilePath(linkPath);
-    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    if (length <= 0) return 0;
-    std::vector<wchar_t> widePath(std::size_t(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, widePath.data(), length);
-    return SUCCEEDED(file.get()->Save(widePath.data(), TRUE)) ? 1 : 0;
+    link.get()->SetDescription(WideOf(description).c_str());
+    return SUCCEEDED(file.get()->Save(WideOf(ShortcutFilePath(linkPath)).c_str(), TRUE)) ? 1 : 0;
 }
 
 int LaunchProgram(ByteView commandLine) { return LaunchProgram({}, commandLine); }
 
 int LaunchProgram(ByteView program, ByteView commandLine) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION started{};
-    // CreateProcessA may write into the command line.
-    AnsiText mutableCommandLine(commandLine);
-    const AnsiText programPath(program);
-    if (!CreateProcessA(programPath.empty() ? nullptr : programPath.c_str(), mutableCommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &started))
-        return 0;
+    if (!StartProcess(program, commandLine, SW_SHOWNORMAL, started)) return 0;
     UniqueHandle process(started.hProcess);
     UniqueHandle thread(started.hThread);
     WaitForInputIdle(process.get(), kReadyForInputPatience);
@@ -162,8 +170,8 @@ int OpenWebPage(ByteView address) {
     // and would run a planted one: only web addresses go to it.
     const AnsiText target = WebPageAddress(address);
     if (target.empty()) return 0;
-    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr,
-                                                                 SW_SHOW));
+    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", WideOf(target).c_str(), nullptr,
+                                                                 nullptr, SW_SHOW));
     if (result > 32) return 1;
     return OpenWithRegisteredBrowser(target);
 }

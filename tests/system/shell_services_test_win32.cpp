@@ -15,6 +15,7 @@
 #include "system/process_ending_win32.h"
 #include "system/shell_services_win32.h"
 #include "test_files_win32.h"
+#include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 
 namespace sfx {
@@ -36,7 +37,7 @@ protected:
 // owner was disabled meanwhile.
 class PickerDriver {
 public:
-    PickerDriver(HWND owner, std::string chosenFolder)
+    PickerDriver(HWND owner, std::wstring chosenFolder)
         : thread_([this, owner, chosen = std::move(chosenFolder)] {
               HWND dialog = test::WaitForTopLevelWindow(
                   GetCurrentProcessId(),
@@ -51,9 +52,12 @@ public:
               // The dialog selects its root while it starts: let it finish (its
               // loop answers, its tree settles) before choosing, or the choice
               // is overwritten on a busy machine.
-              SendMessageA(dialog, WM_NULL, 0, 0);
-              Sleep(200);
-              SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
+              // Chosen twice: a late start-up selection may still replace the first.
+              for (int attempt = 0; attempt < 2; ++attempt) {
+                  SendMessageA(dialog, WM_NULL, 0, 0);
+                  Sleep(200);
+                  SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
+              }
               SendMessageA(dialog, WM_NULL, 0, 0);
               test::PressOk(dialog);
           }) {}
@@ -82,7 +86,7 @@ constexpr const char* kPickerTitle =
 TEST_F(ShellServices, CancelledPickerGivesTheEmptyTextAndEnablesTheOwnerAgain) {
     HWND owner = MakeOwnerWindow();
     ASSERT_TRUE(owner);
-    PickerDriver driver(owner, "");
+    PickerDriver driver(owner, L"");
     EXPECT_EQ(BrowseForFolder(owner, kPickerTitle), "");
     EXPECT_TRUE(driver.OwnerWasDisabled());
     EXPECT_TRUE(IsWindowEnabled(owner));
@@ -97,9 +101,23 @@ TEST_F(ShellServices, ChosenFolderGivesItsPath) {
     };
     const Case cases[] = {{scratch / "Chosen", scratch / "Chosen"}, {"C:\\", "C:\\"}};
     for (const Case& c : cases) {
-        PickerDriver driver(nullptr, c.chosen);
+        PickerDriver driver(nullptr, WideOf(c.chosen));
         EXPECT_EQ(BrowseForFolder(nullptr, kPickerTitle), c.expected) << c.chosen;
     }
+}
+
+// Hangul has no code page 936 form: the name still comes back whole.
+TEST_F(ShellServices, AFolderNameCodePage936CannotHoldComesBackWhole) {
+    ScratchFolder scratch("picker-wide");
+    const std::wstring chosen = WideOf(scratch.Path()) + L"\\\uD55C\uAE00";
+    ASSERT_TRUE(CreateDirectoryW(chosen.c_str(), nullptr));
+    {
+        PickerDriver driver(nullptr, chosen);
+        const AnsiText picked = BrowseForFolder(nullptr, kPickerTitle);
+        EXPECT_EQ(WideOf(picked), chosen);
+        EXPECT_EQ(picked.find('?'), AnsiText::npos);
+    }
+    RemoveDirectoryW(chosen.c_str());
 }
 
 AnsiText PickedByTest(HWND owner, ByteView title) { return AnsiText(title) + (owner ? "+owner" : ""); }
@@ -108,7 +126,7 @@ TEST_F(ShellServices, ThePickerCanBeReplaced) {
     ReplaceFolderPicker(PickedByTest);
     EXPECT_EQ(BrowseForFolder(nullptr, "C:\\picked"), "C:\\picked");
     ReplaceFolderPicker(nullptr);
-    PickerDriver driver(nullptr, "");
+    PickerDriver driver(nullptr, L"");
     EXPECT_EQ(BrowseForFolder(nullptr, kPickerTitle), "");
 }
 

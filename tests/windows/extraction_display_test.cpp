@@ -14,6 +14,7 @@
 #include "stub_fixture_win32.h"
 #include "test_files_win32.h"
 #include "tools/sfxpack/sfxpack.h"
+#include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 // After <windows.h>.
 #include <commctrl.h>
@@ -31,13 +32,7 @@ constexpr DWORD kResponsePatience = 200;
 constexpr DWORD kRunPatience = 120000;
 const std::string kStagedArchiveName = "Big\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip";  // Big安装包文件.zip
 
-std::string Utf8(const std::string& ansi) {
-    wchar_t wide[MAX_PATH] = {};
-    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide, MAX_PATH);
-    char utf8[MAX_PATH * 3] = {};
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr);
-    return utf8;
-}
+std::string Utf8(const std::string& cp936) { return Utf8Of(WideOf(cp936)); }
 
 // One installer for the whole suite, made once.
 class ExtractionOnDisplay : public ::testing::Test {

@@ -16,6 +16,7 @@
 #include "stub_fixture_win32.h"
 #include "test_files_win32.h"
 #include "tools/sfxpack/sfxpack.h"
+#include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 // After <windows.h>.
 #include <commctrl.h>
@@ -29,17 +30,9 @@ using test::TempFolder;
 constexpr DWORD kRunPatience = 30000;
 constexpr std::int64_t kFileTime = 1700000000;  // SOURCE_DATE_EPOCH of the packed files
 
-std::string Ansi(const std::wstring& wide) {
-    char ansi[MAX_PATH * 2] = {};
-    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
-    return ansi;
-}
+std::string Ansi(const std::wstring& wide) { return Cp936Of(wide); }
 
-std::string Utf8(const std::wstring& wide) {
-    char utf8[MAX_PATH * 3] = {};
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
-    return utf8;
-}
+std::string Utf8(const std::wstring& wide) { return Utf8Of(wide); }
 
 using test::FileExists;
 using test::ReadFileBytes;
@@ -117,8 +110,9 @@ protected:
         HWND accept = running.Control(WindowControl::AcceptButton);
         if (!accept) return outcome;
         SendMessageA(accept, BM_CLICK, 0, 0);
-        SendMessageA(running.Control(WindowControl::FolderBox), WM_SETTEXT, 0,
-                     reinterpret_cast<LPARAM>(folderText.c_str()));
+        const std::wstring folder = WideOf(folderText);
+        SendMessageW(running.Control(WindowControl::FolderBox), WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>(folder.c_str()));
         PostMessageA(accept, BM_CLICK, 0, 0);
         if (duringRun) duringRun(running);
         HWND content = running.Control(WindowControl::ContentBox);
@@ -152,36 +146,19 @@ protected:
 };
 
 std::string DesktopFolder() {
-    char desktop[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
-    return desktop;
+    wchar_t desktop[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
+    return Cp936Of(desktop);
 }
 
 struct ShortcutContents {
     std::string target, description;
 };
 
+// Code page 936 texts, whatever the system's code page.
 ShortcutContents ReadShortcut(const std::string& linkFile) {
-    ShortcutContents contents;
-    IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&link))))
-        return contents;
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-        wchar_t wide[MAX_PATH] = {};
-        MultiByteToWideChar(CP_ACP, 0, linkFile.c_str(), -1, wide, MAX_PATH);
-        if (SUCCEEDED(file->Load(wide, STGM_READ))) {
-            char text[MAX_PATH] = {};
-            link->GetPath(text, MAX_PATH, nullptr, 0);
-            contents.target = text;
-            link->GetDescription(text, MAX_PATH);
-            contents.description = text;
-        }
-        file->Release();
-    }
-    link->Release();
-    return contents;
+    const test::ShortcutContents contents = test::ReadShortcut(WideOf(linkFile));
+    return {Cp936Of(contents.target), Cp936Of(contents.description)};
 }
 
 TEST_F(InstallRun, ASuccessfulInstallationExtractsLinksStartsAndEnds) {
@@ -231,7 +208,7 @@ TEST_F(InstallRun, FolderTextWithOrWithoutTrailingSeparatorInstallsTheSame) {
 TEST_F(InstallRun, AFolderEndingInADoubleByteCharacterWithTheSeparatorByteInstallsInsideIt) {
     const std::string installer = Pack({});
     const std::string folder = target_ + "\\\x81\x5C";
-    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(WideOf(folder).c_str(), nullptr));
     const std::string lnk = DesktopFolder() + "\\Demo Link.lnk";
     DeleteFileA(lnk.c_str());
     const Outcome outcome = Install(installer, folder);
@@ -312,11 +289,11 @@ TEST_F(InstallRun, AnEmptySoftwareNameStagesTheArchiveUnderItsPlainName) {
     const std::string installer = Pack(settings);
     // A folder of that name makes the staging write fail: proof of the name.
     const std::string staged = target_ + "\\\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip";
-    ASSERT_TRUE(CreateDirectoryA(staged.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(WideOf(staged).c_str(), nullptr));
     const Outcome outcome = Install(installer, target_);
     EXPECT_EQ(outcome.log.rfind(Line(status_lines::kPreparing) + Line(status_lines::kStagingFailed), 0), 0u)
         << outcome.log;
-    RemoveDirectoryA(staged.c_str());
+    RemoveDirectoryW(WideOf(staged).c_str());
 }
 
 TEST_F(InstallRun, ListedProcessesEndButTheInstallerSurvivesBeingListed) {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "utils/wide_text.h"
+
 namespace sfx::test {
 
 ChildProcess ChildProcess::Start(const std::wstring& program, const std::wstring& arguments,
@@ -89,13 +91,15 @@ std::string WindowClassName(HWND window) {
     return std::string(name, length > 0 ? length : 0);
 }
 
-std::string WindowText(HWND window) {
-    const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
-    std::string text(std::size_t(length) + 1, '\0');
-    const LRESULT copied = SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+std::wstring WideWindowText(HWND window) {
+    const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(std::size_t(length) + 1, L'\0');
+    const LRESULT copied = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(std::size_t(copied));
     return text;
 }
+
+std::string WindowText(HWND window) { return Cp936Of(WideWindowText(window)); }
 
 MessageBoxContents WaitForMessageBox(DWORD processId, DWORD milliseconds) {
     MessageBoxContents contents;

@@ -38,7 +38,9 @@ private:
 HWND WaitForTopLevelWindow(DWORD processId, const std::function<bool(HWND)>& accept, DWORD milliseconds);
 
 std::string WindowClassName(HWND window);
-// The window's text through WM_GETTEXT (works across processes), as ANSI bytes.
+// The window's text through WM_GETTEXT (works across processes), as UTF-16.
+std::wstring WideWindowText(HWND window);
+// The same as code page 936 bytes, whatever the system's code page.
 std::string WindowText(HWND window);
 
 struct MessageBoxContents {

@@ -15,6 +15,7 @@
 #include "stub_fixture_win32.h"
 #include "test_files_win32.h"
 #include "tools/sfxpack/sfxpack.h"
+#include "utils/wide_text.h"
 
 namespace sfx {
 namespace {
@@ -26,13 +27,7 @@ using test::ScratchFolder;
 constexpr DWORD kRunPatience = 60000;
 const std::string kLinkName = "Silent Link.lnk";
 
-std::string Utf8(const std::string& ansi) {
-    wchar_t wide[4096] = {};
-    MultiByteToWideChar(936, 0, ansi.c_str(), -1, wide, 4096);
-    char utf8[4096 * 3] = {};
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr);
-    return utf8;
-}
+std::string Utf8(const std::string& cp936) { return Utf8Of(WideOf(cp936)); }
 
 std::string DesktopFolder() {
     char desktop[MAX_PATH] = {};

@@ -1,8 +1,11 @@
 #include "test_files_win32.h"
 
+#include <shlobj.h>
+
 #include <fstream>
 #include <iterator>
 
+#include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 
 namespace sfx::test {
@@ -14,45 +17,54 @@ ScratchFolder::ScratchFolder(const std::string& name) : path_("C:\\sfxkit-test-"
 
 ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
 
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA entry;
-    const HANDLE found = FindFirstFileA((path + "\\*").c_str(), &entry);
+namespace {
+
+void RemoveTreeWide(const std::wstring& path) {
+    WIN32_FIND_DATAW entry;
+    const HANDLE found = FindFirstFileW((path + L"\\*").c_str(), &entry);
     if (found != INVALID_HANDLE_VALUE) {
         UniqueFindHandle search(found);
         do {
-            const std::string name = entry.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string child = path + "\\" + name;
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring child = path + L"\\" + name;
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
+                RemoveTreeWide(child);
             else {
-                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);  // read-only files too
-                DeleteFileA(child.c_str());
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);  // read-only files too
+                DeleteFileW(child.c_str());
             }
-        } while (FindNextFileA(search.get(), &entry));
+        } while (FindNextFileW(search.get(), &entry));
     }
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryW(path.c_str());
 }
 
+}  // namespace
+
+void RemoveTree(const std::string& path) { RemoveTreeWide(WideOf(path)); }
+
 bool MakeFolders(const std::string& path) {
-    for (std::size_t separator = path.find('\\', 3); separator != std::string::npos;
-         separator = path.find('\\', separator + 1))
-        CreateDirectoryA(path.substr(0, separator).c_str(), nullptr);
-    return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    const std::wstring wide = WideOf(path);
+    for (std::size_t separator = wide.find(L'\\', 3); separator != std::wstring::npos;
+         separator = wide.find(L'\\', separator + 1))
+        CreateDirectoryW(wide.substr(0, separator).c_str(), nullptr);
+    return CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream file(path.c_str(), std::ios::binary | std::ios::trunc);
+    std::ofstream file(WideOf(path).c_str(), std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), std::streamsize(bytes.size()));
     return bool(file);
 }
 
 std::string ReadFileBytes(const std::string& path) {
-    std::ifstream file(path.c_str(), std::ios::binary);
+    std::ifstream file(WideOf(path).c_str(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::string& path) {
+    return GetFileAttributesW(WideOf(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool WaitForFile(const std::string& path, DWORD milliseconds) {
     const DWORD start = GetTickCount();
@@ -63,18 +75,38 @@ bool WaitForFile(const std::string& path, DWORD milliseconds) {
     return true;
 }
 
-std::string AnsiTestProgramFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of('\\') + 1);
+ShortcutContents ReadShortcut(const std::wstring& linkFile) {
+    ShortcutContents contents;
+    IShellLinkW* created = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&created))))
+        return contents;
+    UniqueInterface<IShellLinkW> link(created);
+    IPersistFile* file = nullptr;
+    if (FAILED(link.get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) return contents;
+    UniqueInterface<IPersistFile> persist(file);
+    if (FAILED(persist.get()->Load(linkFile.c_str(), STGM_READ))) return contents;
+    // Wine keeps the link's path text in the ANSI code page only (a name that
+    // code page lacks reads back as "?"); the item list it opens by is whole.
+    wchar_t text[MAX_PATH] = {};
+    LPITEMIDLIST items = nullptr;
+    if (SUCCEEDED(link.get()->GetIDList(&items)) && items) {
+        SHGetPathFromIDListW(items, text);
+        CoTaskMemFree(items);
+    }
+    contents.target = text;
+    link.get()->GetDescription(text, MAX_PATH);
+    contents.description = text;
+    return contents;
 }
 
-std::wstring Widened(const std::string& ansi) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
-    std::wstring wide(std::size_t(length > 0 ? length : 0), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide.data(), length);
-    return wide;
+std::string AnsiTestProgramFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return Cp936Of(folder.substr(0, folder.find_last_of(L'\\') + 1));
 }
+
+std::wstring Widened(const std::string& ansi) { return WideOf(ansi); }
 
 }  // namespace sfx::test

@@ -8,7 +8,8 @@
 namespace sfx::test {
 
 // A new empty folder under C:\ (the default folder hard-wires drive C:),
-// removed with everything in it at the end. Paths are code page 936 bytes.
+// removed with everything in it at the end. Paths are code page 936 bytes,
+// whatever the system's code page.
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& name);
@@ -33,8 +34,15 @@ bool FileExists(const std::string& path);
 // Polls until the file exists; false when it did not appear in time.
 bool WaitForFile(const std::string& path, DWORD milliseconds);
 
-// The running test program's folder with a trailing "\", as ANSI bytes.
+// What a shortcut file points at, as UTF-16 (COM initialised by the caller).
+struct ShortcutContents {
+    std::wstring target, description;
+};
+ShortcutContents ReadShortcut(const std::wstring& linkFile);
+
+// The running test program's folder with a trailing "\", as code page 936 bytes.
 std::string AnsiTestProgramFolder();
+// Code page 936 bytes as UTF-16.
 std::wstring Widened(const std::string& ansi);
 
 }  // namespace sfx::test

@@ -47,10 +47,11 @@ protected:
     }
     void TearDown() override { window.Destroy(); }
 
+    // Read as UTF-16: the same whatever the system's code page.
     std::string Text(WindowControl control) {
-        char text[4096] = {};
-        GetWindowTextA(window.Control(control), text, sizeof text);
-        return text;
+        wchar_t text[4096] = {};
+        GetWindowTextW(window.Control(control), text, 4096);
+        return Cp936Of(text);
     }
     int ProgressPosition() { return int(SendMessageA(window.Control(WindowControl::ProgressBar), PBM_GETPOS, 0, 0)); }
 

@@ -26,6 +26,7 @@
 #include "installer/install_plan.h"
 #include "installer/installer_window_win32.h"
 #include "installer/window_layout.h"
+#include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 
 namespace sfx {
@@ -47,23 +48,16 @@ HWND ControlOf(HWND window, WindowControl control) {
     return GetDlgItem(GetDlgItem(window, int(WindowControl::FolderPanel)), int(control));
 }
 
+// Code page 936, as the installer's own texts are.
 std::string TextOf(HWND control) {
-    char text[8192] = {};
+    wchar_t text[8192] = {};
     DWORD_PTR copied = 0;
-    SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 2000, &copied);
-    return text;
+    SendMessageTimeoutW(control, WM_GETTEXT, 8192, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 2000, &copied);
+    return sfx::Cp936Of(text);
 }
 
-// The terminal reading stderr expects UTF-8, the window texts are ANSI.
-std::string Utf8(const std::string& ansi) {
-    const int wideLength = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
-    std::wstring wide(wideLength, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide.data(), wideLength);
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    std::string utf8(length, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr, nullptr);
-    return utf8;
-}
+// The terminal reading stderr expects UTF-8.
+std::string Utf8(const std::string& ansi) { return sfx::Utf8Of(sfx::WideOf(ansi)); }
 
 int Fail(const std::string& what) {
     std::fprintf(stderr, "sfx-demo-driver: %s\n", Utf8(what).c_str());

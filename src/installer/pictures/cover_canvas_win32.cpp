@@ -1,6 +1,6 @@
 #include "installer/pictures/cover_canvas_win32.h"
 
-#include <cstring>
+#include <cwchar>
 
 #include "installer/pictures/decode_picture.h"
 #include "installer/pictures/icon_directory.h"
@@ -36,12 +36,13 @@ private:
 
 // Other windows keep their own data where a canvas keeps its state.
 bool IsCoverCanvas(HWND window) {
-    char className[sizeof kCoverCanvasClass + 1] = {};
-    return GetClassNameA(window, className, sizeof className) > 0 && std::strcmp(className, kCoverCanvasClass) == 0;
+    wchar_t className[sizeof kCoverCanvasClass + 1] = {};
+    return GetClassNameW(window, className, int(sizeof kCoverCanvasClass + 1)) > 0 &&
+           std::wcscmp(className, kCoverCanvasClassWide.text) == 0;
 }
 
 CoverCanvasState* StateOf(HWND canvas) {
-    return reinterpret_cast<CoverCanvasState*>(GetWindowLongPtrA(canvas, GWLP_USERDATA));
+    return reinterpret_cast<CoverCanvasState*>(GetWindowLongPtrW(canvas, GWLP_USERDATA));
 }
 
 std::uint32_t ButtonFaceColour() {
@@ -102,11 +103,11 @@ LRESULT CALLBACK CoverCanvasProcedure(HWND canvas, UINT message, WPARAM wParam, 
     switch (message) {
         case WM_NCCREATE:
             // Plain new: the nothrow form would bring the C++ exception runtime into the stub.
-            SetWindowLongPtrA(canvas, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new CoverCanvasState));
+            SetWindowLongPtrW(canvas, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new CoverCanvasState));
             break;
         case WM_NCDESTROY:
             delete StateOf(canvas);
-            SetWindowLongPtrA(canvas, GWLP_USERDATA, 0);
+            SetWindowLongPtrW(canvas, GWLP_USERDATA, 0);
             break;
         case WM_ERASEBKGND:
             return 1;  // WM_PAINT fills the whole client area itself
@@ -119,25 +120,25 @@ LRESULT CALLBACK CoverCanvasProcedure(HWND canvas, UINT message, WPARAM wParam, 
             PaintCoverCanvas(canvas, reinterpret_cast<HDC>(wParam));
             return 0;
         case WM_LBUTTONUP:
-            SendMessageA(GetParent(canvas), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(canvas), STN_CLICKED),
+            SendMessageW(GetParent(canvas), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(canvas), STN_CLICKED),
                          reinterpret_cast<LPARAM>(canvas));
             return 0;
         default: break;
     }
-    return DefWindowProcA(canvas, message, wParam, lParam);
+    return DefWindowProcW(canvas, message, wParam, lParam);
 }
 
 }  // namespace
 
 bool RegisterCoverCanvasClass(HINSTANCE instance) {
-    WNDCLASSEXA windowClass{};
+    WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = CoverCanvasProcedure;
     windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursor(nullptr, IDC_HAND);
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));  // IDC_HAND
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kCoverCanvasClass;
-    return RegisterClassExA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    windowClass.lpszClassName = kCoverCanvasClassWide.text;
+    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 void SetCoverPictureBytes(HWND canvas, ByteView bytes) {

@@ -6,10 +6,12 @@
 #include <windows.h>
 
 #include "utils/bytes.h"
+#include "utils/wide_text.h"
 
 namespace sfx {
 
 inline constexpr char kCoverCanvasClass[] = "SfxkitCoverCanvas";
+constexpr WideAscii kCoverCanvasClassWide{kCoverCanvasClass};
 
 // Registers kCoverCanvasClass; true also when it already is registered.
 bool RegisterCoverCanvasClass(HINSTANCE instance);

@@ -15,7 +15,7 @@ UniqueIcon ownedSmallIcon;
 
 void GiveIcon(HWND window, WPARAM kind, UniqueIcon icon, UniqueIcon& owner) {
     if (!icon) return;
-    SendMessageA(window, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon.get()));
+    SendMessageW(window, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon.get()));
     owner = std::move(icon);
 }
 
