@@ -73,6 +73,7 @@ bool ReadEntry(unzFile zip, ByteView archive, ZipEntry& entry, unz_file_info64& 
         return false;
     entry.storedName = name.substr(0, info.size_filename);
     entry.centralExtra = extra.substr(0, info.size_file_extra);
+    FillZip64Sizes(entry.centralExtra, info.uncompressed_size, info.compressed_size);
     entry.size = info.uncompressed_size;
     entry.compressedSize = info.compressed_size;
     entry.crc = std::uint32_t(info.crc);

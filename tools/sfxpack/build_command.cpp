@@ -13,6 +13,7 @@
 #include "package/package_writer.h"
 #include "platform.h"
 #include "text_input.h"
+#include "zip64_end_records.h"
 #include "zip_normaliser.h"
 
 namespace sfx::packer {
@@ -68,16 +69,18 @@ std::string TooLargeArchive() {
            " while it was being made; an installer must stay below 4 GiB";
 }
 
-// Has `write` make an archive through minizip file functions over a scratch
-// file beside the output, then maps what it wrote.
-bool WriteArchiveFile(const std::string& output, ArchiveFile& file,
-                      const std::function<bool(zlib_filefunc64_def, std::string&)>& write, std::string& error) {
+// Has `write` make an archive (and count its entries) through minizip file
+// functions over a scratch file beside the output, then maps what it wrote.
+using ArchiveMaker = std::function<bool(zlib_filefunc64_def, std::size_t& entryCount, std::string& error)>;
+bool WriteArchiveFile(const std::string& output, ArchiveFile& file, const ArchiveMaker& write, std::string& error) {
     if (!file.scratch.Create(output, error)) return false;
     std::string problem;
     bool ok;
     {
         FileOutput out(file.scratch, kLargestInstallerSize);
-        ok = write(out.MinizipFunctions(), problem) && out.Flush();
+        std::size_t entryCount = 0;
+        ok = write(out.MinizipFunctions(), entryCount, problem) && CompleteZip64EndRecords(out, entryCount) &&
+             out.Flush();
         if (out.TooLarge()) problem = TooLargeArchive();
         else if (out.Failed()) problem = "cannot write the archive beside " + output + ": " + out.Error();
     }
@@ -93,8 +96,8 @@ bool WriteArchiveFile(const std::string& output, ArchiveFile& file,
 }
 
 // The --zip archive as the installer will get it: as it is when it can take
-// it so (or when --strict-zip asks), else rewritten.
-bool PrepareZipArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary& summary,
+// it so (or when --strict-zip asks; `asGiven` then), else rewritten.
+bool PrepareZipArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary& summary, bool& asGiven,
                        std::string& problem) {
     ArchiveFile input;
     if (!input.Map(request.zipPath, problem)) return false;
@@ -106,16 +109,20 @@ bool PrepareZipArchive(const BuildRequest& request, ArchiveFile& archive, BuildS
         summary.warnings.push_back(prefix + "entry names look like UTF-8 (e.g. '" + name +
                                    "') without saying so; the installer reads them as code page 936 and would "
                                    "show them garbled");
-    if (request.strictZip || !NeedsNormalising(input.Bytes(), listing)) {
-        problem = FindInstallProblem(input.Bytes(), listing.entries);
+    const std::string asItIs = FindInstallProblem(input.Bytes(), listing.entries);
+    if (request.strictZip || !NeedsNormalising(listing, asItIs)) {
+        problem = asItIs;
         summary.entryCount = listing.entries.size();
         archive.mapped = std::move(input.mapped);
+        asGiven = true;
         return problem.empty();
     }
     if (!(problem = FindUnfixableProblem(listing.entries)).empty()) return false;
     NormaliseReport report;
-    const auto rewrite = [&](zlib_filefunc64_def output, std::string& error) {
-        return NormaliseZip(input.Bytes(), listing, output, report, error);
+    const auto rewrite = [&](zlib_filefunc64_def output, std::size_t& entryCount, std::string& error) {
+        const bool done = NormaliseZip(input.Bytes(), listing, output, report, error);
+        entryCount = report.entryCount;
+        return done;
     };
     if (!WriteArchiveFile(request.output, archive, rewrite, problem)) return false;
     summary.notes.push_back(prefix + report.Describe());
@@ -126,16 +133,18 @@ bool LoadArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary
     const bool fromFolder = request.zipPath.empty();
     const std::string prefix = fromFolder ? "--files: " : "--zip: " + request.zipPath + ": ";
     if (fromFolder) {
-        const auto pack = [&](zlib_filefunc64_def output, std::string& problem) {
-            return MakeFolderArchive(request.filesFolder, request.fixedTime, output, summary.entryCount, problem);
+        const auto pack = [&](zlib_filefunc64_def output, std::size_t& entryCount, std::string& problem) {
+            return MakeFolderArchive(request.filesFolder, request.fixedTime, output, entryCount, problem);
         };
         if (!WriteArchiveFile(request.output, archive, pack, error)) {
             error = "--files: " + error;
             return false;
         }
-    } else if (!PrepareZipArchive(request, archive, summary, error)) {
+    } else if (bool asGiven = false; !PrepareZipArchive(request, archive, summary, asGiven, error)) {
         error = prefix + error;
         return false;
+    } else if (asGiven) {
+        return true;  // checked as it is already
     }
     // A made or rewritten archive passes too; checking it anyway guards this program.
     std::vector<ZipEntry> entries;

@@ -49,6 +49,19 @@ bool FileOutput::Write(ByteView bytes) {
         tooLarge_ = true;
         return Fail("the file would pass " + std::to_string(largestSize_) + " bytes");
     }
+    if (position_ == size_) {
+        tail_.append(bytes.substr(bytes.size() > kTailSize ? bytes.size() - kTailSize : 0));
+        if (tail_.size() > kTailSize) tail_.erase(0, tail_.size() - kTailSize);
+    } else if (position_ + bytes.size() > size_ - tail_.size()) {
+        tail_.clear();
+    }
+    // minizip goes back to complete the local header just written: mostly
+    // still in the buffer.
+    if (position_ >= bufferStart_ && position_ + bytes.size() <= bufferStart_ + buffer_.size()) {
+        std::copy(bytes.begin(), bytes.end(), buffer_.begin() + std::ptrdiff_t(position_ - bufferStart_));
+        position_ += bytes.size();
+        return true;
+    }
     if (position_ != bufferStart_ + buffer_.size() && !Flush()) return false;
     if (buffer_.empty()) bufferStart_ = position_;
     if (buffer_.size() + bytes.size() > kBufferSize && !Flush()) return false;

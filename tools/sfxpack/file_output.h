@@ -31,6 +31,10 @@ public:
     // A write would have taken the file past its largest size.
     bool TooLarge() const { return tooLarge_; }
     const std::string& Error() const { return error_; }
+    // The last bytes of the file (up to kTailSize), as far as they were
+    // written in order; empty when a write went back into them.
+    static constexpr std::size_t kTailSize = 128;
+    ByteView Tail() const { return tail_; }
 
     // Functions for zipOpen2_64; the path it is given is ignored.
     zlib_filefunc64_def MinizipFunctions();
@@ -47,6 +51,7 @@ private:
     bool failed_ = false;
     bool tooLarge_ = false;
     std::string error_;
+    std::string tail_;
 };
 
 }  // namespace sfx::packer

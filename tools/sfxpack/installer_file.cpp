@@ -77,8 +77,10 @@ InstallerLayout PlanInstaller(ByteView stub, const PackageViews& values) {
 std::string SizeText(std::uint64_t bytes) {
     std::string digits = std::to_string(bytes);
     for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    // Hundredths cut, not rounded: just below 4 GiB must not read 4.00.
     char gib[32];
-    std::snprintf(gib, sizeof gib, "%.2f", double(bytes / (kGiB / 100)) / 100.0);  // cut, not rounded
+    std::snprintf(gib, sizeof gib, "%llu.%02llu", static_cast<unsigned long long>(bytes / kGiB),
+                  static_cast<unsigned long long>(bytes % kGiB * 100 / kGiB));
     return digits + " bytes (" + gib + " GiB)";
 }
 

@@ -116,11 +116,11 @@ std::string NormaliseReport::Describe() const {
     return line;
 }
 
-bool NeedsNormalising(ByteView archive, const ZipListing& listing) {
+bool NeedsNormalising(const ZipListing& listing, const std::string& installProblem) {
     if (listing.commentLength > 0 || listing.leadingBytes > 0) return true;
     for (const ZipEntry& entry : listing.entries)
         if (entry.nameSource != EntryNameSource::Stored) return true;
-    return !FindInstallProblem(archive, listing.entries).empty();
+    return !installProblem.empty();
 }
 
 bool NormaliseZip(ByteView archive, const ZipListing& listing, zlib_filefunc64_def output, NormaliseReport& report,

@@ -27,8 +27,9 @@ struct NormaliseReport {
     std::string Describe() const;
 };
 
-// Whether the installer needs `listing`'s archive rewritten (see above).
-bool NeedsNormalising(ByteView archive, const ZipListing& listing);
+// Whether the installer needs `listing`'s archive rewritten (see above);
+// `installProblem` is what FindInstallProblem says of it as it is.
+bool NeedsNormalising(const ZipListing& listing, const std::string& installProblem);
 
 // Rewrites the archive into the file that `output` (minizip file functions)
 // writes, with ZIP64 records only where it needs them; FindUnfixableProblem
