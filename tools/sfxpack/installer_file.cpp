@@ -18,20 +18,6 @@ std::uint64_t FieldSize(ByteView name, std::uint64_t valueSize) {
     return OpeningTag(name).size() + valueSize + ClosingTag(name).size();
 }
 
-std::string LastCharacters(const std::string& text, std::size_t count) { return text.substr(text.size() - count); }
-
-// The check text from the MD5 text of InstallData: the same chain as
-// ComputeIntegrityText, which wants InstallData whole.
-std::string CheckTextOfDigest(const std::string& m1, ByteView salt) {
-    const std::string b = LastCharacters(m1, 6);
-    std::string chain = std::string(salt) + m1 + b;
-    const std::string m2 = Md5Text(chain);
-    const std::string d = b + LastCharacters(m2, 10);
-    chain += m2 + m2;
-    const std::string m3 = Md5Text(chain);
-    return d + m3 + LastCharacters(m3, 6);
-}
-
 class PackageWriter {
 public:
     explicit PackageWriter(FileOutput& output) : output_(output) {}
@@ -97,7 +83,7 @@ bool InstallerFile::Write(const std::string& output, ByteView stub, const Packag
               writer.Put(OpeningTag(tag_names::kInstallData));
     writer.StartHashing();
     for (const PackageFieldInfo& info : kPackageFields) ok = ok && writer.PutField(info.tagName, values[info.field]);
-    const std::string checkText = CheckTextOfDigest(writer.FinishHashing(), salt);
+    const std::string checkText = IntegrityTextOfDigest(writer.FinishHashing(), salt);
     std::string trailer;
     for (std::uint64_t length = layout.packageSize, i = 0; i < 8; ++i, length >>= 8) trailer += char(length & 0xFF);
     trailer += kTrailerMagic;
