@@ -31,8 +31,8 @@ public:
     // A write would have taken the file past its largest size.
     bool TooLarge() const { return tooLarge_; }
     const std::string& Error() const { return error_; }
-    // The last bytes of the file (up to kTailSize), as far as they were
-    // written in order; empty when a write went back into them.
+    // The last bytes of the file, up to kTailSize of them, written at its end
+    // since the last write that went back among them.
     static constexpr std::size_t kTailSize = 128;
     ByteView Tail() const { return tail_; }
 
