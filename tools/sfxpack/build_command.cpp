@@ -95,12 +95,10 @@ bool WriteArchiveFile(const std::string& output, ArchiveFile& file, const Archiv
     return file.Map(file.scratch.Path(), error);
 }
 
-// The --zip archive as the installer will get it: as it is when it can take
-// it so (or when --strict-zip asks; `asGiven` then), else rewritten.
-bool PrepareZipArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary& summary, bool& asGiven,
-                       std::string& problem) {
-    ArchiveFile input;
-    if (!input.Map(request.zipPath, problem)) return false;
+// The mapped --zip archive as the installer will get it: as it is when it can
+// take it so (or when --strict-zip asks; `asGiven` then), else rewritten.
+bool PrepareZipArchive(const BuildRequest& request, ArchiveFile& input, ArchiveFile& archive, BuildSummary& summary,
+                       bool& asGiven, std::string& problem) {
     ZipListing listing;
     if (!ListZipEntries(input.Bytes(), listing, problem)) return false;
     const std::string prefix = "--zip: " + request.zipPath + ": ";
@@ -140,7 +138,10 @@ bool LoadArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary
             error = "--files: " + error;
             return false;
         }
-    } else if (bool asGiven = false; !PrepareZipArchive(request, archive, summary, asGiven, error)) {
+    } else if (ArchiveFile input; !input.Map(request.zipPath, error)) {
+        error = "--zip: " + error;
+        return false;
+    } else if (bool asGiven = false; !PrepareZipArchive(request, input, archive, summary, asGiven, error)) {
         error = prefix + error;
         return false;
     } else if (asGiven) {
