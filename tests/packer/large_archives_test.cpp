@@ -1,12 +1,11 @@
 // Archives past the limits of the original ZIP format (more than 65,535
 // entries, sizes and offsets beyond 32 bits) and the 4 GiB an installer must
 // stay below. The large files are sparse, so nothing that large is written.
-// Needs zip, python3 and truncate (scripts/setup installs them).
+// Needs zip, python3, truncate and diff (scripts/setup installs them).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 
 #include "package/package_reader.h"
 #include "packer_test_support.h"
@@ -17,20 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFolders = 70, kFilesPerFolder = 1000;  // 70,070 entries with the folders
 constexpr std::uint64_t kFourGiB = 1ull << 32;
 
-// Relative path to the file's bytes, or "<folder>".
-using Tree = std::map<std::string, std::string>;
-
-Tree Snapshot(const fs::path& root) {
-    Tree tree;
-    for (const auto& item : fs::recursive_directory_iterator(root)) {
-        const std::string relative = fs::relative(item.path(), root).generic_u8string();
-        tree[relative] = item.is_directory() ? "<folder>" : ReadFile(item.path().u8string());
-    }
-    return tree;
-}
+// 70 folders of 1,000 files: 70,070 entries.
+constexpr const char* kSeventyThousandFiles = R"(python3 -c '
+import os
+for folder in range(70):
+    os.makedirs("src/d%d" % folder)
+    for file in range(1000):
+        with open("src/d%d/f%d" % (folder, file), "w") as out: out.write(str(folder * file))')";
 
 // Runs a shell command in `folder`; its exit status.
 int Shell(const std::string& folder, const std::string& command) {
@@ -52,13 +46,7 @@ std::vector<std::string> LeftOver(const std::string& folder) {
 TEST(ManyEntries, SeventyThousandFilesPackWithZip64RecordsAndInstallWhole) {
     TempFolder temp;
     WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
-    for (int folder = 0; folder < kFolders; ++folder) {
-        const std::string name = "src/d" + std::to_string(folder);
-        fs::create_directories(FsPath(temp.Path(name)));
-        for (int file = 0; file < kFilesPerFolder; ++file)
-            WriteFile(temp.Path(name + "/f" + std::to_string(file)), std::to_string(folder * file));
-    }
-    const Tree source = Snapshot(FsPath(temp.Path("src")));
+    ASSERT_EQ(Shell(temp.Path(), kSeventyThousandFiles), 0);
     ASSERT_EQ(Shell(temp.Path("src"), "zip -qr ../info-zip.zip ."), 0);
 
     const struct {
@@ -78,11 +66,12 @@ TEST(ManyEntries, SeventyThousandFilesPackWithZip64RecordsAndInstallWhole) {
         const ByteBuffer package = PackageOf(temp.Path("setup.exe"));
         EXPECT_NE(ArchiveOf(package).find(ByteView("PK\x06\x06", 4)), ByteView::npos) << "a ZIP64 end record";
 
-        fs::remove_all(FsPath(temp.Path("installed")));
+        ASSERT_EQ(Shell(temp.Path(), "rm -rf installed"), 0);
         const CliRun installed = RunCli({"extract", temp.Path("setup.exe"), temp.Path("installed")});
         ASSERT_EQ(installed.status, 0) << installed.err;
-        EXPECT_TRUE(Snapshot(FsPath(temp.Path("installed"))) == source);
+        EXPECT_EQ(Shell(temp.Path(), "diff -r src installed"), 0) << "the installed tree is the source tree";
     }
+    ASSERT_EQ(Shell(temp.Path(), "rm -rf src installed"), 0);  // quicker than one by one
 }
 
 // minizip counts 65,535 entries with the value that otherwise says "see the
@@ -157,9 +146,18 @@ TEST(FourGiB, AnArchiveBehindFourGiBOfOtherBytesIsCutOut) {
     EXPECT_LT(fs::file_size(FsPath(temp.Path("setup.exe"))), 64u * 1024);
     const CliRun installed = RunCli({"extract", temp.Path("setup.exe"), temp.Path("installed")});
     ASSERT_EQ(installed.status, 0) << installed.err;
-    EXPECT_TRUE(Snapshot(FsPath(temp.Path("installed"))) == Snapshot(FsPath(temp.Path("src"))));
+    EXPECT_EQ(Shell(temp.Path(), "diff -r src installed"), 0) << "the installed tree is the source tree";
     EXPECT_EQ(LeftOver(temp.Path()), std::vector<std::string>());
 }
 
 }  // namespace
 }  // namespace sfx::packer::testing
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// Hundreds of thousands of allocations of zlib's and minizip's per entry:
+// without the quarantine freed memory is used again at once, which halves this
+// program's time. The same code runs under the full checks in the other tests.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"; }
+#endif
+#endif
