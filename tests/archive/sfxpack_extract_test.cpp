@@ -54,6 +54,9 @@ TEST_F(SfxpackExtract, PlainArchive) {
 // Info-ZIP's -fz writes ZIP64 records for every entry: sizes escaped as
 // 0xFFFFFFFF in the directory, the real ones in each entry's ZIP64 block.
 TEST_F(SfxpackExtract, ArchiveWithZip64RecordsGivesItsFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Info-ZIP zip runs on the Linux side only (tests/windows installs such an archive)";
+#endif
     const std::filesystem::path folder = scratch.Native() / "tree";
     std::filesystem::create_directories(folder / "docs");
     test::WriteFileBytes(folder / "docs" / "readme.txt", "read me");

@@ -135,7 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ProducerCase{"info_zip", "zip -qr ARCHIVE .", ""},
         ProducerCase{"info_zip_without_folder_entries", "zip -qrD ARCHIVE .", ""},
+        ProducerCase{"info_zip_zip64", "zip -qr -fz ARCHIVE .", ""},
+        ProducerCase{"info_zip_zip64_without_folder_entries", "zip -qrD -fz ARCHIVE .", ""},
         ProducerCase{"seven_zip_utf8_names", "7z a -tzip -mcu=on ARCHIVE .", ""},
+        // What 7-Zip reads from standard input gets ZIP64 fields: its size is not known ahead.
+        ProducerCase{"seven_zip_zip64_from_standard_input",
+                     "7z a -tzip ARCHIVE . && 7z a -tzip -sistandard-input.txt ARCHIVE < top.txt", ""},
         ProducerCase{"bsdtar_dot_names", "bsdtar --format zip -cf ARCHIVE .", ""},
         ProducerCase{"python_files_only", kPythonFilesOnlyScript, ""},
         ProducerCase{"unicode_path_field", kUnicodePathScript, ""},

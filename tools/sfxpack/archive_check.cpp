@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::uint32_t kDosFolderBit = 0x10;
 constexpr std::uint32_t kUnixFolderBit = 0x40000000;  // 040000 in the high half
-constexpr std::uint64_t kLargestSize = 0x7FFFFFFF;     // the installer keeps sizes in int32
 constexpr std::uint64_t kLocalHeaderSize = 30;         // before the name and extra field
 constexpr std::uint32_t kHostUnix = 3;                 // in the high byte of "version made by"
 
@@ -53,8 +52,6 @@ std::string EntryProblem(const ZipEntry& entry) {
         return prefix + "uses compression method " + std::to_string(entry.method) + MethodName(entry.method) +
                "; the installer reads only stored and deflated entries";
     if (!entry.localHeaderMatches) return prefix + "has a local header that does not match the central directory";
-    if (entry.size > kLargestSize || entry.compressedSize > kLargestSize)
-        return prefix + "is 2 GiB or larger, more than the installer can handle";
     AnsiText path;
     const EntryNameVerdict verdict = JudgeEntryName(entry.name, path);
     const bool folder = IsFolderLike(entry);
@@ -76,6 +73,7 @@ bool ReadEntry(unzFile zip, ByteView archive, ZipEntry& entry, unz_file_info64& 
         return false;
     entry.storedName = name.substr(0, info.size_filename);
     entry.centralExtra = extra.substr(0, info.size_file_extra);
+    FillZip64Sizes(entry.centralExtra, info.uncompressed_size, info.compressed_size);
     entry.size = info.uncompressed_size;
     entry.compressedSize = info.compressed_size;
     entry.crc = std::uint32_t(info.crc);
@@ -172,7 +170,7 @@ bool ListZipEntries(ByteView archive, ZipListing& listing, std::string& error) {
         return false;
     }
     listing = ZipListing();
-    unz_global_info64 global;
+    unz_global_info64 global{};
     if (unzGetGlobalInfo64(zip, &global) == UNZ_OK) listing.commentLength = std::uint32_t(global.size_comment);
     unz_file_info64 last;
     int status = unzGoToFirstFile(zip);
@@ -183,7 +181,9 @@ bool ListZipEntries(ByteView archive, ZipListing& listing, std::string& error) {
             break;
         }
         listing.entries.push_back(std::move(entry));
-        status = unzGoToNextFile(zip);
+        // minizip would step on past exactly 65,535 entries (its count for
+        // "see the ZIP64 record") into the end record: stop at the count.
+        status = listing.entries.size() == global.number_entry ? UNZ_END_OF_LIST_OF_FILE : unzGoToNextFile(zip);
     }
     const bool goesOn = status == UNZ_END_OF_LIST_OF_FILE && !listing.entries.empty() &&
                         ZipDirectoryGoesOnAfter(zip, last);

@@ -1,13 +1,19 @@
 #include "build_command.h"
 
+#include <functional>
+#include <memory>
+
 #include "archive_check.h"
+#include "file_output.h"
 #include "folder_archive.h"
+#include "installer_file.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
 #include "package/package_writer.h"
 #include "platform.h"
 #include "text_input.h"
+#include "zip64_end_records.h"
 #include "zip_normaliser.h"
 
 namespace sfx::packer {
@@ -44,51 +50,108 @@ bool LoadValue(const FieldOption& option, const std::string& argument, ByteBuffe
     return false;
 }
 
-// The --zip archive as the installer will get it: as it is when it can take
-// it so (or when --strict-zip asks), else rewritten.
-bool PrepareZipArchive(const BuildRequest& request, ByteBuffer& archive, BuildSummary& summary,
-                       std::string& problem) {
+// The archive the installer gets, as a view of a file: the --zip input
+// mapped, or the archive made or rewritten into a scratch file beside the
+// output.
+struct ArchiveFile {
+    ScratchFile scratch;
+    std::unique_ptr<MappedFile> mapped;  // goes before the scratch file
+
+    ByteView Bytes() const { return mapped ? mapped->Bytes() : ByteView(); }
+    bool Map(const std::string& path, std::string& error) {
+        mapped = std::make_unique<MappedFile>();
+        return mapped->Open(path, error);
+    }
+};
+
+std::string TooLargeArchive() {
+    return "the archive grew past " + SizeText(kLargestInstallerSize) +
+           " while it was being made; an installer must stay below 4 GiB";
+}
+
+// Has `write` make an archive (and count its entries) through minizip file
+// functions over a scratch file beside the output, then maps what it wrote.
+using ArchiveMaker = std::function<bool(zlib_filefunc64_def, std::size_t& entryCount, std::string& error)>;
+bool WriteArchiveFile(const std::string& output, ArchiveFile& file, const ArchiveMaker& write, std::string& error) {
+    if (!file.scratch.Create(output, error)) return false;
+    std::string problem;
+    bool ok;
+    {
+        FileOutput out(file.scratch, kLargestInstallerSize);
+        std::size_t entryCount = 0;
+        ok = write(out.MinizipFunctions(), entryCount, problem) && CompleteZip64EndRecords(out, entryCount) &&
+             out.Flush();
+        if (out.TooLarge()) problem = TooLargeArchive();
+        else if (out.Failed()) problem = "cannot write the archive beside " + output + ": " + out.Error();
+    }
+    if (ok && !file.scratch.Close(false, problem)) {
+        problem = "cannot write the archive beside " + output + ": " + problem;
+        ok = false;
+    }
+    if (!ok) {
+        error = problem;
+        return false;
+    }
+    return file.Map(file.scratch.Path(), error);
+}
+
+// The mapped --zip archive as the installer will get it: as it is when it can
+// take it so (or when --strict-zip asks; `asGiven` then), else rewritten.
+bool PrepareZipArchive(const BuildRequest& request, ArchiveFile& input, ArchiveFile& archive, BuildSummary& summary,
+                       bool& asGiven, std::string& problem) {
     ZipListing listing;
-    if (!ListZipEntries(archive, listing, problem)) return false;
+    if (!ListZipEntries(input.Bytes(), listing, problem)) return false;
     const std::string prefix = "--zip: " + request.zipPath + ": ";
     if (!request.strictZip) ReadUnmarkedNamesAsUtf8(listing);
     if (const AnsiText name = FindUtf8LookingName(listing.entries); !name.empty())
         summary.warnings.push_back(prefix + "entry names look like UTF-8 (e.g. '" + name +
                                    "') without saying so; the installer reads them as code page 936 and would "
                                    "show them garbled");
-    if (request.strictZip || !NeedsNormalising(archive, listing)) {
-        problem = FindInstallProblem(archive, listing.entries);
+    const std::string asItIs = FindInstallProblem(input.Bytes(), listing.entries);
+    if (request.strictZip || !NeedsNormalising(listing, asItIs)) {
+        problem = asItIs;
         summary.entryCount = listing.entries.size();
+        archive.mapped = std::move(input.mapped);
+        asGiven = true;
         return problem.empty();
     }
     if (!(problem = FindUnfixableProblem(listing.entries)).empty()) return false;
-    ByteBuffer rewritten;
     NormaliseReport report;
-    if (!NormaliseZip(archive, listing, rewritten, report, problem)) return false;
-    archive = std::move(rewritten);
+    const auto rewrite = [&](zlib_filefunc64_def output, std::size_t& entryCount, std::string& error) {
+        const bool done = NormaliseZip(input.Bytes(), listing, output, report, error);
+        entryCount = report.entryCount;
+        return done;
+    };
+    if (!WriteArchiveFile(request.output, archive, rewrite, problem)) return false;
     summary.notes.push_back(prefix + report.Describe());
     return true;
 }
 
-bool LoadArchive(const BuildRequest& request, ByteBuffer& archive, BuildSummary& summary, std::string& error) {
+bool LoadArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary& summary, std::string& error) {
     const bool fromFolder = request.zipPath.empty();
     const std::string prefix = fromFolder ? "--files: " : "--zip: " + request.zipPath + ": ";
     if (fromFolder) {
-        if (!MakeFolderArchive(request.filesFolder, request.fixedTime, archive, summary.entryCount, error)) {
+        const auto pack = [&](zlib_filefunc64_def output, std::size_t& entryCount, std::string& problem) {
+            return MakeFolderArchive(request.filesFolder, request.fixedTime, output, entryCount, problem);
+        };
+        if (!WriteArchiveFile(request.output, archive, pack, error)) {
             error = "--files: " + error;
             return false;
         }
-    } else if (!ReadWholeFile(request.zipPath, archive, error)) {
+    } else if (ArchiveFile input; !input.Map(request.zipPath, error)) {
         error = "--zip: " + error;
         return false;
-    } else if (!PrepareZipArchive(request, archive, summary, error)) {
+    } else if (bool asGiven = false; !PrepareZipArchive(request, input, archive, summary, asGiven, error)) {
         error = prefix + error;
         return false;
+    } else if (asGiven) {
+        return true;  // checked as it is already
     }
     // A made or rewritten archive passes too; checking it anyway guards this program.
     std::vector<ZipEntry> entries;
     std::string problem;
-    if (!ListZipEntries(archive, entries, problem) || !(problem = FindInstallProblem(archive, entries)).empty()) {
+    if (!ListZipEntries(archive.Bytes(), entries, problem) ||
+        !(problem = FindInstallProblem(archive.Bytes(), entries)).empty()) {
         error = prefix + problem;
         return false;
     }
@@ -114,14 +177,25 @@ std::optional<std::string> FindTagBytes(ByteView value) {
     return std::nullopt;
 }
 
-bool CheckPackage(ByteView package, const PackageValues& values, const BuildRequest& request, std::string& error) {
-    if (std::optional<PackageField> field = FindFieldThatDoesNotReadBack(package, values)) {
-        error = OptionOf(*field, request) +
-                ": the value would not read back from the package (it holds a NUL byte or a package tag's bytes)";
+// The written installer, read back: the package where it was planned, every
+// field as given, InstallData as long as planned, and a check text that the
+// installer's own code verifies.
+bool CheckInstaller(ByteView installer, const InstallerLayout& layout, const PackageViews& values,
+                    const BuildRequest& request, std::string& error) {
+    const ByteView package = LocateInstallPackage(installer);
+    if (package.size() != layout.packageSize || installer.size() != layout.installerSize) {
+        error = "the installer does not read back as it was written";
         return false;
     }
     const ByteView installData = ReadInstallData(package);
-    if (installData != BuildInstallData(values)) {
+    for (const PackageFieldInfo& info : kPackageFields) {
+        if (ReadInnerField(installData, info.field) != values[info.field]) {
+            error = OptionOf(info.field, request) +
+                    ": the value would not read back from the package (it holds a NUL byte or a package tag's bytes)";
+            return false;
+        }
+    }
+    if (installData.size() != layout.installDataSize) {
         error = "the package does not read back as it was written";
         return false;
     }
@@ -143,27 +217,39 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
     PackageValues values;
     for (const auto& [option, argument] : request.fields)
         if (!LoadValue(*option, argument, values[option->field], error)) return false;
-    if (!LoadArchive(request, values[PackageField::ArchiveBytes], summary, error)) return false;
+    ArchiveFile archive;
+    if (!LoadArchive(request, archive, summary, error)) return false;
+    PackageViews views;
+    for (const PackageFieldInfo& info : kPackageFields) views[info.field] = values[info.field];
+    views[PackageField::ArchiveBytes] = archive.Bytes();
+
+    const InstallerLayout layout = PlanInstaller(stub, views);
+    if (layout.installerSize > kLargestInstallerSize) {
+        error = "the installer would be " + SizeText(layout.installerSize) +
+                ", but Windows does not start an executable of 4 GiB or more (at most " +
+                SizeText(kLargestInstallerSize) + ")";
+        return false;
+    }
     for (const PackageFieldInfo& info : kPackageFields) {
-        if (std::optional<std::string> tag = FindTagBytes(values[info.field])) {
+        if (std::optional<std::string> tag = FindTagBytes(views[info.field])) {
             error = OptionOf(info.field, request) + ": the value contains the bytes of a package tag (" +
                     DecodeCodePage936(*tag) + "), so the installer would not read it back";
             return false;
         }
     }
-    ByteBuffer package = BuildInstallPackage(values, request.salt);
-    if (!CheckPackage(package, values, request, error)) return false;
-    values = PackageValues();  // the package holds it all now
-
-    std::string installer;
-    if (!AssembleInstallerImage(stub, package, installer, error)) {
+    // The stub refusals of the installer image (not a PE image, signed, carrying a package).
+    std::string unused;
+    if (!AssembleInstallerImage(stub, ByteView(), unused, error)) {
         error = "--stub: " + error;
         return false;
     }
-    summary.packageSize = package.size();
-    summary.installerSize = installer.size();
-    package = ByteBuffer();
-    return WriteExecutableFile(request.output, installer, error);
+    InstallerFile installer;
+    if (!installer.Write(request.output, stub, views, request.salt, error) ||
+        !CheckInstaller(installer.Bytes(), layout, views, request, error))
+        return false;
+    summary.packageSize = layout.packageSize;
+    summary.installerSize = layout.installerSize;
+    return installer.MoveIntoPlace(request.output, error);
 }
 
 }  // namespace sfx::packer

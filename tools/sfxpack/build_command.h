@@ -52,8 +52,8 @@ struct BuildRequest {
 };
 
 struct BuildSummary {
-    std::size_t installerSize = 0;
-    std::size_t packageSize = 0;
+    std::uint64_t installerSize = 0;
+    std::uint64_t packageSize = 0;
     std::size_t entryCount = 0;
     std::vector<std::string> notes;     // one line each: what was done to the input
     std::vector<std::string> warnings;  // one line each, the build went on

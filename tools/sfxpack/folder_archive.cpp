@@ -9,7 +9,6 @@
 
 #include "platform.h"
 #include "text_input.h"
-#include "zip_memory.h"
 
 namespace sfx::packer {
 namespace {
@@ -20,10 +19,9 @@ constexpr std::uint32_t kFileMode = 0100644u;
 constexpr std::uint32_t kReadOnlyFileMode = 0100444u;
 constexpr std::uint32_t kDosReadOnly = 0x01, kDosHidden = 0x02, kDosArchive = 0x20;
 constexpr std::size_t kLongestEntryName = 259;      // the installer's name buffer
-constexpr std::uint64_t kLargestSize = 0x7FFFFFFF;  // the installer keeps sizes in int32
+constexpr std::uint64_t kLargest32BitSize = 0xFFFFFFFE;  // 0xFFFFFFFF itself says "in the ZIP64 field"
 constexpr std::int64_t kFirstDosTime = 315532800;   // 1980-01-01 00:00:00
 constexpr std::int64_t kLastDosTime = 4354819198;   // 2107-12-31 23:59:58
-constexpr unsigned kWriteChunk = 1u << 20;
 
 struct SourceEntry {
     AnsiText zipName;   // code page 936, '/' separators, a folder ends with '/'
@@ -86,8 +84,6 @@ private:
         entry.size = item.size;
         if (entry.zipName.size() > kLongestEntryName)
             return Fail("the name " + entry.shown + " is longer than the installer's 259 bytes");
-        if (!entry.folder && entry.size > kLargestSize)
-            return Fail(entry.shown + " is 2 GiB or larger, more than the installer can handle");
         if (!foldedNames_.insert(FoldAsciiCase(entry.shown)).second)
             return Fail(entry.shown +
                         " differs from another name only in letter case, which Windows does not tell apart");
@@ -119,9 +115,14 @@ std::string ExtendedTimestamp(std::int64_t unixTime) {
     return block;
 }
 
+// Whether deflating `size` bytes may give more than a 32-bit size field holds
+// (zlib's deflateBound, with room to spare): only then does the entry get
+// ZIP64 fields, so that other archives keep their bytes.
+bool NeedsZip64(std::uint64_t size) {
+    return size + (size >> 12) + (size >> 14) + (size >> 25) + 1024 > kLargest32BitSize;
+}
+
 bool WriteEntry(zipFile zip, const SourceEntry& entry, std::int64_t modifiedTime, std::string& error) {
-    ByteBuffer contents;
-    if (!entry.folder && !ReadWholeFile(entry.path, contents, error)) return false;
     zip_fileinfo info{};
     info.dosDate = DosDateTime(modifiedTime);
     info.external_fa = ExternalAttributes(entry);
@@ -130,11 +131,17 @@ bool WriteEntry(zipFile zip, const SourceEntry& entry, std::int64_t modifiedTime
     const int level = entry.folder ? 0 : 9;
     int status = zipOpenNewFileInZip4_64(zip, entry.zipName.c_str(), &info, extra.data(), uInt(extra.size()),
                                          extra.data(), uInt(extra.size()), nullptr, method, level, 0, -MAX_WBITS,
-                                         DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeByUnix, 0, 0);
-    for (std::size_t at = 0; status == ZIP_OK && at < contents.size(); at += kWriteChunk) {
-        const std::size_t chunk = std::min<std::size_t>(kWriteChunk, contents.size() - at);
-        status = zipWriteInFileInZip(zip, contents.data() + at, unsigned(chunk));
-    }
+                                         DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeByUnix, 0,
+                                         NeedsZip64(entry.size) ? 1 : 0);
+    if (status == ZIP_OK && !entry.folder &&
+        !ReadFileInPieces(
+            entry.path,
+            [&](ByteView piece) {
+                status = zipWriteInFileInZip(zip, piece.data(), unsigned(piece.size()));
+                return status == ZIP_OK;
+            },
+            error))
+        return false;
     if (status == ZIP_OK) status = zipCloseFileInZip(zip);
     if (status != ZIP_OK) error = "cannot compress " + entry.shown + " (minizip error " + std::to_string(status) + ")";
     return status == ZIP_OK;
@@ -161,7 +168,7 @@ std::uint32_t DosDateTime(std::int64_t unixTime) {
     return (date << 16) | clock;
 }
 
-bool MakeFolderArchive(const std::string& folder, std::optional<std::int64_t> fixedTime, ByteBuffer& archive,
+bool MakeFolderArchive(const std::string& folder, std::optional<std::int64_t> fixedTime, zlib_filefunc64_def output,
                        std::size_t& entryCount, std::string& error) {
     Collector collector;
     if (!collector.Collect(folder, "", "")) {
@@ -177,10 +184,7 @@ bool MakeFolderArchive(const std::string& folder, std::optional<std::int64_t> fi
     std::sort(entries.begin(), entries.end(),
               [](const SourceEntry& a, const SourceEntry& b) { return a.zipName < b.zipName; });
 
-    ByteBuffer bytes;
-    MemoryStream stream{ByteView(), &bytes};
-    zlib_filefunc64_def functions = MemoryFileFunctions(stream);
-    zipFile zip = zipOpen2_64("archive in memory", APPEND_STATUS_CREATE, nullptr, &functions);
+    zipFile zip = zipOpen2_64("archive", APPEND_STATUS_CREATE, nullptr, &output);
     if (!zip) {
         error = "cannot start the archive";
         return false;
@@ -192,18 +196,8 @@ bool MakeFolderArchive(const std::string& folder, std::optional<std::int64_t> fi
         error = "cannot finish the archive";
         ok = false;
     }
-    if (ok && stream.failed) {
-        error = "out of memory while making the archive";
-        ok = false;
-    }
-    if (ok && bytes.size() > kLargestSize) {
-        error = "the archive would be 2 GiB or larger, more than the installer can hold";
-        ok = false;
-    }
-    if (!ok) return false;
-    archive = std::move(bytes);
-    entryCount = entries.size();
-    return true;
+    if (ok) entryCount = entries.size();
+    return ok;
 }
 
 }  // namespace sfx::packer

@@ -3,6 +3,8 @@
 // before its contents), so that equal inputs give equal bytes.
 #pragma once
 
+#include <ioapi.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,11 +17,13 @@ namespace sfx::packer {
 // held to the range MS-DOS dates can express.
 std::uint32_t DosDateTime(std::int64_t unixTime);
 
-// Packs the contents of `folder` (not the folder itself). `fixedTime`, when
-// set, replaces every modification time. False with a one-line reason when
+// Packs the contents of `folder` (not the folder itself) into the file that
+// `output` (minizip file functions) writes, one file's piece at a time.
+// `fixedTime`, when set, replaces every modification time. ZIP64 records go
+// in only where the archive needs them. False with a one-line reason when
 // something cannot be packed: links and other special files, names that code
-// page 936 or Windows cannot hold, an empty folder.
-bool MakeFolderArchive(const std::string& folder, std::optional<std::int64_t> fixedTime, ByteBuffer& archive,
+// page 936 or Windows cannot hold, an empty folder, or a failed write.
+bool MakeFolderArchive(const std::string& folder, std::optional<std::int64_t> fixedTime, zlib_filefunc64_def output,
                        std::size_t& entryCount, std::string& error);
 
 }  // namespace sfx::packer

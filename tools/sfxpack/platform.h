@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,9 @@ std::optional<AnsiText> EncodeCodePage936(std::string_view utf8);
 std::string DecodeCodePage936(ByteView ansi);
 
 bool ReadWholeFile(const std::string& path, ByteBuffer& contents, std::string& error);
-// Writes through a temporary file in the same folder and a rename, so that
-// `path` is either untouched or complete. The result is executable.
-bool WriteExecutableFile(const std::string& path, ByteView contents, std::string& error);
+// Hands the file to `consume` piece by piece (never all of it at once); stops
+// when `consume` answers false. False with a reason when the file cannot be read.
+bool ReadFileInPieces(const std::string& path, const std::function<bool(ByteView)>& consume, std::string& error);
 
 enum class ItemKind { File, Folder, Other };
 
@@ -53,6 +54,30 @@ public:
 private:
     const char* data_ = nullptr;
     std::size_t size_ = 0;
+};
+
+// A file of this program's own in the folder of `beside`, removed again when
+// the object goes unless MoveTo put it in place.
+class ScratchFile {
+public:
+    ScratchFile() = default;
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    bool Create(const std::string& beside, std::string& error);
+    const std::string& Path() const { return path_; }
+    // WriteAt and Close give the system's reason alone when they fail.
+    bool WriteAt(std::uint64_t offset, ByteView bytes, std::string& error);
+    // Closes the file, flushed to the disk first when `durable`; the file
+    // itself stays until the object goes.
+    bool Close(bool durable, std::string& error);
+    // Makes the closed file executable and renames it to `path`.
+    bool MoveTo(const std::string& path, std::string& error);
+
+private:
+    std::string path_;
+    std::intptr_t handle_ = -1;
 };
 
 // The program's arguments after its name, as UTF-8.

@@ -60,16 +60,6 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool WriteAll(int fd, ByteView bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(std::size_t(written));
-    }
-    return true;
-}
-
 std::string KindOfSpecial(mode_t mode) {
     if (S_ISLNK(mode)) return "a symbolic link";
     if (S_ISFIFO(mode)) return "a named pipe";
@@ -99,7 +89,7 @@ std::string DecodeCodePage936(ByteView ansi) {
     return result;
 }
 
-bool ReadWholeFile(const std::string& path, ByteBuffer& contents, std::string& error) {
+bool ReadFileInPieces(const std::string& path, const std::function<bool(ByteView)>& consume, std::string& error) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot open " + path + ": " + ErrorText(errno);
@@ -111,46 +101,82 @@ bool ReadWholeFile(const std::string& path, ByteBuffer& contents, std::string& e
         error = path + " is a folder, not a file";
         return false;
     }
-    contents.clear();
-    if (info.st_size > 0) contents.reserve(std::size_t(info.st_size));
     char buffer[1 << 16];
+    bool ok = true;
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             error = "cannot read " + path + ": " + ErrorText(errno);
-            close(fd);
-            return false;
+            ok = false;
         }
-        if (got == 0) break;
-        contents.append(buffer, std::size_t(got));
+        if (got <= 0 || !consume(ByteView(buffer, std::size_t(got)))) break;
     }
     close(fd);
+    return ok;
+}
+
+bool ReadWholeFile(const std::string& path, ByteBuffer& contents, std::string& error) {
+    contents.clear();
+    return ReadFileInPieces(
+        path,
+        [&](ByteView piece) {
+            contents.append(piece);
+            return true;
+        },
+        error);
+}
+
+ScratchFile::~ScratchFile() {
+    if (handle_ >= 0) close(int(handle_));
+    if (!path_.empty()) unlink(path_.c_str());
+}
+
+bool ScratchFile::Create(const std::string& beside, std::string& error) {
+    std::string path = FolderOf(beside) + "/.sfxpack-XXXXXX";
+    const int fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot create a temporary file beside " + beside + ": " + ErrorText(errno);
+        return false;
+    }
+    handle_ = fd;
+    path_ = path;
     return true;
 }
 
-bool WriteExecutableFile(const std::string& path, ByteView contents, std::string& error) {
-    std::string temporary = FolderOf(path) + "/.sfxpack-XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        error = "cannot create a temporary file beside " + path + ": " + ErrorText(errno);
+bool ScratchFile::WriteAt(std::uint64_t offset, ByteView bytes, std::string& error) {
+    while (!bytes.empty()) {
+        const ssize_t written = pwrite(int(handle_), bytes.data(), bytes.size(), off_t(offset));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            error = ErrorText(written < 0 ? errno : ENOSPC);
+            return false;
+        }
+        bytes.remove_prefix(std::size_t(written));
+        offset += std::uint64_t(written);
+    }
+    return true;
+}
+
+bool ScratchFile::Close(bool durable, std::string& error) {
+    bool ok = !durable || fsync(int(handle_)) == 0;
+    int problem = errno;
+    if (close(int(handle_)) != 0 && ok) {
+        ok = false;
+        problem = errno;
+    }
+    handle_ = -1;
+    if (!ok) error = ErrorText(problem);
+    return ok;
+}
+
+bool ScratchFile::MoveTo(const std::string& path, std::string& error) {
+    if (chmod(path_.c_str(), 0755) != 0 || rename(path_.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + ErrorText(errno);
         return false;
     }
-    bool ok = WriteAll(fd, contents) && fchmod(fd, 0755) == 0 && fsync(fd) == 0;
-    int problem = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        problem = errno;
-    }
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        problem = errno;
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
-        error = "cannot write " + path + ": " + ErrorText(problem);
-    }
-    return ok;
+    path_.clear();
+    return true;
 }
 
 bool ListFolder(const std::string& path, std::vector<FolderItem>& items, std::string& error) {

@@ -68,16 +68,6 @@ std::wstring FolderOf(const std::wstring& path) {
     return path.substr(0, separator + 1);
 }
 
-bool WriteAll(HANDLE file, ByteView bytes) {
-    while (!bytes.empty()) {
-        const DWORD chunk = DWORD(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
 std::int64_t UnixTime(const FILETIME& time) {
     const std::uint64_t ticks = (std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
     return std::int64_t(ticks / 10000000u) - std::int64_t(kSecondsFrom1601To1970);
@@ -102,17 +92,13 @@ std::optional<AnsiText> EncodeCodePage936(std::string_view utf8) {
 
 std::string DecodeCodePage936(ByteView ansi) { return Utf8(Widen(ansi, kCodePage936, 0)); }
 
-bool ReadWholeFile(const std::string& path, ByteBuffer& contents, std::string& error) {
+bool ReadFileInPieces(const std::string& path, const std::function<bool(ByteView)>& consume, std::string& error) {
     Handle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) {
         error = "cannot open " + path + ": " + LastErrorText();
         return false;
     }
-    contents.clear();
-    LARGE_INTEGER size;
-    if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 && std::uint64_t(size.QuadPart) < SIZE_MAX)
-        contents.reserve(std::size_t(size.QuadPart));
     char buffer[1 << 16];
     for (;;) {
         DWORD got = 0;
@@ -120,30 +106,78 @@ bool ReadWholeFile(const std::string& path, ByteBuffer& contents, std::string& e
             error = "cannot read " + path + ": " + LastErrorText();
             return false;
         }
-        if (got == 0) break;
-        contents.append(buffer, got);
+        if (got == 0 || !consume(ByteView(buffer, got))) return true;
+    }
+}
+
+bool ReadWholeFile(const std::string& path, ByteBuffer& contents, std::string& error) {
+    contents.clear();
+    return ReadFileInPieces(
+        path,
+        [&](ByteView piece) {
+            contents.append(piece);
+            return true;
+        },
+        error);
+}
+
+ScratchFile::~ScratchFile() {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    if (!path_.empty()) DeleteFileW(WidePath(path_).c_str());
+}
+
+bool ScratchFile::Create(const std::string& beside, std::string& error) {
+    wchar_t temporary[MAX_PATH + 1];
+    if (GetTempFileNameW(FolderOf(WidePath(beside)).c_str(), L"sfx", 0, temporary) == 0) {
+        error = "cannot create a temporary file beside " + beside + ": " + LastErrorText();
+        return false;
+    }
+    path_ = Utf8(temporary);
+    const HANDLE file =
+        CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = "cannot create a temporary file beside " + beside + ": " + LastErrorText();
+        return false;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    return true;
+}
+
+bool ScratchFile::WriteAt(std::uint64_t offset, ByteView bytes, std::string& error) {
+    while (!bytes.empty()) {
+        OVERLAPPED position = {};
+        position.Offset = DWORD(offset);
+        position.OffsetHigh = DWORD(offset >> 32);
+        const DWORD chunk = DWORD(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(reinterpret_cast<HANDLE>(handle_), bytes.data(), chunk, &written, &position) ||
+            written == 0) {
+            error = LastErrorText();
+            return false;
+        }
+        bytes.remove_prefix(written);
+        offset += written;
     }
     return true;
 }
 
-bool WriteExecutableFile(const std::string& path, ByteView contents, std::string& error) {
-    const std::wstring target = WidePath(path);
-    wchar_t temporary[MAX_PATH + 1];
-    if (GetTempFileNameW(FolderOf(target).c_str(), L"sfx", 0, temporary) == 0) {
-        error = "cannot create a temporary file beside " + path + ": " + LastErrorText();
+bool ScratchFile::Close(bool durable, std::string& error) {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    handle_ = -1;
+    bool ok = !durable || FlushFileBuffers(file);
+    if (!ok) error = LastErrorText();
+    CloseHandle(file);
+    return ok;
+}
+
+bool ScratchFile::MoveTo(const std::string& path, std::string& error) {
+    if (!MoveFileExW(WidePath(path_).c_str(), WidePath(path).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = "cannot write " + path + ": " + LastErrorText();
         return false;
     }
-    bool ok;
-    {
-        Handle file(CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        ok = file.valid() && WriteAll(file.get(), contents) && FlushFileBuffers(file.get());
-    }
-    ok = ok && MoveFileExW(temporary, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) {
-        error = "cannot write " + path + ": " + LastErrorText();
-        DeleteFileW(temporary);
-    }
-    return ok;
+    path_.clear();
+    return true;
 }
 
 bool ListFolder(const std::string& path, std::vector<FolderItem>& items, std::string& error) {

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "archive/entry_name_check.h"
-#include "zip_memory.h"
 
 namespace sfx::packer {
 namespace {
@@ -15,11 +14,11 @@ constexpr std::uint32_t kDosFolderBit = 0x10;
 constexpr std::uint32_t kVersionMadeByUnix = (3u << 8) | 30u;  // host Unix, APPNOTE 3.0
 constexpr std::uint32_t kDeflateOptionFlags = 0x06;            // the only flags kept
 constexpr std::uint32_t kDeflated = 8;
-constexpr std::uint64_t kLargestArchive = 0x7FFFFFFF;  // the installer keeps sizes in int32
+constexpr std::uint64_t kLargest32BitSize = 0xFFFFFFFE;  // 0xFFFFFFFF itself says "in the ZIP64 field"
 constexpr std::size_t kWriteChunk = 1u << 20;
 // Blocks that would contradict the rewritten entry: the Unicode Path and
-// Unicode Comment fields (the name is code page 936 now) and ZIP64 sizes
-// (sizes fit the headers' own fields).
+// Unicode Comment fields (the name is code page 936 now) and ZIP64 fields
+// (minizip writes its own where an entry needs them).
 constexpr std::uint16_t kDroppedExtraBlocks[] = {0x7075, 0x6375, 0x0001};
 
 ByteBuffer KeptExtraBlocks(ByteView extra) {
@@ -43,13 +42,11 @@ std::string JoinedName(const std::vector<std::string>& components, std::size_t c
     return folder ? name + "/" : name;
 }
 
-// minizip's writer over a growing buffer; closes the archive however it ends.
+// minizip's writer; closes the archive however it ends.
 class ZipRewriter {
 public:
-    explicit ZipRewriter(ByteBuffer& output)
-        : stream_{ByteView(), &output},
-          functions_(MemoryFileFunctions(stream_)),
-          zip_(zipOpen2_64("archive in memory", APPEND_STATUS_CREATE, nullptr, &functions_)) {}
+    explicit ZipRewriter(zlib_filefunc64_def output)
+        : functions_(output), zip_(zipOpen2_64("archive", APPEND_STATUS_CREATE, nullptr, &functions_)) {}
     ~ZipRewriter() {
         if (zip_) zipClose(zip_, nullptr);
     }
@@ -74,26 +71,26 @@ public:
         const ByteBuffer localExtra = KeptExtraBlocks(entry.localExtra);
         const ByteBuffer centralExtra = KeptExtraBlocks(entry.centralExtra);
         const std::uint32_t flags = entry.method == kDeflated ? entry.flags & kDeflateOptionFlags : 0;
+        const bool zip64 = entry.size > kLargest32BitSize || entry.compressedSize > kLargest32BitSize;
         int status = zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, localExtra.data(), uInt(localExtra.size()),
                                              centralExtra.data(), uInt(centralExtra.size()), nullptr, int(entry.method),
                                              0, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                             uLong(entry.versionMadeBy), uLong(flags), 0);
+                                             uLong(entry.versionMadeBy), uLong(flags), zip64 ? 1 : 0);
         for (std::size_t at = 0; status == ZIP_OK && at < data.size(); at += kWriteChunk) {
             const std::size_t chunk = std::min(kWriteChunk, data.size() - at);
             status = zipWriteInFileInZip(zip_, data.data() + at, unsigned(chunk));
         }
         if (status == ZIP_OK) status = zipCloseFileInZipRaw64(zip_, entry.size, entry.crc);
-        return status == ZIP_OK && !stream_.failed;
+        return status == ZIP_OK;
     }
 
     bool Finish() {
         const int status = zip_ ? zipClose(zip_, nullptr) : ZIP_ERRNO;
         zip_ = nullptr;
-        return status == ZIP_OK && !stream_.failed;
+        return status == ZIP_OK;
     }
 
 private:
-    MemoryStream stream_;
     zlib_filefunc64_def functions_;
     zipFile zip_;
 };
@@ -119,20 +116,19 @@ std::string NormaliseReport::Describe() const {
     return line;
 }
 
-bool NeedsNormalising(ByteView archive, const ZipListing& listing) {
+bool NeedsNormalising(const ZipListing& listing, const std::string& installProblem) {
     if (listing.commentLength > 0 || listing.leadingBytes > 0) return true;
     for (const ZipEntry& entry : listing.entries)
         if (entry.nameSource != EntryNameSource::Stored) return true;
-    return !FindInstallProblem(archive, listing.entries).empty();
+    return !installProblem.empty();
 }
 
-bool NormaliseZip(ByteView archive, const ZipListing& listing, ByteBuffer& output, NormaliseReport& report,
+bool NormaliseZip(ByteView archive, const ZipListing& listing, zlib_filefunc64_def output, NormaliseReport& report,
                   std::string& error) {
     report = NormaliseReport();
     report.droppedLeadingBytes = listing.leadingBytes;
     report.droppedComment = listing.commentLength > 0;
-    ByteBuffer bytes;
-    ZipRewriter rewriter(bytes);
+    ZipRewriter rewriter(output);
     std::set<std::string> madeFolders;  // keys of FolderKey
     for (const ZipEntry& entry : listing.entries) {
         AnsiText path;
@@ -170,11 +166,6 @@ bool NormaliseZip(ByteView archive, const ZipListing& listing, ByteBuffer& outpu
         error = "cannot finish the rewritten archive";
         return false;
     }
-    if (bytes.size() > kLargestArchive) {
-        error = "the archive would be 2 GiB or larger, more than the installer can hold";
-        return false;
-    }
-    output = std::move(bytes);
     return true;
 }
 

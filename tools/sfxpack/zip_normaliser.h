@@ -5,6 +5,8 @@
 // '/' separators, and no UTF-8 flag or Unicode Path field left.
 #pragma once
 
+#include <ioapi.h>
+
 #include <cstdint>
 #include <string>
 
@@ -25,12 +27,15 @@ struct NormaliseReport {
     std::string Describe() const;
 };
 
-// Whether the installer needs `listing`'s archive rewritten (see above).
-bool NeedsNormalising(ByteView archive, const ZipListing& listing);
+// Whether the installer needs `listing`'s archive rewritten (see above);
+// `installProblem` is what FindInstallProblem says of it as it is.
+bool NeedsNormalising(const ZipListing& listing, const std::string& installProblem);
 
-// Rewrites the archive; FindUnfixableProblem must have passed it. False,
-// with a reason, only when the result would be too large or cannot be made.
-bool NormaliseZip(ByteView archive, const ZipListing& listing, ByteBuffer& output, NormaliseReport& report,
+// Rewrites the archive into the file that `output` (minizip file functions)
+// writes, with ZIP64 records only where it needs them; FindUnfixableProblem
+// must have passed it. False, with a reason, only when the result cannot be
+// made (a failed write among them).
+bool NormaliseZip(ByteView archive, const ZipListing& listing, zlib_filefunc64_def output, NormaliseReport& report,
                   std::string& error);
 
 }  // namespace sfx::packer
