@@ -13,8 +13,6 @@ enum class PackageLoadResult {
     Damaged,     // the check matches but there is no archive, or a value is too large
 };
 
-// Texts and pictures are copied out of the package; none may be larger.
-inline constexpr std::uint64_t kLargestCopiedField = std::uint64_t(64) << 20;
 
 // Fills the twelve package fields of `state` from the `package` bytes of
 // `source` and applies the text defaults: the archive stays where it is (its

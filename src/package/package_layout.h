@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "utils/bytes.h"
@@ -62,6 +63,10 @@ inline constexpr std::array<PackageFieldInfo, 12> kPackageFields = {{
 }};
 
 const PackageFieldInfo& FieldInfo(PackageField field);
+
+// The installer copies every value but the archive out of its file; none
+// may be larger than this.
+inline constexpr std::uint64_t kLargestCopiedField = std::uint64_t(64) << 20;
 
 inline std::string OpeningTag(ByteView name) { return "<" + std::string(name) + ">"; }
 inline std::string ClosingTag(ByteView name) { return "</" + std::string(name) + ">"; }

@@ -164,6 +164,8 @@ TEST_P(BuildRefusal, WritesNothingAndSaysWhy) {
     WriteFile(temp.Path("latin1.txt"), "caf\xE9");
     WriteFile(temp.Path("tag.bin"), "x<\xC8\xED\xBC\xFE\xC3\xFB\xB3\xC6>y");  // <软件名称>
     WriteFile(temp.Path("not-pe.exe"), "MZ but nothing more");
+    WriteFile(temp.Path("huge.bin"), "");
+    fs::resize_file(FsPath(temp.Path("huge.bin")), (64u << 20) + 1);  // sparse
     std::vector<std::string> args;
     for (const std::string& arg : GetParam().args) args.push_back(arg[0] == '@' ? temp.Path(arg.substr(1)) : arg);
 
@@ -173,7 +175,7 @@ TEST_P(BuildRefusal, WritesNothingAndSaysWhy) {
     EXPECT_EQ(run.err.rfind("sfxpack: ", 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_FALSE(Exists(temp.Path("out.exe")));
-    EXPECT_EQ(std::distance(fs::directory_iterator(FsPath(temp.Path())), fs::directory_iterator()), 7)
+    EXPECT_EQ(std::distance(fs::directory_iterator(FsPath(temp.Path())), fs::directory_iterator()), 8)
         << "no temporary file may be left behind";
 }
 
@@ -189,6 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"tag_in_bytes", {"--icon", "@tag.bin"}, "--icon: the value contains the bytes of a package tag"},
         RefusalCase{"tag_of_outer_field", {"--run", "<完整性校验>"}, "--run: the value contains the bytes"},
         RefusalCase{"missing_file", {"--cover", "@absent.png"}, "--cover: cannot open "},
+        RefusalCase{"cover_larger_than_the_installer_takes",
+                    {"--cover", "@huge.bin"},
+                    "--cover: the value is 67108865 bytes; the installer takes at most 67108864 (64 MiB)"},
         RefusalCase{"empty_folder", {"--files", "@empty"}, "is empty"},
         RefusalCase{"missing_folder", {"--files", "@absent"}, "--files: cannot open folder"},
         RefusalCase{"stub_not_pe", {"--stub", "@not-pe.exe"}, "--stub: the stub is not a Windows executable"},

@@ -215,8 +215,15 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
         return false;
     }
     PackageValues values;
-    for (const auto& [option, argument] : request.fields)
+    for (const auto& [option, argument] : request.fields) {
         if (!LoadValue(*option, argument, values[option->field], error)) return false;
+        if (values[option->field].size() > kLargestCopiedField) {
+            error = std::string(option->name) + ": the value is " + std::to_string(values[option->field].size()) +
+                    " bytes; the installer takes at most " + std::to_string(kLargestCopiedField) + " (" +
+                    std::to_string(kLargestCopiedField >> 20) + " MiB)";
+            return false;
+        }
+    }
     ArchiveFile archive;
     if (!LoadArchive(request, archive, summary, error)) return false;
     PackageViews views;
