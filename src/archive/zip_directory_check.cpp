@@ -36,4 +36,3 @@ void FillZip64Sizes(ByteView centralExtra, ZPOS64_T& uncompressedSize, ZPOS64_T&
 }
 
 }  // namespace sfx
-

@@ -25,12 +25,10 @@ std::vector<wchar_t> OwnModulePathWide() {
 ByteSource* OwnExecutableImage() {
     // Opened once: the archive's range is read from it again at install time.
     static FileViewSource image;
-    static bool opened = false;
-    if (!opened) {
+    if (!image.IsOpen()) {
         // The wide path opens the file whatever characters its folder has.
         const std::vector<wchar_t> path = OwnModulePathWide();
         if (path.empty() || !image.Open(path.data())) return nullptr;
-        opened = true;
     }
     return &image;
 }

@@ -13,6 +13,7 @@ public:
     FileViewSource() = default;
     // False when the file cannot be opened or mapped.
     bool Open(const wchar_t* path);
+    bool IsOpen() const { return bool(mapping_); }
 
     std::uint64_t Size() const override { return size_; }
     ByteView View(std::uint64_t offset, std::size_t length) override;

@@ -56,7 +56,7 @@ constexpr std::size_t kNeedleCount = kInnerClose + kFieldCount;
 
 class FieldScanner {
 public:
-    explicit FieldScanner(ByteRange package) : package_(package), needles_(kNeedleCount) {
+    explicit FieldScanner(std::uint64_t packageStart) : needles_(kNeedleCount) {
         needles_[kDataOpen].tag = OpeningTag(tag_names::kInstallData);
         needles_[kDataClose].tag = ClosingTag(tag_names::kInstallData);
         needles_[kCheckOpen].tag = OpeningTag(tag_names::kIntegrityCheck);
@@ -65,7 +65,7 @@ public:
             needles_[kInnerOpen + std::size_t(info.field)].tag = OpeningTag(info.tagName);
             needles_[kInnerClose + std::size_t(info.field)].tag = ClosingTag(info.tagName);
         }
-        needles_[kDataOpen].activeFrom = needles_[kCheckOpen].activeFrom = package.offset;
+        needles_[kDataOpen].activeFrom = needles_[kCheckOpen].activeFrom = packageStart;
         for (const Needle& needle : needles_) {
             longestTag_ = std::max(longestTag_, needle.tag.size());
             secondBytes_[static_cast<unsigned char>(needle.tag[1])] = true;
@@ -136,7 +136,6 @@ private:
         }
     }
 
-    ByteRange package_;
     std::vector<Needle> needles_;
     std::size_t longestTag_ = 0;
     bool secondBytes_[256] = {};
@@ -146,7 +145,7 @@ private:
 
 PackageScan ScanInstallPackage(ByteSource& source, ByteRange package, std::size_t windowSize) {
     PackageScan scan;
-    FieldScanner scanner(package);
+    FieldScanner scanner(package.offset);
     Md5 digest;
     windowSize = std::max<std::size_t>(windowSize, 1);
     const std::size_t overlap = scanner.LongestTag() - 1;

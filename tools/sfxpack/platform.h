@@ -19,10 +19,20 @@ std::optional<AnsiText> EncodeCodePage936(std::string_view utf8);
 // UTF-8 of code page 936 bytes; bytes that do not decode become U+FFFD.
 std::string DecodeCodePage936(ByteView ansi);
 
-bool ReadWholeFile(const std::string& path, ByteBuffer& contents, std::string& error);
 // Hands the file to `consume` piece by piece (never all of it at once); stops
 // when `consume` answers false. False with a reason when the file cannot be read.
 bool ReadFileInPieces(const std::string& path, const std::function<bool(ByteView)>& consume, std::string& error);
+
+inline bool ReadWholeFile(const std::string& path, ByteBuffer& contents, std::string& error) {
+    contents.clear();
+    return ReadFileInPieces(
+        path,
+        [&contents](ByteView piece) {
+            contents.append(piece);
+            return true;
+        },
+        error);
+}
 
 enum class ItemKind { File, Folder, Other };
 

@@ -116,17 +116,6 @@ bool ReadFileInPieces(const std::string& path, const std::function<bool(ByteView
     return ok;
 }
 
-bool ReadWholeFile(const std::string& path, ByteBuffer& contents, std::string& error) {
-    contents.clear();
-    return ReadFileInPieces(
-        path,
-        [&](ByteView piece) {
-            contents.append(piece);
-            return true;
-        },
-        error);
-}
-
 ScratchFile::~ScratchFile() {
     if (handle_ >= 0) close(int(handle_));
     if (!path_.empty()) unlink(path_.c_str());

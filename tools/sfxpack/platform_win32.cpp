@@ -110,17 +110,6 @@ bool ReadFileInPieces(const std::string& path, const std::function<bool(ByteView
     }
 }
 
-bool ReadWholeFile(const std::string& path, ByteBuffer& contents, std::string& error) {
-    contents.clear();
-    return ReadFileInPieces(
-        path,
-        [&](ByteView piece) {
-            contents.append(piece);
-            return true;
-        },
-        error);
-}
-
 ScratchFile::~ScratchFile() {
     if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
     if (!path_.empty()) DeleteFileW(WidePath(path_).c_str());
