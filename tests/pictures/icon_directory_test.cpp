@@ -78,6 +78,34 @@ TEST(IconDirectory, CutsImagesToTheFileAndRejectsIncompleteOnes) {
     EXPECT_TRUE(ReadIconDirectory(offsetPastEnd)[2].image.empty());
 }
 
+// The system puts biClrUsed table entries before the bits at any depth, and
+// three masks after a 40-byte header with bit fields: an image must hold them.
+TEST(IconDirectory, CountsTheColourTableAndMasksTheSystemReads) {
+    const ByteBuffer file = test::PictureFixture("true-colour.ico");
+    const ByteBuffer exact(ReadIconDirectory(file)[2].image);
+    struct Case {
+        const char* what;
+        std::size_t field;
+        std::uint32_t value;
+        std::size_t extraBytes;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"16 table entries, bytes for none", 32, 16, 0, false},
+        {"16 table entries, bytes for 15", 32, 16, 60, false},
+        {"16 table entries, bytes for all", 32, 16, 64, true},
+        {"a table of 4 billion entries", 32, 0xFFFFFFFF, 64, false},
+        {"bit fields, no bytes for the masks", 16, 3, 0, false},
+        {"bit fields with their masks", 16, 3, 12, true},
+    };
+    for (const Case& c : cases) {
+        ByteBuffer image = exact + ByteBuffer(c.extraBytes, '\0');
+        for (int i = 0; i < 4; ++i) image[c.field + i] = char(c.value >> (8 * i));
+        IconImageInfo info;
+        EXPECT_EQ(ReadIconImageInfo(image, info), c.readable) << c.what;
+    }
+}
+
 TEST(IconDirectory, SizesPngImagesFromTheirHeader) {
     const ByteBuffer file = test::PictureFixture("png-image.ico");
     const std::vector<IconDirectoryEntry> entries = ReadIconDirectory(file);

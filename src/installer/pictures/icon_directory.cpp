@@ -1,11 +1,14 @@
 #include "installer/pictures/icon_directory.h"
 
+#include <algorithm>
+
 namespace sfx {
 namespace {
 
 constexpr std::size_t kHeaderSize = 6;
 constexpr std::size_t kEntrySize = 16;
 constexpr std::uint32_t kBitmapHeaderSize = 40;
+constexpr std::uint32_t kBitFields = 3;
 constexpr ByteView kPngSignature = "\x89PNG\r\n\x1A\n";
 constexpr std::size_t kPngHeaderEnd = 8 + 8 + 13;  // signature, chunk length and type, IHDR data
 
@@ -65,19 +68,23 @@ bool ReadIconImageInfo(ByteView image, IconImageInfo& info) {
     const std::int32_t width = std::int32_t(ReadLittleEndian32(p + 4));
     const std::int32_t height = std::int32_t(ReadLittleEndian32(p + 8));
     const std::uint32_t bitCount = ReadLittleEndian16(p + 14);
+    const std::uint32_t compression = ReadLittleEndian32(p + 16);
     const std::uint32_t colorsUsed = ReadLittleEndian32(p + 32);
     const bool knownDepth = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
                             bitCount == 32;
     if (headerSize < kBitmapHeaderSize || !knownDepth || width <= 0 || height < 2 || width > 1024 || height > 2048)
         return false;
 
-    // Header, colour table, colour rows and mask rows, each row padded to four bytes.
-    const std::uint32_t fullTable = bitCount <= 8 ? 1u << bitCount : 0;
-    const std::uint64_t colours = colorsUsed != 0 && colorsUsed < fullTable ? colorsUsed : fullTable;
+    // Header, colour table, colour rows and mask rows, each row padded to four
+    // bytes, counted as the system reads them: a table of biClrUsed entries
+    // whatever the depth, and three masks after a short header with bit fields.
+    const std::uint64_t colours = colorsUsed != 0 ? colorsUsed : bitCount <= 8 ? 1u << bitCount : 0;
+    const std::uint64_t masks = compression == kBitFields ? 3 : 0;
+    const std::uint64_t header = std::max<std::uint64_t>(headerSize, kBitmapHeaderSize + masks * 4);
     const std::uint64_t rows = std::uint64_t(height) / 2;
     const std::uint64_t colourStride = (std::uint64_t(width) * bitCount + 31) / 32 * 4;
     const std::uint64_t maskStride = (std::uint64_t(width) + 31) / 32 * 4;
-    const std::uint64_t needed = headerSize + colours * 4 + rows * (colourStride + maskStride);
+    const std::uint64_t needed = header + colours * 4 + rows * (colourStride + maskStride);
     if (needed > image.size()) return false;
     info.width = width;
     info.height = std::int32_t(rows);
