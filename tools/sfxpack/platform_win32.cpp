@@ -5,6 +5,8 @@
 #include <climits>
 
 #include "platform.h"
+#include "utils/wide_text.h"
+#include "utils/win32_handles.h"
 
 namespace sfx::packer {
 namespace {
@@ -12,33 +14,20 @@ namespace {
 constexpr UINT kCodePage936 = 936;
 constexpr std::uint64_t kSecondsFrom1601To1970 = 11644473600ull;
 
-std::wstring Widen(std::string_view text, UINT codePage, DWORD flags) {
-    if (text.empty() || text.size() > INT_MAX) return {};
-    const int size = MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), nullptr, 0);
-    if (size <= 0) return {};
-    std::wstring wide(std::size_t(size), L'\0');
-    MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), wide.data(), size);
+// Paths and names are UTF-8 here; ill-formed text gives an empty name, which
+// the system refuses with its own reason.
+std::wstring Wide(std::string_view utf8) {
+    std::wstring wide;
+    if (!WideOfUtf8(utf8, wide)) wide.clear();
     return wide;
 }
-
-std::string Narrow(std::wstring_view wide, UINT codePage) {
-    if (wide.empty() || wide.size() > INT_MAX) return {};
-    const int size = WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return {};
-    std::string text(std::size_t(size), '\0');
-    WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), text.data(), size, nullptr, nullptr);
-    return text;
-}
-
-std::wstring WidePath(const std::string& path) { return Widen(path, CP_UTF8, 0); }
-std::string Utf8(std::wstring_view wide) { return Narrow(wide, CP_UTF8); }
 
 std::string ErrorText(DWORD code) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
         MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text = length > 0 ? Utf8(std::wstring_view(buffer, length)) : std::string();
+    std::string text = length > 0 ? Utf8Of(std::wstring_view(buffer, length)) : std::string();
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
@@ -46,21 +35,6 @@ std::string ErrorText(DWORD code) {
 }
 
 std::string LastErrorText() { return ErrorText(GetLastError()); }
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    ~Handle() {
-        if (valid()) CloseHandle(handle_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 std::wstring FolderOf(const std::wstring& path) {
     const std::size_t separator = path.find_last_of(L"/\\");
@@ -76,26 +50,27 @@ std::int64_t UnixTime(const FILETIME& time) {
 }  // namespace
 
 std::optional<AnsiText> EncodeCodePage936(std::string_view utf8) {
-    if (utf8.empty()) return AnsiText();
-    const std::wstring wide = Widen(utf8, CP_UTF8, MB_ERR_INVALID_CHARS);
-    if (wide.empty() || wide.size() > INT_MAX) return std::nullopt;
-    BOOL usedDefault = FALSE;
-    const int size = WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), nullptr, 0,
-                                         nullptr, &usedDefault);
-    if (size <= 0 || usedDefault) return std::nullopt;
-    AnsiText text(std::size_t(size), '\0');
-    WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), text.data(), size, nullptr,
-                        &usedDefault);
-    if (usedDefault) return std::nullopt;
+    std::wstring wide;
+    AnsiText text;
+    if (!WideOfUtf8(utf8, wide) || !StrictCp936Of(wide, text)) return std::nullopt;
     return text;
 }
 
-std::string DecodeCodePage936(ByteView ansi) { return Utf8(Widen(ansi, kCodePage936, 0)); }
+// Every byte, NULs included, as the posix build decodes it (WideOf would stop
+// at a NUL, as the installer's window does).
+std::string DecodeCodePage936(ByteView ansi) {
+    if (ansi.empty() || ansi.size() > INT_MAX) return {};
+    const int size = MultiByteToWideChar(kCodePage936, 0, ansi.data(), int(ansi.size()), nullptr, 0);
+    if (size <= 0) return {};
+    std::wstring wide(std::size_t(size), L'\0');
+    MultiByteToWideChar(kCodePage936, 0, ansi.data(), int(ansi.size()), wide.data(), size);
+    return Utf8Of(wide);
+}
 
 bool ReadFileInPieces(const std::string& path, const std::function<bool(ByteView)>& consume, std::string& error) {
-    Handle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid()) {
+    UniqueFile file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) {
         error = "cannot open " + path + ": " + LastErrorText();
         return false;
     }
@@ -112,16 +87,16 @@ bool ReadFileInPieces(const std::string& path, const std::function<bool(ByteView
 
 ScratchFile::~ScratchFile() {
     if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
-    if (!path_.empty()) DeleteFileW(WidePath(path_).c_str());
+    if (!path_.empty()) DeleteFileW(Wide(path_).c_str());
 }
 
 bool ScratchFile::Create(const std::string& beside, std::string& error) {
     wchar_t temporary[MAX_PATH + 1];
-    if (GetTempFileNameW(FolderOf(WidePath(beside)).c_str(), L"sfx", 0, temporary) == 0) {
+    if (GetTempFileNameW(FolderOf(Wide(beside)).c_str(), L"sfx", 0, temporary) == 0) {
         error = "cannot create a temporary file beside " + beside + ": " + LastErrorText();
         return false;
     }
-    path_ = Utf8(temporary);
+    path_ = Utf8Of(temporary);
     const HANDLE file =
         CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -160,7 +135,7 @@ bool ScratchFile::Close(bool durable, std::string& error) {
 }
 
 bool ScratchFile::MoveTo(const std::string& path, std::string& error) {
-    if (!MoveFileExW(WidePath(path_).c_str(), WidePath(path).c_str(),
+    if (!MoveFileExW(Wide(path_).c_str(), Wide(path).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = "cannot write " + path + ": " + LastErrorText();
         return false;
@@ -171,9 +146,10 @@ bool ScratchFile::MoveTo(const std::string& path, std::string& error) {
 
 bool ListFolder(const std::string& path, std::vector<FolderItem>& items, std::string& error) {
     WIN32_FIND_DATAW found;
-    HANDLE search =
-        FindFirstFileExW((WidePath(path) + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) {
+    const HANDLE first =
+        FindFirstFileExW((Wide(path) + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    const UniqueFindHandle search(first == INVALID_HANDLE_VALUE ? nullptr : first);
+    if (!search) {
         error = "cannot open folder " + path + ": " + LastErrorText();
         return false;
     }
@@ -183,8 +159,8 @@ bool ListFolder(const std::string& path, std::vector<FolderItem>& items, std::st
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
         FolderItem item;
-        item.name = Utf8(name);
-        if (Widen(item.name, CP_UTF8, 0) != name) {
+        item.name = Utf8Of(name);
+        if (Wide(item.name) != name) {
             error = "a name in folder " + path + " is not valid UTF-16";
             ok = false;
             break;
@@ -204,12 +180,11 @@ bool ListFolder(const std::string& path, std::vector<FolderItem>& items, std::st
         item.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
         item.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
         items.push_back(std::move(item));
-    } while (FindNextFileW(search, &found));
+    } while (FindNextFileW(search.get(), &found));
     if (ok && GetLastError() != ERROR_NO_MORE_FILES) {
         error = "cannot list folder " + path + ": " + LastErrorText();
         ok = false;
     }
-    FindClose(search);
     return ok;
 }
 
@@ -218,9 +193,9 @@ MappedFile::~MappedFile() {
 }
 
 bool MappedFile::Open(const std::string& path, std::string& error) {
-    Handle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
+    UniqueFile file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         error = "cannot open " + path + ": " + LastErrorText();
         return false;
     }
@@ -234,8 +209,8 @@ bool MappedFile::Open(const std::string& path, std::string& error) {
         error = path + " is too large to read in this process";
         return false;
     }
-    Handle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-    const void* view = mapping.valid() ? MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0) : nullptr;
+    UniqueHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    const void* view = mapping ? MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0) : nullptr;
     if (!view) {
         error = "cannot map " + path + ": " + LastErrorText();
         return false;
@@ -250,20 +225,20 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!wide) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::vector<std::string> arguments;
-    for (int i = 1; i < count; ++i) arguments.push_back(Utf8(wide[i]));
+    for (int i = 1; i < count; ++i) arguments.push_back(Utf8Of(wide[i]));
     LocalFree(wide);
     return arguments;
 }
 
 std::optional<std::string> EnvironmentValue(const char* name) {
-    const std::wstring wideName = Widen(name, CP_UTF8, 0);
+    const std::wstring wideName = Wide(name);
     const DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
     if (size == 0) return std::nullopt;
     std::wstring value(size, L'\0');
     const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
     if (length >= size) return std::nullopt;
     value.resize(length);
-    return Utf8(value);
+    return Utf8Of(value);
 }
 
 std::string OwnProgramFolder() {
@@ -271,16 +246,16 @@ std::string OwnProgramFolder() {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
     if (length == 0 || length >= path.size()) return {};
     path.resize(length);
-    return Utf8(path.substr(0, path.find_last_of(L"\\/") + 1));
+    return Utf8Of(path.substr(0, path.find_last_of(L"\\/") + 1));
 }
 
 bool IsRegularFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool IsFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
