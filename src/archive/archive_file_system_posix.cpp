@@ -68,8 +68,8 @@ bool ToNative(const char* path, NativePath& native) {
     if (length >= kLongestPath) return false;
     bool ascii = true;
     for (std::size_t i = 0; i < length; ++i) {
+        ascii = ascii && static_cast<unsigned char>(path[i]) < 0x80;  // the euro sign 0x80 is no lead byte
         if (IsLeadByte(path[i])) {
-            ascii = false;
             native.text[i] = path[i];
             if (i + 1 < length) native.text[i + 1] = path[i + 1];
             ++i;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "archive/archive_file_system.h"
+#include "utils/cp936.h"
 
 namespace sfx {
 namespace {
@@ -43,11 +44,14 @@ EntryNameSource FindEntryNameSource(ByteView storedName, std::uint32_t flags, By
 
 bool DecodeEntryName(ByteView storedName, std::uint32_t flags, ByteView centralExtra, AnsiText& name) {
     ByteView text;
+    // A name is judged as code page 936 characters and handed to Windows as
+    // such: bytes that are not (an escape's lead byte 0xFF, a NUL, a broken
+    // pair) would be read one way by the checks and another by the system.
     if (FindEntryNameSource(storedName, flags, centralExtra, text) == EntryNameSource::Stored) {
         name.assign(text.data(), text.size());
-        return true;
+        return IsWellFormedCp936(name);
     }
-    if (archive_fs::ConvertUtf8ToCodePage936(text, name)) return true;
+    if (archive_fs::ConvertUtf8ToCodePage936(text, name) && IsWellFormedCp936(name)) return true;
     name.assign(text.data(), text.size());
     return false;
 }

@@ -25,7 +25,8 @@ enum class EntryNameSource {
 EntryNameSource FindEntryNameSource(ByteView storedName, std::uint32_t flags, ByteView centralExtra, ByteView& text);
 
 // The name as code page 936 bytes. False when its UTF-8 is ill-formed or
-// holds a character code page 936 cannot write; `name` then holds the UTF-8.
+// holds a character code page 936 cannot write (`name` then holds the UTF-8),
+// or when stored bytes are not well-formed code page 936 (`name` holds them).
 bool DecodeEntryName(ByteView storedName, std::uint32_t flags, ByteView centralExtra, AnsiText& name);
 
 // The data of the first extra-field block with this id, if any.

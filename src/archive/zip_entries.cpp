@@ -13,6 +13,7 @@
 #include "archive/zip_file_stream.h"
 #include "utils/cp936.h"
 #include "utils/scope_exit.h"
+#include "utils/wide_text.h"
 
 namespace sfx {
 
@@ -25,7 +26,7 @@ using archive_fs::kSystemAttribute;
 
 constexpr std::size_t kCopyBufferSize = 16384;
 constexpr std::size_t kLongestField = 65535;  // names and extra fields have 16-bit lengths
-constexpr std::size_t kLongestAnsiPath = 259;
+constexpr std::size_t kLongestAnsiPath = 259;  // UTF-16 units, as Windows counts a path
 
 struct ZipArchive {
     explicit ZipArchive(const char* path) : stream(path) {}
@@ -253,21 +254,22 @@ std::uint32_t ReadZipEntryInfo(ZipArchive& archive, std::int32_t index, ZipEntry
     return kZipEntryOk;
 }
 
-void EnsureRelativeFolders(ByteView base, ByteView folderPath) {
-    char path[1024];
-    if (folderPath.empty() || base.size() + folderPath.size() >= sizeof path) return;
-    std::memcpy(path, base.data(), base.size());
-    std::memcpy(path + base.size(), folderPath.data(), folderPath.size());
-    // Each level, shortest first: a separator ends the prefix before it.
-    for (std::size_t i = 0; i < folderPath.size(); i += IsLeadByte(folderPath[i]) ? 2 : 1) {
-        if (i == 0 || !IsSeparator(folderPath[i])) continue;
-        path[base.size() + i] = '\0';
-        archive_fs::CreateFolder(path);
-        path[base.size() + i] = folderPath[i];
+bool CreateFoldersInside(ByteView base, ByteView folderPath) {
+    AnsiText fullBase, level(base), fullLevel;
+    if (folderPath.empty() || !archive_fs::FullPath(level.c_str(), fullBase)) return false;
+    // Each level, shortest first: a separator ends the prefix before it. A
+    // level is judged on its own, so one that resolves outside the base is
+    // never made, whatever the whole path resolves to.
+    for (std::size_t i = 0; i <= folderPath.size(); i += i < folderPath.size() && IsLeadByte(folderPath[i]) ? 2 : 1) {
+        if (i < folderPath.size() && (i == 0 || !IsSeparator(folderPath[i]))) continue;
+        level.assign(base.data(), base.size()).append(folderPath.data(), std::min(i, folderPath.size()));
+        if (!archive_fs::FullPath(level.c_str(), fullLevel) || !LiesInsideFolder(fullBase, fullLevel)) return false;
+        if (!archive_fs::PathExists(level.c_str()) && !archive_fs::CreateFolder(level.c_str())) return false;
     }
-    path[base.size() + folderPath.size()] = '\0';
-    archive_fs::CreateFolder(path);
+    return true;
 }
+
+void EnsureRelativeFolders(ByteView base, ByteView folderPath) { CreateFoldersInside(base, folderPath); }
 
 std::uint32_t ExtractZipEntryToFile(ZipArchive& archive, std::int32_t index, const char* destination) {
     if (index < 0 || index >= archive.entryCount) return kZipEntryIndexOutOfRange;
@@ -289,7 +291,7 @@ std::uint32_t ExtractZipEntryToFile(ZipArchive& archive, std::int32_t index, con
         EnsureRelativeFolders(archive.baseFolder, path.substr(0, separator));
 
     archive_fs::WritableFile file;
-    if (path.size() > kLongestAnsiPath || !file.Create(destination, info.attributes))
+    if (WideLength(path) > kLongestAnsiPath || !file.Create(destination, info.attributes))
         return kZipEntryCannotCreateFile;
     const bool opened = unzOpenCurrentFile(archive.reader) == UNZ_OK;
     bool failed = !opened;

@@ -18,7 +18,7 @@ enum ZipEntryResult : std::uint32_t {
     kZipEntryLocalExtraUnreadable = 0x800,
     kZipEntryMethodUnsupported = 0x900,  // neither stored nor deflated
     kZipEntryEncrypted = 0xA00,
-    kZipEntryNameUnreadable = 0xB00,     // UTF-8 that code page 936 cannot hold
+    kZipEntryNameUnreadable = 0xB00,     // not code page 936, or UTF-8 that code page 936 cannot hold
     kZipEntryDirectoryDamaged = 0xC00,   // the central directory disagrees with its end record
     kZipEntryIndexOutOfRange = 0x10000,
 };
@@ -46,7 +46,11 @@ ZipArchive* OpenZipArchive(const char* path);
 std::uint32_t ReadZipEntryInfo(ZipArchive& archive, std::int32_t index, ZipEntryInfo& info);
 std::uint32_t ExtractZipEntryToFile(ZipArchive& archive, std::int32_t index, const char* destination);
 void CloseZipArchive(ZipArchive* archive);
-// Creates base + each level of `folderPath`, shortest first, ignoring failures.
+// Creates base + each level of `folderPath` ('/' or '\\' separators),
+// shortest first, where missing; `base` ends with a separator. False at the
+// first level that resolves outside `base` or cannot be made.
+bool CreateFoldersInside(ByteView base, ByteView folderPath);
+// The same, ignoring failures.
 void EnsureRelativeFolders(ByteView base, ByteView folderPath);
 
 // minizip could not allocate what an entry needed.

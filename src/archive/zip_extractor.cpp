@@ -95,8 +95,7 @@ bool ZipExtractor::HandleEntry(std::int32_t index, const ZipEntryInfo& info) {
         return FailEntry(FailureKind::EntryPathUnusable, info);
     if (!LiesInsideFolder(fullTarget_, fullEntryPath_)) return FailEntry(FailureKind::EntryOutside, info);
     const char* path = entryPath_.c_str();
-    if (folder)
-        return archive_fs::PathExists(path) || CreateFolderPath(path) || FailEntry(FailureKind::FolderEntry, info);
+    if (folder) return CreateFoldersInside(target_, relativePath_) || FailEntry(FailureKind::FolderEntry, info);
     // An existing read-only, hidden or system file must not block the write.
     archive_fs::SetPathAttributes(path, archive_fs::kNormalAttribute);
     if (const std::uint32_t code = ExtractZipEntryToFile(*archive_, index, path); code != kZipEntryOk)

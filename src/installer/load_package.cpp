@@ -4,6 +4,7 @@
 
 #include "package/integrity.h"
 #include "package/package_scan.h"
+#include "utils/cp936.h"
 
 namespace sfx {
 namespace {
@@ -52,7 +53,11 @@ PackageLoadResult LoadPackageInto(ByteSource& source, ByteRange package, ByteVie
         if (scan.Field(info.field).length > kLargestCopiedField) return PackageLoadResult::Damaged;
         ByteBuffer& value = values[std::size_t(info.field)];
         if (!CopyRange(source, scan.Field(info.field), value, windowSize)) return PackageLoadResult::Incomplete;
-        if (info.kind == FieldKind::Text) value.resize(TextOf(value).size());
+        if (info.kind != FieldKind::Text) continue;
+        value.resize(TextOf(value).size());
+        // Texts become window texts, file names and command lines: bytes
+        // that are not code page 936 (an escape among them) are damage.
+        if (!IsWellFormedCp936(value)) return PackageLoadResult::Damaged;
     }
     auto take = [&](PackageField field) { return std::move(values[std::size_t(field)]); };
     state.ArchiveBytes = archive;

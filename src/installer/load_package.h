@@ -10,7 +10,7 @@ namespace sfx {
 enum class PackageLoadResult {
     Loaded,
     Incomplete,  // the check text does not match (or is missing)
-    Damaged,     // the check matches but there is no archive, or a value is too large
+    Damaged,     // the check matches but there is no archive, a value is too large, or a text is not code page 936
 };
 
 

@@ -22,7 +22,19 @@ bool StartsWithCharacterwise(ByteView text, ByteView needle, bool ignoreCase) {
     return true;
 }
 
+bool IsTrailByte(unsigned char byte) { return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFE); }
+
 }  // namespace
+
+bool IsWellFormedCp936(ByteView text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte == 0 || byte == 0xFF) return false;
+        if (!IsLeadByte(text[i])) continue;
+        if (++i == text.size() || !IsTrailByte(static_cast<unsigned char>(text[i]))) return false;
+    }
+    return true;
+}
 
 std::size_t FindFirstCharacter(ByteView text, char ascii, std::size_t from) {
     for (std::size_t i = from; i < text.size(); i += CharacterLength(text[i]))

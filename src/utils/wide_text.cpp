@@ -34,4 +34,15 @@ bool ReadWideEscape(ByteView text, std::size_t position, char16_t& unit) {
     return true;
 }
 
+std::size_t WideLength(ByteView text) {
+    std::size_t length = 0;
+    WalkEscapedText(
+        text,
+        [&](ByteView run) {
+            for (std::size_t i = 0; i < run.size(); i += IsLeadByte(run[i]) ? 2 : 1) ++length;
+        },
+        [&](char16_t) { ++length; });
+    return length;
+}
+
 }  // namespace sfx

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "utils/bytes.h"
+#include "utils/cp936.h"
 
 namespace sfx {
 
@@ -26,6 +27,32 @@ constexpr std::size_t kWideEscapeSize = 6;
 void AppendWideEscape(char16_t unit, AnsiText& text);
 // The unit escaped at `position` (a character boundary), when an escape is there.
 bool ReadWideEscape(ByteView text, std::size_t position, char16_t& unit);
+
+// Walks `text` as the wide conversion reads it: `plain(run)` for each run of
+// code page 936 characters, `escaped(unit)` for each escape between them.
+// The one reading shared by WideOf and the checks that judge what Windows
+// receives.
+template <typename PlainRun, typename EscapedUnit>
+void WalkEscapedText(ByteView text, PlainRun plain, EscapedUnit escaped) {
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        char16_t unit = 0;
+        if (text[i] == kWideEscapeLead && ReadWideEscape(text, i, unit)) {
+            if (i > runStart) plain(text.substr(runStart, i - runStart));
+            escaped(unit);
+            i += kWideEscapeSize;
+            runStart = i;
+            continue;
+        }
+        i += IsLeadByte(text[i]) ? 2 : 1;
+    }
+    if (runStart < text.size()) plain(text.substr(runStart));
+}
+
+// The length in UTF-16 units of a code page 936 text, escapes included, as
+// Windows counts a path against its limit: every code page 936 character is
+// one unit, and so is every escape.
+std::size_t WideLength(ByteView text);
 
 // An ASCII name as a wide literal, made at compile time (window class names).
 template <std::size_t Size>

@@ -44,19 +44,9 @@ std::wstring WideOf(ByteView text) {
     const ByteView cp936 = TextOf(text);
     std::wstring wide;
     wide.reserve(cp936.size());
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < cp936.size();) {
-        char16_t unit = 0;
-        if (cp936[i] == kWideEscapeLead && ReadWideEscape(cp936, i, unit)) {
-            AppendWide(kCodePage936, 0, cp936.substr(runStart, i - runStart), wide);
-            wide += wchar_t(unit);
-            i += kWideEscapeSize;
-            runStart = i;
-            continue;
-        }
-        i += IsLeadByte(cp936[i]) ? 2 : 1;
-    }
-    if (runStart < cp936.size()) AppendWide(kCodePage936, 0, cp936.substr(runStart), wide);
+    WalkEscapedText(
+        cp936, [&](ByteView run) { AppendWide(kCodePage936, 0, run, wide); },
+        [&](char16_t unit) { wide += wchar_t(unit); });
     return wide;
 }
 

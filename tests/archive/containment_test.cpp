@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "archive/entry_name_check.h"
+#include "archive/zip_entries.h"
 #include "archive/zip_extraction.h"
 #include "archive_test_support.h"
+#include "utils/wide_text.h"
 
 namespace sfx {
 namespace {
@@ -64,6 +66,58 @@ TEST(Containment, HostileNamesStayInsideTheTarget) {
         for (const std::string& path : test::ListTree(scratch.Native()))
             EXPECT_EQ(path.rfind("parent", 0), 0u) << c.name << ": " << path;
     }
+}
+
+// The installer's own escape for characters code page 936 lacks, written
+// into a stored name: "..\escaped-outside", then "..\T\inside", as folders.
+// Judged on bytes, the whole path stays inside; decoded, its first level is
+// beside the target. Such bytes are no code page 936 name at all.
+TEST(Containment, EscapesInStoredNamesAreRefused) {
+    const auto escaped = [](const std::u16string& text) {
+        AnsiText bytes;
+        for (const char16_t unit : text) AppendWideEscape(unit, bytes);
+        return bytes;
+    };
+    const std::string name = escaped(u"..\\escaped-outside") + "/" + escaped(u"..\\target\\inside") + "/";
+    for (const bool folder : {true, false}) {
+        PortableScratchFolder scratch;
+        const std::filesystem::path parent = scratch.Native() / "parent";
+        std::filesystem::create_directories(parent / "target");
+        test::WriteZipFixture(parent / "a.zip", {folder ? test::FolderEntry(name) : test::FileEntry(name + "x", "x")});
+        ExtractionFailure failure;
+        ZipArchiveComponent component;
+        EXPECT_EQ(component.ExtractZipToFolder(PortableScratchFolder::AnsiOf(parent / "a.zip").c_str(),
+                                               PortableScratchFolder::AnsiOf(parent / "target").c_str(), &failure),
+                  0);
+        EXPECT_EQ(failure.kind, ExtractionFailure::Kind::EntryUnreadable);
+        EXPECT_EQ(failure.entryCode, kZipEntryNameUnreadable);
+        EXPECT_EQ(OutsideTarget(parent), (std::vector<std::string>{"a.zip", "target"}));
+        EXPECT_EQ(test::ListTree(parent / "target"), std::vector<std::string>{});
+    }
+}
+
+// Every level of a folder is judged before it is made, not only the whole.
+TEST(Containment, EachFolderLevelIsCheckedBeforeItIsMade) {
+    PortableScratchFolder scratch;
+    std::filesystem::create_directories(scratch.Native() / "target");
+    const std::string base = scratch.Ansi("target") + "\\";
+    EXPECT_FALSE(CreateFoldersInside(base, "..\\outside\\..\\target\\inside"));
+    EXPECT_EQ(test::ListTree(scratch.Native()), std::vector<std::string>{"target"});
+    EXPECT_TRUE(CreateFoldersInside(base, "a\\b/c\\"));
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.Native() / "target" / "a" / "b" / "c"));
+}
+
+// 0x80 is the euro sign, one byte: the separator after it is a separator.
+TEST(Containment, ATargetEndingInTheEuroSign) {
+    PortableScratchFolder scratch;
+    const std::filesystem::path target = scratch.Native() / u8"Shop\u20AC";
+    std::filesystem::create_directories(target);
+    test::WriteZipFixture(scratch.Native() / "a.zip", {test::FolderEntry("\x80/"), test::FileEntry("\x80/x.txt", "x"),
+                                                        test::FileEntry("y.txt", "y")});
+    ZipArchiveComponent component;
+    EXPECT_EQ(component.ExtractZipToFolder(scratch.Ansi("a.zip").c_str(), scratch.Ansi("Shop\x80").c_str()), 1);
+    EXPECT_EQ(test::ReadFileBytes(target / u8"\u20AC" / "x.txt"), "x");
+    EXPECT_EQ(test::ReadFileBytes(target / "y.txt"), "y");
 }
 
 TEST(EntryNameCheck, Components) {

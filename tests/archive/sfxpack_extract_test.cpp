@@ -51,6 +51,17 @@ TEST_F(SfxpackExtract, PlainArchive) {
     EXPECT_EQ(run.out.find('\r'), std::string::npos) << "no bar when the output is no terminal";
 }
 
+// The euro sign is one byte in code page 936: the separator after it separates.
+TEST_F(SfxpackExtract, IntoAFolderBelowTheEuroSign) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the command line's code page decides there; the installer's tests cover Windows";
+#endif
+    const CommandRun run = Sfxpack({"extract", Path("a.zip"), Path("some/\u20AC/out")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::ListTree(scratch.Native() / "some"),
+              (std::vector<std::string>{"\u20AC", "\u20AC/out", "\u20AC/out/d", "\u20AC/out/d/x.txt", "\u20AC/out/y.txt"}));
+}
+
 // Info-ZIP's -fz writes ZIP64 records for every entry: sizes escaped as
 // 0xFFFFFFFF in the directory, the real ones in each entry's ZIP64 block.
 TEST_F(SfxpackExtract, ArchiveWithZip64RecordsGivesItsFiles) {

@@ -68,6 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
                               {{"docs/", "", 0}, {"docs/a.txt", "a", kDosFile}},
                               "'docs/' ends with '/' but its attributes do not mark it as a folder"},
                       ZipCase{"dot_dot_component", {{"../evil.txt", "x", kDosFile}}, "has a '..' component"},
+                      // The installer's own escape of "..\\" (U+002E U+002E U+005C), which only its
+                      // own texts may carry: no code page 936 name.
+                      ZipCase{"escaped_parent_folder",
+                              {{"\xFF\x80\xFF\x82\xFF\x8E\xFF\x80\xFF\x82\xFF\x8E\xFF\x80\xFF\x85\xFF\x8C" "outside/",
+                                "", kDosFolder}},
+                              "has a name whose bytes are not code page 936 text"},
+                      ZipCase{"euro_sign_folder", {{"\x80/", "", kDosFolder}, {"\x80/a.txt", "a", kDosFile}}, ""},
                       ZipCase{"no_entries", {}, "the archive holds no entries"}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -139,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"docs/", "", 0}, {"docs/a.txt", "a", kDosFile}},
                     "marked 1 name ending in '/' as folders",
                     {"docs/", "docs/a.txt"}},
+        RewriteCase{"euro_sign_folder_without_entry",  // 0x80 is one character: "€/" is a folder
+                    {{"\x80/x.txt", "x", kDosFile}},
+                    "added 1 folder entry",
+                    {"\x80/", "\x80/x.txt"}},
         RewriteCase{"dot_parts_and_no_folder_entry",
                     {{"./", "", kUnixFolder}, {"./docs/a.txt", "a", kUnixFile}},
                     "added 1 folder entry",
@@ -188,6 +199,28 @@ TEST(ZipInputErrors, AnArchiveBehindOtherBytesIsCutOutUnlessStrict) {
     const ByteView packed = ReadInnerField(ReadInstallData(package), PackageField::ArchiveBytes);
     EXPECT_EQ(packed.substr(0, 4), "PK\x03\x04");
     EXPECT_EQ(EntryData(packed, "a.txt"), "a");
+}
+
+// A NUL inside a long stored name: judged in full, as the installer reads it,
+// not cut at the NUL into a short harmless one.
+TEST(ZipInputErrors, ANulInsideAStoredNameIsRefused) {
+    TempFolder temp;
+    WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
+    const std::string marker = "a.txt#";
+    ByteBuffer archive = MakeZip({{marker + std::string(300, 'n'), "x", kDosFile}});
+    // minizip's writer takes names up to a NUL: the NUL goes in afterwards, in both headers.
+    for (std::size_t at = archive.find(marker); at != ByteBuffer::npos; at = archive.find(marker, at + 1))
+        archive[at + marker.size() - 1] = '\0';
+    WriteFile(temp.Path("nul.zip"), archive);
+    for (const bool strict : {true, false}) {
+        std::vector<std::string> args = {"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"),
+                                         "--zip", temp.Path("nul.zip")};
+        if (strict) args.push_back("--strict-zip");
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("has a name whose bytes are not code page 936 text"), std::string::npos) << run.err;
+        EXPECT_FALSE(Exists(temp.Path("out.exe")));
+    }
 }
 
 TEST(ZipInputErrors, StrictGoesWithZipOnly) {

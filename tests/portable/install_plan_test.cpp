@@ -41,6 +41,8 @@ TEST(InstallPlan, ShortcutSpecItemsAndDefaults) {
         {"a.exe|Link", "T\\a.exe", "D\\Link.lnk", "N" + suffix},
         // 0x7C as the second byte of a double-byte character is no separator.
         {"\x81\x7C.exe|L", "T\\\x81\x7C.exe", "D\\L.lnk", "N" + suffix},
+        // The euro sign 0x80 is one byte: the '|' after it separates.
+        {"app.exe|Shop\x80|Desc", "T\\app.exe", "D\\Shop\x80.lnk", "Desc"},
         {" a.exe | L ", "T\\ a.exe ", "D\\ L .lnk", "N" + suffix},
     };
     for (const auto& c : cases) {

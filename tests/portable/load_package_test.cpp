@@ -4,6 +4,7 @@
 
 #include "package/integrity.h"
 #include "support/package_fixture.h"
+#include "utils/wide_text.h"
 
 namespace sfx {
 namespace {
@@ -99,6 +100,39 @@ TEST(LoadPackage, FillsEveryFieldFromTheWriterOutput) {
     EXPECT_EQ(state.HelpPageAddress, "HelpPageAddress-value");
     EXPECT_EQ(ArchiveOf(package, state), "ArchiveBytes-value");
     EXPECT_FALSE(FindFieldThatDoesNotReadBack(package, values).has_value());
+}
+
+// Texts reach Windows as code page 936 characters: bytes that are not (the
+// installer's own escape for what code page 936 lacks, here escaped dots
+// and an escaped quote; a broken pair; a lone lead byte) must never be taken.
+TEST(LoadPackage, TextsThatAreNotCodePage936AreDamage) {
+    AnsiText escapedDot, escapedQuote;
+    AppendWideEscape(u'.', escapedDot);
+    AppendWideEscape(u'"', escapedQuote);
+    const struct {
+        const char* what;
+        std::string text;
+        PackageLoadResult expected;
+    } cases[] = {
+        {"GBK", "\xB0\xB2\xD7\xB0", PackageLoadResult::Loaded},
+        {"the euro sign before a separator", "Shop\x80\\x", PackageLoadResult::Loaded},
+        {"a trail byte 0x40 and 0xFE", "\x81\x40\xFE\xFE", PackageLoadResult::Loaded},
+        {"bytes after a NUL are no text", std::string("ok\0\xFF", 4), PackageLoadResult::Loaded},
+        {"escaped dots", "a\\" + escapedDot + escapedDot + "\\x", PackageLoadResult::Damaged},
+        {"an escaped quote", "http://x/" + escapedQuote + " --evil", PackageLoadResult::Damaged},
+        {"a lead byte before a blank", "\xB0 x", PackageLoadResult::Damaged},
+        {"a lone lead byte at the end", "x\xB0", PackageLoadResult::Damaged},
+        {"a trail byte 0x7F", "\xB0\x7F", PackageLoadResult::Damaged},
+    };
+    for (const PackageFieldInfo& info : kPackageFields) {
+        if (info.kind != FieldKind::Text) continue;
+        for (const auto& c : cases) {
+            PackageValues values;
+            values[PackageField::ArchiveBytes] = "PK";
+            values[info.field] = c.text;
+            EXPECT_EQ(Load(BuildInstallPackage(values, TestSalt())), c.expected) << info.label << ": " << c.what;
+        }
+    }
 }
 
 TEST(LoadPackage, ATagInsideAValueIsCaughtByTheWritersReadBack) {

@@ -13,7 +13,8 @@ TEST_P(WideEscapeTable, RoundTripsAsThreeDoubleByteCharactersWithoutAscii) {
     AnsiText text = "C:\\";
     AppendWideEscape(GetParam(), text);
     ASSERT_EQ(text.size(), 3 + kWideEscapeSize);
-    for (std::size_t i = 3; i < text.size(); ++i) EXPECT_TRUE(IsLeadByte(text[i])) << i;
+    for (std::size_t i = 3; i < text.size(); ++i) EXPECT_GE(static_cast<unsigned char>(text[i]), 0x80) << i;
+    EXPECT_EQ(WideLength(text), 4u);
     char16_t unit = 0;
     ASSERT_TRUE(ReadWideEscape(text, 3, unit));
     EXPECT_EQ(unit, GetParam());
@@ -50,6 +51,49 @@ TEST(WideEscape, IncompleteOrForeignSequencesAreNoEscapes) {
     EXPECT_FALSE(ReadWideEscape(text, 1, unit));
 }
 
+// The euro sign is the single byte 0x80: the byte after it is a character
+// of its own, a separator or a list's comma among them.
+TEST(Cp936, TheEuroSignIsOneByte) {
+    EXPECT_TRUE(EndsWithCharacter("C:\\Shop\x80\\", '\\'));
+    EXPECT_EQ(FindFirstCharacter("a\x80,b.exe", ','), 2u);
+    EXPECT_EQ(FindFirstCharacter("app.exe|Shop\x80|Desc", '|', 8), 13u);
+    EXPECT_EQ(FindCharacterwise("\x80" "A", "A", 0, false), 1u);
+    EXPECT_EQ(WideLength("\x80\xB0\xB2x"), 3u);
+    // Before an escape, the escape is still read as one.
+    AnsiText text = "\x80";
+    AppendWideEscape(u'\xD55C', text);
+    std::size_t units = 0;
+    char16_t escaped = 0;
+    WalkEscapedText(text, [&](ByteView run) { EXPECT_EQ(run, "\x80"); }, [&](char16_t unit) {
+        escaped = unit;
+        ++units;
+    });
+    EXPECT_EQ(units, 1u);
+    EXPECT_EQ(escaped, u'\xD55C');
+}
+
+TEST(Cp936, OnlyWellFormedTextsAreCodePage936) {
+    const struct {
+        std::string text;
+        bool wellFormed;
+    } cases[] = {
+        {"", true},
+        {"plain ASCII\\", true},
+        {"\xB0\xB2\xD7\xB0", true},  // 安装
+        {"\x80", true},               // the euro sign
+        {"\x81\x40\x81\x7E\x81\x80\xFE\xFE\x81\x5C", true},
+        {"\xFF\x80\xFF\x82\xFF\x8E", false},  // an escape (of '.')
+        {"\xFF", false},
+        {"\xB0", false},      // a lone lead byte
+        {"\xB0 ", false},     // a blank is no trail byte
+        {"\xB0\x3F", false},  // nor is '?'
+        {"\xB0\x7F", false},
+        {"\xB0\xFF", false},
+        {std::string("a\0b", 3), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsWellFormedCp936(c.text), c.wellFormed) << testing::PrintToString(c.text);
+}
+
 #if defined(_WIN32)
 // 安装 in code page 936.
 constexpr char kInstall936[] = "\xb0\xb2\xd7\xb0";
@@ -71,6 +115,11 @@ TEST(WideText, NamesCodePage936LacksTravelAsEscapesAndComeBackWhole) {
     EXPECT_FALSE(StrictCp936Of(folder, strict));
     EXPECT_TRUE(StrictCp936Of(L"\u5B89\u88C5", strict));
     EXPECT_EQ(strict, kInstall936);
+}
+
+TEST(WideText, TheEuroSignBeforeALackingCharacterComesBackWhole) {
+    EXPECT_EQ(WideOf(Cp936Of(L"\u20AC\uD55C\u20AC\\")), L"\u20AC\uD55C\u20AC\\");
+    EXPECT_EQ(Cp936Of(L"\u20AC\\"), "\x80\\");
 }
 
 TEST(WideText, NoBestFitLookAlikes) {

@@ -31,6 +31,8 @@ TEST(ProcessEnding, SplitsTheNameListAtEveryComma) {
         {",", {""}},
         // "\xA3\x2C" is one character: its second byte is no comma.
         {"x\xA3\x2C" "y,z", {"x\xA3\x2C" "y", "z"}},
+        // The euro sign 0x80 is one byte: the comma after it is a comma.
+        {"a\x80,b.exe", {"a\x80", "b.exe"}},
     };
     for (const Case& c : cases) {
         const std::vector<ByteView> items = SplitProcessNameList(c.field);

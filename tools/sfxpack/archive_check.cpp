@@ -35,6 +35,9 @@ std::string MethodName(std::uint32_t method) {
 }
 
 std::string UnreadableNameReason(const ZipEntry& entry) {
+    if (entry.nameSource == EntryNameSource::Stored)
+        return "has a name whose bytes are not code page 936 text (a NUL, a byte 0xFF or a broken "
+               "double-byte character); the installer refuses it";
     AnsiText ignored;
     TextProblem problem;
     if (!ConvertToCodePage936(entry.name, ignored, problem))
