@@ -111,12 +111,14 @@ int RunInstaller(HINSTANCE instance) {
     InstallerProcess& process = Process();
     process.oleInitialised = SUCCEEDED(OleInitialize(nullptr));
     process.modulePath = SplitModulePath(OwnModulePath());
-    if (!process.modulePath.folder.empty()) SetCurrentDirectoryW(WideOf(process.modulePath.folder).c_str());
-    process.shutdown.Register(ReleaseTheInstallerState);
-
+    // A relative /LOG= file lies in the folder the installer was started
+    // from, so it is opened before the current folder becomes the installer's.
     const InstallerSwitches& switches = process.switches = ParseInstallerSwitches(Cp936Of(GetCommandLineW()));
     const bool silent = switches.silent;
     if (switches.logFile) process.log.Open(*switches.logFile, GetExecutableName());
+    if (!process.modulePath.folder.empty()) SetCurrentDirectoryW(WideOf(process.modulePath.folder).c_str());
+    process.shutdown.Register(ReleaseTheInstallerState);
+
     if (silent && switches.invalid) EndProcessAfterShutdown(kExitInvalidSwitch);
     if (switches.help) {
         if (!silent) ShowMessageBox(kSwitchesHelp, MB_ICONINFORMATION, "");

@@ -50,17 +50,24 @@ ByteView WithoutTrailingBlanks(ByteView text) {
 bool IsAbsoluteFolder(ByteView folder) {
     const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     if (folder.size() >= 3 && isLetter(folder[0]) && folder[1] == ':' && folder[2] == '\\') return true;
-    return folder.size() >= 3 && folder[0] == '\\' && folder[1] == '\\' && folder[2] != '\\';
+    // \\server\share, but not the device namespaces \\.\ and \\?\ (\\.\CON, \\?\GLOBALROOT\...).
+    const bool deviceNamespace = folder.size() >= 3 && (folder[2] == '.' || folder[2] == '?') &&
+                                 (folder.size() == 3 || folder[3] == '\\');
+    return folder.size() >= 3 && folder[0] == '\\' && folder[1] == '\\' && folder[2] != '\\' && !deviceNamespace;
 }
 
 InstallerSwitches ParseInstallerSwitches(ByteView commandLine) {
     InstallerSwitches switches;
     std::size_t at = SkipBlanks(commandLine, SkipProgramName(commandLine));
     while (at < commandLine.size()) {
-        // /D= takes the rest of the line as it stands: blanks belong to the folder.
-        if (HasName(commandLine.substr(at), "/D=")) {
-            ByteView folder = WithoutTrailingBlanks(commandLine.substr(at + 3));
-            if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"')
+        // /D= takes the rest of the line as it stands: blanks belong to the
+        // folder. Quotes around the folder or around the whole switch go.
+        const bool quotedWhole = commandLine.substr(at, 1) == "\"";
+        if (HasName(commandLine.substr(at + (quotedWhole ? 1 : 0)), "/D=")) {
+            ByteView folder = WithoutTrailingBlanks(commandLine.substr(at + (quotedWhole ? 4 : 3)));
+            if (quotedWhole && !folder.empty() && folder.back() == '"')
+                folder.remove_suffix(1);
+            else if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"')
                 folder = folder.substr(1, folder.size() - 2);
             if (IsAbsoluteFolder(folder))
                 switches.targetFolder = AnsiText(folder);

@@ -21,21 +21,25 @@ std::vector<ByteView> SplitProcessNameList(ByteView field) {
     return items;
 }
 
-std::vector<std::uint32_t> ProcessIdsToEnd(ByteView processesToEnd, const ProcessList& processes,
-                                           std::uint32_t ownProcessId) {
-    std::vector<std::uint32_t> ids;
+std::vector<ProcessRecord> ProcessesToEnd(ByteView processesToEnd, const ProcessList& processes,
+                                          std::uint32_t ownProcessId, std::uint32_t ownSessionId) {
+    std::vector<ProcessRecord> chosen;
+    const auto alreadyChosen = [&](std::uint32_t id) {
+        return std::any_of(chosen.begin(), chosen.end(), [&](const ProcessRecord& r) { return r.ProcessId == id; });
+    };
     for (ByteView item : SplitProcessNameList(processesToEnd))
         for (const ProcessRecord& record : processes)
             if (record.ExecutableName == item && record.ProcessId != ownProcessId &&
-                std::find(ids.begin(), ids.end(), record.ProcessId) == ids.end())
-                ids.push_back(record.ProcessId);
-    return ids;
+                record.SessionId == ownSessionId && !alreadyChosen(record.ProcessId))
+                chosen.push_back(record);
+    return chosen;
 }
 
 void EndProcessesByName(ByteView processesToEnd, std::uint32_t ownProcessId, ProcessSystem& system) {
-    const std::vector<std::uint32_t> ids = ProcessIdsToEnd(processesToEnd, system.ListSystemProcesses(), ownProcessId);
-    if (ids.empty()) return;
-    for (std::uint32_t id : ids) system.TerminateProcessById(id);
+    const std::vector<ProcessRecord> chosen =
+        ProcessesToEnd(processesToEnd, system.ListSystemProcesses(), ownProcessId, system.OwnSessionId());
+    if (chosen.empty()) return;
+    for (const ProcessRecord& record : chosen) system.TerminateListedProcess(record);
     system.WaitForEndedProcesses(kEndedProcessesWait);
 }
 

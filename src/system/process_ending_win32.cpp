@@ -10,7 +10,16 @@
 namespace sfx {
 namespace {
 
-ProcessRecord RecordOf(const PROCESSENTRY32W& entry) {
+std::uint64_t FileTimeValue(const FILETIME& time) {
+    return std::uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+std::uint32_t SessionOf(DWORD processId) {
+    DWORD session = 0;
+    return ProcessIdToSessionId(processId, &session) ? session : ProcessRecord::kUnknownSession;
+}
+
+ProcessRecord RecordOf(const PROCESSENTRY32W& entry, std::uint64_t listedAt) {
     ProcessRecord record;
     record.ProcessId = entry.th32ProcessID;
     const std::wstring_view name(entry.szExeFile, MAX_PATH);
@@ -19,6 +28,8 @@ ProcessRecord RecordOf(const PROCESSENTRY32W& entry) {
     record.ParentProcessId = entry.th32ParentProcessID;
     record.BasePriority = entry.pcPriClassBase;
     record.ThreadCount = entry.cntThreads;
+    record.SessionId = SessionOf(entry.th32ProcessID);
+    record.ListedAt = listedAt;
     return record;
 }
 
@@ -27,8 +38,10 @@ class SystemProcesses final : public ProcessSystem {
 public:
     ProcessList ListSystemProcesses() override { return sfx::ListSystemProcesses(); }
 
-    bool TerminateProcessById(std::uint32_t processId) override {
-        UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
+    std::uint32_t OwnSessionId() override { return SessionOf(GetCurrentProcessId()); }
+
+    bool TerminateListedProcess(const ProcessRecord& record) override {
+        UniqueHandle process = OpenListedProcess(record);
         if (!process || !TerminateProcess(process.get(), 0)) return false;
         ended_.push_back(std::move(process));
         return true;
@@ -49,15 +62,31 @@ private:
 
 }  // namespace
 
+UniqueHandle OpenListedProcess(const ProcessRecord& record) {
+    UniqueHandle process(
+        OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, record.ProcessId));
+    if (!process) return process;
+    // While the handle is open its id names this process alone; it is the
+    // listed one only if it already ran when the snapshot was taken.
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process.get(), &created, &exited, &kernel, &user) ||
+        FileTimeValue(created) > record.ListedAt || SessionOf(record.ProcessId) != record.SessionId)
+        process.reset();
+    return process;
+}
+
 ProcessList ListSystemProcesses() {
     ProcessList processes;
     const HANDLE taken = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (taken == INVALID_HANDLE_VALUE) return processes;
     UniqueHandle snapshot(taken);
+    // Taken after the snapshot: every process in it was created before.
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
-        processes.push_back(RecordOf(entry));
+        processes.push_back(RecordOf(entry, FileTimeValue(now)));
     return processes;
 }
 

@@ -80,7 +80,9 @@ bool ReadClassesRootDefault(const AnsiText& keyPath, AnsiText& value) {
 }
 
 // Creates the process of `commandLine` (starting exactly `program` unless it
-// is empty) shown with `show`; the caller owns its handles.
+// is empty) shown with `show`; the caller owns its handles. A program given
+// starts in its own folder, not in the installer's (often Downloads, where
+// any file may lie beside the installer).
 bool StartProcess(ByteView program, ByteView commandLine, WORD show, PROCESS_INFORMATION& started) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -89,8 +91,12 @@ bool StartProcess(ByteView program, ByteView commandLine, WORD show, PROCESS_INF
     // CreateProcessW may write into the command line.
     std::wstring mutableCommandLine = WideOf(commandLine);
     const std::wstring programPath = WideOf(program);
+    const std::size_t separator = FindLastCharacter(program, '\\');
+    const std::wstring programFolder =
+        separator == ByteView::npos ? std::wstring() : WideOf(AnsiText(program.substr(0, separator + 1)));
     return CreateProcessW(programPath.empty() ? nullptr : programPath.c_str(), mutableCommandLine.data(), nullptr,
-                          nullptr, FALSE, 0, nullptr, nullptr, &startup, &started) != FALSE;
+                          nullptr, FALSE, 0, nullptr, programFolder.empty() ? nullptr : programFolder.c_str(),
+                          &startup, &started) != FALSE;
 }
 
 int OpenWithRegisteredBrowser(ByteView address) {

@@ -29,6 +29,13 @@ TEST(InstallerSwitches, ReadsTheLineAsDeploymentToolsWriteIt) {
         {"setup.exe /S /D=relative\\folder", true, false, true, {}, {}},
         {"setup.exe /S /D=C:folder", true, false, true, {}, {}},
         {"setup.exe /S /D=", true, false, true, {}, {}},
+        {"setup.exe /S \"/D=C:\\Program Files\\App\"", true, false, false, "C:\\Program Files\\App", {}},
+        {"setup.exe /S \"/D=C:\\Program Files\\App", true, false, false, "C:\\Program Files\\App", {}},
+        // Device namespaces are no folders.
+        {"setup.exe /S /D=\\\\.\\CON", true, false, true, {}, {}},
+        {"setup.exe /S /D=\\\\?\\GLOBALROOT\\Device\\x", true, false, true, {}, {}},
+        {"setup.exe /S /D=\\\\.", true, false, true, {}, {}},
+        {"setup.exe /S /D=\\\\.server\\share", true, false, false, "\\\\.server\\share", {}},
         {"setup.exe /LOG=C:\\logs\\setup.log /S", true, false, false, {}, "C:\\logs\\setup.log"},
         {"setup.exe /log=\"C:\\my logs\\setup.log\"", false, false, false, {}, "C:\\my logs\\setup.log"},
         {"setup.exe \"/LOG=C:\\my logs\\a.log\" /S", true, false, false, {}, "C:\\my logs\\a.log"},

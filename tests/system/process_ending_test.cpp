@@ -8,10 +8,13 @@ namespace {
 
 constexpr std::uint32_t kOwnId = 100;
 
-ProcessRecord Process(std::uint32_t id, const std::string& name) {
+constexpr std::uint32_t kOwnSession = 1;
+
+ProcessRecord Process(std::uint32_t id, const std::string& name, std::uint32_t session = kOwnSession) {
     ProcessRecord record;
     record.ProcessId = id;
     record.ExecutableName = name;
+    record.SessionId = session;
     return record;
 }
 
@@ -50,8 +53,9 @@ public:
         ++snapshots;
         return processes;
     }
-    bool TerminateProcessById(std::uint32_t processId) override {
-        calls.push_back("end " + std::to_string(processId));
+    std::uint32_t OwnSessionId() override { return kOwnSession; }
+    bool TerminateListedProcess(const ProcessRecord& record) override {
+        calls.push_back("end " + std::to_string(record.ProcessId));
         return true;
     }
     void WaitForEndedProcesses(std::uint32_t milliseconds) override {
@@ -79,12 +83,15 @@ TEST(ProcessEnding, EndsEveryExactMatchByItsIdOnceThenWaits) {
         {"OwnNameListed", "setup.exe", {"end 6", wait}},  // another process of the installer's name
         {"EmptyItemMatchesNamelessProcess", ",", {"end 5", wait}},
         {"ListOrderThenProcessOrder", "b.exe,a.exe", {"end 2", "end 3", "end 1", wait}},
+        // Other users' programs (an elevated or system-account run sees them) stay.
+        {"OnlyTheOwnSession", "c.exe", {"end 9", wait}},
     };
     for (const Case& c : cases) {
         RecordingProcesses system;
         system.processes = {Process(1, "a.exe"), Process(2, "b.exe"),     Process(kOwnId, "setup.exe"),
                             Process(3, "b.exe"), Process(4, "Editor.exe"), Process(5, ""),
-                            Process(6, "setup.exe")};
+                            Process(6, "setup.exe"), Process(7, "c.exe", 0), Process(8, "c.exe", 2),
+                            Process(9, "c.exe"), Process(10, "c.exe", ProcessRecord::kUnknownSession)};
         EndProcessesByName(c.field, kOwnId, system);
         EXPECT_EQ(system.snapshots, 1) << c.name;
         EXPECT_EQ(system.calls, c.expected) << c.name;

@@ -70,6 +70,28 @@ TEST(ProcessEndingOnWindows, ListsRunningProcessesWithTheirNames) {
     EXPECT_GE(listed->ThreadCount, 1u);
 }
 
+// A record is ended only while its id still names the process listed: not a
+// process created after the snapshot under a reused id, nor one of another session.
+TEST(ProcessEndingOnWindows, OpensOnlyTheProcessTheRecordLists) {
+    NamedTargets targets;
+    const ChildProcess& child = targets.Start("sfx_listed.exe");
+    const ProcessList processes = ListSystemProcesses();
+    const auto listed = std::find_if(processes.begin(), processes.end(),
+                                     [&](const ProcessRecord& r) { return r.ProcessId == child.Id(); });
+    ASSERT_NE(listed, processes.end());
+    DWORD session = 0;
+    ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+    EXPECT_EQ(listed->SessionId, session);
+    EXPECT_TRUE(OpenListedProcess(*listed));
+    ProcessRecord older = *listed;
+    older.ListedAt = 0;  // a snapshot from before the child started
+    EXPECT_FALSE(OpenListedProcess(older));
+    ProcessRecord otherSession = *listed;
+    otherSession.SessionId = session + 1;
+    EXPECT_FALSE(OpenListedProcess(otherSession));
+    EXPECT_TRUE(StillRunning(child));
+}
+
 // Two copies of a listed program both end, and are gone when the call returns:
 // a copy still exiting would keep its files locked for the extraction.
 TEST(ProcessEndingOnWindows, EndsExactlyTheListedNamesAndWaitsUntilTheyAreGone) {
