@@ -1,5 +1,8 @@
-# zlib and minizip: Debian packages natively, our own static builds for MinGW
-# (scripts/build-mingw-deps), found through the toolchain's root path.
+# zlib: Debian's packages. minizip: one source for every build, the one in
+# Debian's zlib source package that scripts/build-mingw-deps keeps: for MinGW
+# its static builds, found through the toolchain's root path; natively built
+# here from the same files, so packer and installer read archives alike
+# (Debian's separate minizip 1.1 package reads ZIP64 sizes otherwise).
 if(WIN32)
   set(ZLIB_USE_STATIC_LIBS ON)
   find_package(ZLIB REQUIRED)
@@ -11,10 +14,25 @@ if(WIN32)
     INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
 else()
   find_package(ZLIB REQUIRED)
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
-  add_library(sfx_minizip INTERFACE)
-  target_link_libraries(sfx_minizip INTERFACE PkgConfig::MINIZIP ZLIB::ZLIB)
+  if(DEFINED ENV{SFXKIT_DEPS_DIR})
+    set(_deps_root "$ENV{SFXKIT_DEPS_DIR}")
+  elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(_deps_root "$ENV{XDG_CACHE_HOME}/sfxkit/mingw-deps")
+  else()
+    set(_deps_root "$ENV{HOME}/.cache/sfxkit/mingw-deps")
+  endif()
+  file(GLOB SFXKIT_MINIZIP_SOURCE_DIR "${_deps_root}/src/zlib/*/contrib/minizip")
+  if(NOT SFXKIT_MINIZIP_SOURCE_DIR)
+    message(FATAL_ERROR "minizip's source (Debian's zlib source package) is missing under ${_deps_root}/src: "
+                        "scripts/setup (or scripts/build-mingw-deps) fetches it")
+  endif()
+  list(GET SFXKIT_MINIZIP_SOURCE_DIR 0 SFXKIT_MINIZIP_SOURCE_DIR)
+  add_library(sfx_minizip STATIC ${SFXKIT_MINIZIP_SOURCE_DIR}/unzip.c ${SFXKIT_MINIZIP_SOURCE_DIR}/zip.c
+                                 ${SFXKIT_MINIZIP_SOURCE_DIR}/ioapi.c)
+  target_include_directories(sfx_minizip SYSTEM PUBLIC ${SFXKIT_MINIZIP_SOURCE_DIR})
+  set_target_properties(sfx_minizip PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(sfx_minizip PRIVATE -w)
+  target_link_libraries(sfx_minizip PUBLIC ZLIB::ZLIB)
 endif()
 
 # libjpeg and giflib decode the cover picture (PNG is decoded on zlib):

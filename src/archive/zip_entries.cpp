@@ -241,7 +241,6 @@ std::uint32_t ReadZipEntryInfo(ZipArchive& archive, std::int32_t index, ZipEntry
     if (index == archive.entryCount - 1 && ZipDirectoryGoesOnAfter(archive.reader, stored))
         return refuse(kZipEntryDirectoryDamaged);
 
-    FillZip64Sizes(centralExtra, stored.uncompressed_size, stored.compressed_size);
     record.attributes = MapExternalAttributes(std::uint32_t(stored.external_fa));
     record.modificationTime = FileTimeOfDosDateTime(std::uint32_t(stored.dosDate));
     record.accessTime = record.creationTime = record.modificationTime;
@@ -293,22 +292,32 @@ std::uint32_t ExtractZipEntryToFile(ZipArchive& archive, std::int32_t index, con
     archive_fs::WritableFile file;
     if (WideLength(path) > kLongestAnsiPath || !file.Create(destination, info.attributes))
         return kZipEntryCannotCreateFile;
-    const bool opened = unzOpenCurrentFile(archive.reader) == UNZ_OK;
-    bool failed = !opened;
+    struct FileSink final : EntryDataSink {
+        explicit FileSink(archive_fs::WritableFile& file) : file(file) {}
+        bool Write(const char* data, std::size_t size) override { return file.Write(data, size); }
+        archive_fs::WritableFile& file;
+    } sink(file);
+    const bool whole = unzOpenCurrentFile(archive.reader) == UNZ_OK &&
+                       ReadOpenEntryData(archive.reader, archive.cachedFullSize, archive.copyBuffer,
+                                         kCopyBufferSize, sink);
+    if (whole && file.IsDiskFile())
+        file.SetTimes(archive_fs::FileTimes{info.creationTime, info.accessTime, info.modificationTime});
+    return whole ? kZipEntryOk : kZipEntryDataFailed;
+}
+
+bool ReadOpenEntryData(unzFile reader, std::uint64_t fullSize, char* buffer, std::size_t bufferSize,
+                       EntryDataSink& sink) {
     std::uint64_t written = 0;
+    bool failed = false;
     while (!failed) {
-        const int got = unzReadCurrentFile(archive.reader, archive.copyBuffer, unsigned(kCopyBufferSize));
+        const int got = unzReadCurrentFile(reader, buffer, unsigned(bufferSize));
         if (got == 0) break;
-        failed = got < 0 || !file.Write(archive.copyBuffer, std::size_t(got));
+        failed = got < 0 || !sink.Write(buffer, std::size_t(got));
         if (!failed) written += std::uint64_t(got);
     }
-    if (!failed && file.IsDiskFile())
-        file.SetTimes(archive_fs::FileTimes{info.creationTime, info.accessTime, info.modificationTime});
-    file.Close();
     // Data that does not match its CRC-32 or its size is a failure too.
-    if (opened && unzCloseCurrentFile(archive.reader) == UNZ_CRCERROR) failed = true;
-    if (written != archive.cachedFullSize) failed = true;
-    return failed ? kZipEntryDataFailed : kZipEntryOk;
+    if (unzCloseCurrentFile(reader) == UNZ_CRCERROR) failed = true;
+    return !failed && written == fullSize;
 }
 
 }  // namespace sfx

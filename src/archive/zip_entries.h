@@ -1,6 +1,8 @@
 // Index-based access to the entries of a ZIP archive file, over minizip.
 #pragma once
 
+#include <unzip.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -52,6 +54,22 @@ void CloseZipArchive(ZipArchive* archive);
 bool CreateFoldersInside(ByteView base, ByteView folderPath);
 // The same, ignoring failures.
 void EnsureRelativeFolders(ByteView base, ByteView folderPath);
+
+// Where an entry's data goes as it is read.
+class EntryDataSink {
+public:
+    virtual bool Write(const char* data, std::size_t size) = 0;
+
+protected:
+    ~EntryDataSink() = default;
+};
+
+// Reads the entry `reader` has open (unzOpenCurrentFile) to its end into
+// `sink` and closes it. True only when every byte was taken, the CRC-32
+// matched and `fullSize` bytes came out: what extraction calls whole. The
+// packer judges archives with this too.
+bool ReadOpenEntryData(unzFile reader, std::uint64_t fullSize, char* buffer, std::size_t bufferSize,
+                       EntryDataSink& sink);
 
 // minizip could not allocate what an entry needed.
 bool ZipArchiveRanOutOfMemory(const ZipArchive& archive);

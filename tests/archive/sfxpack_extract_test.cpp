@@ -1,6 +1,8 @@
 // `sfxpack extract`: installers and plain archives through the installer's code.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -78,6 +80,21 @@ TEST_F(SfxpackExtract, ArchiveWithZip64RecordsGivesItsFiles) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(test::ReadFileBytes(scratch.Native() / "out" / "docs" / "readme.txt"), "read me");
     EXPECT_EQ(test::ReadFileBytes(scratch.Native() / "out" / "numbers.txt"), std::string(100000, '7'));
+
+    // The same archive with one entry's CRC-32 changed (in both its headers):
+    // its sizes in ZIP64 blocks must not let the check slip.
+    std::string damaged = test::ReadFileBytes(Path("zip64.zip"));
+    const std::string numbers(100000, '7');
+    const std::uint32_t crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(numbers.data()), uInt(numbers.size())));
+    const std::string crcBytes = {char(crc), char(crc >> 8), char(crc >> 16), char(crc >> 24)};
+    int changed = 0;
+    for (std::size_t at = damaged.find(crcBytes); at != std::string::npos; at = damaged.find(crcBytes, at + 1), ++changed)
+        damaged[at] ^= 0x55;
+    ASSERT_EQ(changed, 2);
+    test::WriteFileBytes(Path("damaged64.zip"), damaged);
+    const CommandRun failed = Sfxpack({"extract", Path("damaged64.zip"), Path("out64")});
+    EXPECT_NE(failed.status, 0) << failed.out;
+    EXPECT_NE(failed.err.find("numbers.txt"), std::string::npos) << failed.err;
 }
 
 TEST_F(SfxpackExtract, InstallerIsCheckedStagedAndCleanedUp) {

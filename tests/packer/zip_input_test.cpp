@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "archive_check.h"
 #include "package/package_reader.h"
@@ -219,6 +220,32 @@ TEST(ZipInputErrors, ANulInsideAStoredNameIsRefused) {
         const CliRun run = RunCli(args);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_NE(run.err.find("has a name whose bytes are not code page 936 text"), std::string::npos) << run.err;
+        EXPECT_FALSE(Exists(temp.Path("out.exe")));
+    }
+}
+
+// Data that fails its CRC-32 would fail every install: refused at pack time,
+// as it is and when the archive is rewritten (its data is copied unchanged).
+TEST(ZipInputErrors, DataThatFailsItsCrcIsRefused) {
+    TempFolder temp;
+    WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
+    const std::string data = "payload that the archive's CRC-32 no longer matches";
+    ByteBuffer archive = MakeZip({{"ok.txt", "fine", kDosFile}, {"damaged.txt", data, kDosFile}});
+    const std::uint32_t crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+    const std::string crcBytes = {char(crc), char(crc >> 8), char(crc >> 16), char(crc >> 24)};
+    for (std::size_t at = archive.find(crcBytes); at != ByteBuffer::npos; at = archive.find(crcBytes, at + 1))
+        archive[at] ^= 0x01;
+    WriteFile(temp.Path("crc.zip"), archive);
+    WriteFile(temp.Path("prefixed.zip"), "#!prefix\n" + archive);  // rewritten without --strict-zip
+    const std::pair<const char*, bool> runs[] = {{"crc.zip", true}, {"crc.zip", false}, {"prefixed.zip", false}};
+    for (const auto& [input, strict] : runs) {
+        std::vector<std::string> args = {"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"),
+                                         "--zip", temp.Path(input)};
+        if (strict) args.push_back("--strict-zip");
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 1) << input << " " << run.err;
+        EXPECT_NE(run.err.find("entry 'damaged.txt' has data that does not match its CRC-32"), std::string::npos)
+            << input << " " << run.err;
         EXPECT_FALSE(Exists(temp.Path("out.exe")));
     }
 }

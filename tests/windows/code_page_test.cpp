@@ -171,9 +171,8 @@ TEST_F(CodePage, ChineseFolderAndFileNamesInstallUnderTheirNames) {
     DeleteFileW(linkFile.c_str());
     const std::wstring record = target + L"\\" + folder + L"\\launch-record.txt";
     ASSERT_TRUE(WaitFor(record)) << "the program was not started";
-    const std::wstring installerFolder = installer.substr(0, installer.find_last_of(L'\\'));
     EXPECT_EQ(ReadWholeFile(record),
-              installerFolder + L"\n\"" + target + L"\\" + program + L"\" \u53C2\u6570\n");
+              target + L"\\" + folder + L"\n\"" + target + L"\\" + program + L"\" \u53C2\u6570\n");
 }
 
 TEST_F(CodePage, TheDefaultFolderIsFoundFromAChineseUninstallEntry) {

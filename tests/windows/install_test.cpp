@@ -185,10 +185,10 @@ TEST_F(InstallRun, ASuccessfulInstallationExtractsLinksStartsAndEnds) {
     EXPECT_EQ(shortcut.target, target_ + "\\app\\recorder.exe");
     EXPECT_EQ(shortcut.description, "Demo description");
     DeleteFileA(lnk.c_str());
-    // The program ran in the installer's folder, with its arguments.
+    // The program ran in its own folder (not the installer's, where planted
+    // files may lie), with its arguments.
     const std::string record = ReadFileBytes(target_ + "\\app\\launch-record.txt");
-    const std::string installerFolder = installer.substr(0, installer.find_last_of('\\'));
-    EXPECT_EQ(record, installerFolder + "\n\"" + target_ + "\\app\\recorder.exe\" --flag x\n");
+    EXPECT_EQ(record, target_ + "\\app\n\"" + target_ + "\\app\\recorder.exe\" --flag x\n");
 }
 
 TEST_F(InstallRun, FolderTextWithOrWithoutTrailingSeparatorInstallsTheSame) {

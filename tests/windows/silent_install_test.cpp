@@ -70,8 +70,10 @@ protected:
     void TearDown() override { DeleteFileA((DesktopFolder() + "\\" + kLinkName).c_str()); }
 
     // Runs the installer with `switches` and watches it to its end.
-    SilentOutcome Run(const std::string& installer, const std::string& switches) {
-        ChildProcess child = ChildProcess::Start(test::Widened(installer), test::Widened(switches));
+    SilentOutcome Run(const std::string& installer, const std::string& switches,
+                      const std::string& workingFolder = "") {
+        ChildProcess child =
+            ChildProcess::Start(test::Widened(installer), test::Widened(switches), test::Widened(workingFolder));
         SilentOutcome outcome;
         std::pair<DWORD, bool> watch{child.Id(), false};
         DWORD exitCode = 0;
@@ -113,6 +115,17 @@ TEST_F(SilentInstall, InstallsIntoTheGivenFolderWithoutAWindowAndLogsEachLine) {
               Line(status_lines::kPreparing) + Line(status_lines::kStaging) + Line(status_lines::kExtracting) +
                   Line(status_lines::kExtracted) + Line(status_lines::kCreatingShortcut) +
                   Line(status_lines::kInstalled) + "exit code 0\r\n");
+}
+
+// A relative log file is relative to the folder the installer was started
+// from, as for any program, not to the installer's own folder.
+TEST_F(SilentInstall, ARelativeLogLiesInTheFolderTheInstallerWasStartedFrom) {
+    const std::string target = scratch_ / "target";
+    const std::string startedFrom = scratch_ / "started from";
+    ASSERT_TRUE(test::MakeFolders(startedFrom + "\\"));
+    EXPECT_EQ(Run(installer_, "/S /LOG=install.log /D=" + target, startedFrom).exitCode, 0);
+    EXPECT_NE(test::ReadFileBytes(startedFrom + "\\install.log").find("exit code 0"), std::string::npos);
+    EXPECT_FALSE(FileExists(scratch_ / "install.log")) << "the log went beside the installer";
 }
 
 // Each outcome a deployment tool tells apart by the exit code alone.

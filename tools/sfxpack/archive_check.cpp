@@ -76,7 +76,6 @@ bool ReadEntry(unzFile zip, ByteView archive, ZipEntry& entry, unz_file_info64& 
         return false;
     entry.storedName = name.substr(0, info.size_filename);
     entry.centralExtra = extra.substr(0, info.size_file_extra);
-    FillZip64Sizes(entry.centralExtra, info.uncompressed_size, info.compressed_size);
     entry.size = info.uncompressed_size;
     entry.compressedSize = info.compressed_size;
     entry.crc = std::uint32_t(info.crc);
@@ -230,6 +229,31 @@ bool ReadUnmarkedNamesAsUtf8(ZipListing& listing) {
         if (entry->nameReadable) entry->name = AnsiText(TextOf(entry->name));
     }
     return !unmarked.empty();
+}
+
+std::string FindDamagedEntryData(ByteView archive, const std::vector<ZipEntry>& entries) {
+    MemoryStream stream{archive};
+    zlib_filefunc64_def functions = MemoryFileFunctions(stream);
+    unzFile zip = unzOpen2_64("archive in memory", &functions);
+    if (!zip) return "it is not a ZIP archive (no readable central directory)";
+    struct Discard final : EntryDataSink {
+        bool Write(const char*, std::size_t) override { return true; }
+    } discard;
+    std::vector<char> buffer(1 << 16);
+    std::string problem;
+    int status = unzGoToFirstFile(zip);
+    for (std::size_t index = 0; index < entries.size() && status == UNZ_OK && problem.empty(); ++index) {
+        const ZipEntry& entry = entries[index];
+        if (!IsFolderLike(entry) && (unzOpenCurrentFile(zip) != UNZ_OK ||
+                                     !ReadOpenEntryData(zip, entry.size, buffer.data(), buffer.size(), discard)))
+            problem = "entry " + Shown(entry) +
+                      " has data that does not match its CRC-32 or its size (the archive is damaged); the "
+                      "installer would fail on it";
+        if (index + 1 < entries.size()) status = unzGoToNextFile(zip);
+    }
+    unzClose(zip);
+    if (problem.empty() && status != UNZ_OK) problem = "its central directory is damaged";
+    return problem;
 }
 
 std::string FindUnfixableProblem(const std::vector<ZipEntry>& entries) {

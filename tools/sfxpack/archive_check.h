@@ -59,6 +59,11 @@ bool ReadUnmarkedNamesAsUtf8(ZipListing& listing);
 // every entry.
 std::string FindInstallProblem(ByteView archive, const std::vector<ZipEntry>& entries);
 
+// The first entry whose data the installer's reader would refuse (a CRC-32
+// or size that does not match, data that does not inflate), read through the
+// same code, or an empty string. `entries` are the archive's, in order.
+std::string FindDamagedEntryData(ByteView archive, const std::vector<ZipEntry>& entries);
+
 // The first entry that no rewriting of the archive could make installable,
 // with the reason, or an empty string.
 std::string FindUnfixableProblem(const std::vector<ZipEntry>& entries);

@@ -108,14 +108,18 @@ bool PrepareZipArchive(const BuildRequest& request, ArchiveFile& input, ArchiveF
                                    "') without saying so; the installer reads them as code page 936 and would "
                                    "show them garbled");
     const std::string asItIs = FindInstallProblem(input.Bytes(), listing.entries);
+    // Every entry's data is read through the installer's own reader as well:
+    // a rewrite copies it unchanged, so damage there would reach the user.
     if (request.strictZip || !NeedsNormalising(listing, asItIs)) {
-        problem = asItIs;
+        problem = asItIs.empty() ? FindDamagedEntryData(input.Bytes(), listing.entries) : asItIs;
         summary.entryCount = listing.entries.size();
         archive.mapped = std::move(input.mapped);
         asGiven = true;
         return problem.empty();
     }
-    if (!(problem = FindUnfixableProblem(listing.entries)).empty()) return false;
+    if (!(problem = FindUnfixableProblem(listing.entries)).empty() ||
+        !(problem = FindDamagedEntryData(input.Bytes(), listing.entries)).empty())
+        return false;
     NormaliseReport report;
     const auto rewrite = [&](zlib_filefunc64_def output, std::size_t& entryCount, std::string& error) {
         const bool done = NormaliseZip(input.Bytes(), listing, output, report, error);
