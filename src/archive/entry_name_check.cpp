@@ -82,6 +82,27 @@ EntryNameVerdict JudgeEntryName(ByteView name, AnsiText& path) {
     return EntryNameVerdict::Path;
 }
 
+bool IsPlainFileName(ByteView name) {
+    if (name.empty() || !IsWellFormedCp936(name) || name.back() == '.' || name.back() == ' ' || NamesDevice(name))
+        return false;
+    for (std::size_t i = 0; i < name.size(); i += IsLeadByte(name[i]) ? 2 : 1) {
+        const unsigned char byte = static_cast<unsigned char>(name[i]);
+        if (byte < 0x20 || ByteView("\\/:*?\"<>|").find(char(byte)) != ByteView::npos) return false;
+    }
+    return true;
+}
+
+bool IsPlainRelativePath(ByteView path) {
+    if (path.empty()) return false;
+    for (std::size_t start = 0;;) {
+        std::size_t end = start;
+        while (end < path.size() && !IsSeparator(path[end])) end += IsLeadByte(path[end]) ? 2 : 1;
+        if (end > path.size() || !IsPlainFileName(path.substr(start, end - start))) return false;
+        if (end >= path.size()) return true;
+        start = end + 1;
+    }
+}
+
 bool LiesInsideFolder(ByteView fullFolder, ByteView fullPath) {
     // The folder without its own trailing separator ("C:\" becomes "C:").
     if (!fullFolder.empty() && IsSeparator(fullFolder.back()) &&

@@ -30,6 +30,15 @@ bool HasParentComponent(ByteView name);
 // A colon (drive or stream), a component of only dots and blanks other than
 // ".", or a component naming a device (CON, NUL, COM1, aux.txt, "LPT1 ", ...).
 bool HasUnsafeComponent(ByteView name);
+// A name Windows keeps as it is for one file in a folder: well-formed code
+// page 936, not empty, no separator, none of : * ? " < > | or control
+// characters, no trailing dot or blank (Windows drops them), no device.
+bool IsPlainFileName(ByteView name);
+// A path relative to a folder that stays inside it: what an entry name may
+// be (JudgeEntryName gives Path), here without the "." parts that only tools
+// write, and no part that Windows would change or refuse (IsPlainFileName).
+bool IsPlainRelativePath(ByteView path);
+
 // True when `fullPath` names something inside `fullFolder`, both as the
 // system's full-path call gives them.
 bool LiesInsideFolder(ByteView fullFolder, ByteView fullPath);

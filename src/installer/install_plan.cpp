@@ -1,5 +1,7 @@
 #include "installer/install_plan.h"
 
+#include "archive/entry_name_check.h"
+
 #include "utils/cp936.h"
 
 namespace sfx {
@@ -47,6 +49,14 @@ std::vector<AnsiText> SplitShortcutSpec(ByteView spec) {
     }
     if (items.size() > kShortcutItems) items.resize(kShortcutItems);
     return items;
+}
+
+bool IsUsableSoftwareName(ByteView softwareName) { return softwareName.empty() || IsPlainFileName(softwareName); }
+
+bool IsConfinedShortcutSpec(ByteView spec) {
+    const std::vector<AnsiText> items = SplitShortcutSpec(spec);
+    return (items.size() < 1 || items[0].empty() || IsPlainRelativePath(items[0])) &&
+           (items.size() < 2 || items[1].empty() || IsPlainFileName(items[1]));
 }
 
 ShortcutPlan PlanShortcut(ByteView spec, ByteView softwareName, ByteView targetFolder, ByteView desktopFolder) {

@@ -42,6 +42,14 @@ AnsiText StagedArchivePathOf(ByteView targetFolder, ByteView softwareName);
 // At most three items of a "|"-separated spec, split character-wise.
 std::vector<AnsiText> SplitShortcutSpec(ByteView spec);
 
+// A software name the installer takes: none, or a plain file name (it names
+// the staged archive, the link and the default program).
+bool IsUsableSoftwareName(ByteView softwareName);
+// The spec's items stay where they belong: its target a plain path inside the
+// target folder, its link name a plain file name in the desktop folder
+// itself. Empty items take their defaults.
+bool IsConfinedShortcutSpec(ByteView spec);
+
 struct ShortcutPlan {
     AnsiText linkFile;    // desktop folder + link name + ".lnk"
     AnsiText targetPath;  // TargetFolder + target item

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "installer/install_plan.h"
 #include "package/integrity.h"
 #include "package/package_scan.h"
 #include "utils/cp936.h"
@@ -59,6 +60,11 @@ PackageLoadResult LoadPackageInto(ByteSource& source, ByteRange package, ByteVie
         // that are not code page 936 (an escape among them) are damage.
         if (!IsWellFormedCp936(value)) return PackageLoadResult::Damaged;
     }
+    // The name and the shortcut become file names: one that Windows would
+    // change, or that reaches out of its folder, is damage too.
+    if (!IsUsableSoftwareName(values[std::size_t(PackageField::SoftwareName)]) ||
+        !IsConfinedShortcutSpec(values[std::size_t(PackageField::ShortcutSpec)]))
+        return PackageLoadResult::Damaged;
     auto take = [&](PackageField field) { return std::move(values[std::size_t(field)]); };
     state.ArchiveBytes = archive;
     state.LicenceTitle = TextOrDefault(take(PackageField::LicenceTitle), kDefaultLicenceTitle);

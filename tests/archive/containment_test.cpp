@@ -166,6 +166,47 @@ TEST(EntryNameCheck, JudgeDropsDotPartsAndRefusesTheRest) {
     }
 }
 
+// Names the package makes file names of: one file in one folder, kept by
+// Windows exactly as given.
+TEST(EntryNameCheck, PlainFileNamesAndPaths) {
+    const struct {
+        std::string text;
+        bool fileName, relativePath;
+    } cases[] = {
+        {"App", true, true},
+        {"\xB0\xB2\xD7\xB0 x.exe", true, true},
+        {"Shop\x80", true, true},
+        {"\x95\x5C", true, true},  // 0x5C as a second byte is no separator
+        {"bin\\app.exe", false, true},
+        {"bin/app.exe", false, true},
+        {"", false, false},
+        {"What?", false, false},
+        {"AC/DC", false, true},
+        {"a:b", false, false},
+        {"a*", false, false},
+        {"<a>", false, false},
+        {"a|b", false, false},
+        {"a\"b", false, false},
+        {std::string("a\tb"), false, false},
+        {"trail.", false, false},
+        {"trail ", false, false},
+        {"..", false, false},
+        {".", false, false},
+        {"CON", false, false},
+        {"aux.txt", false, false},
+        {"..\\x", false, false},
+        {"..\\..\\Windows\\System32\\cmd.exe", false, false},
+        {"\\abs", false, false},
+        {"C:\\x", false, false},
+        {"a\\", false, false},
+        {"\xFF\x80\xFF\x82\xFF\x8E", false, false},  // an escape
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsPlainFileName(c.text), c.fileName) << c.text;
+        EXPECT_EQ(IsPlainRelativePath(c.text), c.relativePath) << c.text;
+    }
+}
+
 TEST(EntryNameCheck, InsideTheFolder) {
     EXPECT_TRUE(LiesInsideFolder("C:\\t\\", "C:\\t\\a"));
     EXPECT_TRUE(LiesInsideFolder("C:\\t", "C:\\t\\a"));

@@ -7,6 +7,7 @@
 #include "archive/zip_entries.h"
 #include "archive/zip_extraction.h"
 #include "archive_test_support.h"
+#include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 
 namespace sfx {
@@ -122,6 +123,22 @@ TEST(WindowsSemantics, ArchiveStaysReadableButNotWritableWhileOpen) {
     UniqueFile writer(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
     EXPECT_FALSE(writer);
+}
+
+// Windows counts a path against its limit in UTF-16 units: 60 Hangul
+// syllables (which code page 936 lacks and the text carries as escapes of six
+// bytes each) are 60 of them, and a file in such a folder is written.
+TEST(WindowsSemantics, PathsAreMeasuredAsWindowsCountsThem) {
+    PortableScratchFolder scratch;
+    const std::wstring hangul(60, L'\uD55C');
+    const std::wstring folder = WideOf(scratch.Ansi()) + L"\\" + hangul;
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    test::WriteZipFixture(scratch.Native() / "a.zip", {FileEntry("x.txt", "x")});
+    const AnsiText target = Cp936Of(folder);
+    ASSERT_GT(target.size(), 300u);
+    ZipArchiveComponent component;
+    EXPECT_EQ(component.ExtractZipToFolder(scratch.Ansi("a.zip").c_str(), target.c_str()), 1);
+    EXPECT_NE(GetFileAttributesW((folder + L"\\x.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

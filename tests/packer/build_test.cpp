@@ -197,7 +197,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"empty_folder", {"--files", "@empty"}, "is empty"},
         RefusalCase{"missing_folder", {"--files", "@absent"}, "--files: cannot open folder"},
         RefusalCase{"stub_not_pe", {"--stub", "@not-pe.exe"}, "--stub: the stub is not a Windows executable"},
-        RefusalCase{"missing_stub", {"--stub", "@absent.exe"}, "--stub: cannot open"}),
+        RefusalCase{"missing_stub", {"--stub", "@absent.exe"}, "--stub: cannot open"},
+        RefusalCase{"name_with_question_mark", {"--name", "What?"}, "--name: the name becomes file names"},
+        RefusalCase{"name_with_slash", {"--name", "AC/DC"}, "--name: the name becomes file names"},
+        RefusalCase{"name_climbing_out", {"--name", "..\\..\\x"}, "--name: the name becomes file names"},
+        RefusalCase{"name_with_trailing_dot", {"--name", "trail."}, "--name: the name becomes file names"},
+        RefusalCase{"shortcut_target_outside",
+                    {"--shortcut", "..\\..\\Windows\\System32\\cmd.exe|x|d"},
+                    "--shortcut: expected TARGET|NAME|DESCRIPTION"},
+        RefusalCase{"shortcut_link_outside_the_desktop",
+                    {"--shortcut",
+                     "app.exe|..\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\x|d"},
+                    "--shortcut: expected TARGET|NAME|DESCRIPTION"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(BuildTest, RefusesAMalformedSourceDateEpoch) {

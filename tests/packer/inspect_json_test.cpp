@@ -32,9 +32,9 @@ protected:
         std::filesystem::create_directories(FsPath(temp.Path("files")));
         WriteFile(temp.Path("files/说明.txt"), "notes");
     }
-    CliRun Build(const std::string& name) {
+    CliRun Build(const std::string& licenceTitle) {
         return RunCli({"build", "-o", temp.Path("setup.exe"), "--stub", temp.Path("stub.exe"), "--files",
-                       temp.Path("files"), "--name", name});
+                       temp.Path("files"), "--licence-title", licenceTitle});
     }
     TempFolder temp;
 };
@@ -45,7 +45,7 @@ TEST_F(InspectJson, TextsAreEscapedJsonStrings) {
     ASSERT_EQ(Build("a\"b\\c\x01 d\te\nf 编辑器").status, 0);
     const CliRun run = RunCli({"inspect", "--json", temp.Path("setup.exe")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find(R"("SoftwareName" : "a\"b\\c\u0001 d\te\nf 编辑器")"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(R"("LicenceTitle" : "a\"b\\c\u0001 d\te\nf 编辑器")"), std::string::npos) << run.out;
     for (char c : run.out) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != ' ') << run.out;
     EXPECT_NE(run.out.find(R"("name" : "说明.txt")"), std::string::npos);
     EXPECT_NE(run.out.find(R"("check" : "ok")"), std::string::npos);

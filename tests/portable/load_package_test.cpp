@@ -115,7 +115,7 @@ TEST(LoadPackage, TextsThatAreNotCodePage936AreDamage) {
         PackageLoadResult expected;
     } cases[] = {
         {"GBK", "\xB0\xB2\xD7\xB0", PackageLoadResult::Loaded},
-        {"the euro sign before a separator", "Shop\x80\\x", PackageLoadResult::Loaded},
+        {"the euro sign before a comma", "Shop\x80,x", PackageLoadResult::Loaded},
         {"a trail byte 0x40 and 0xFE", "\x81\x40\xFE\xFE", PackageLoadResult::Loaded},
         {"bytes after a NUL are no text", std::string("ok\0\xFF", 4), PackageLoadResult::Loaded},
         {"escaped dots", "a\\" + escapedDot + escapedDot + "\\x", PackageLoadResult::Damaged},
@@ -132,6 +132,38 @@ TEST(LoadPackage, TextsThatAreNotCodePage936AreDamage) {
             values[info.field] = c.text;
             EXPECT_EQ(Load(BuildInstallPackage(values, TestSalt())), c.expected) << info.label << ": " << c.what;
         }
+    }
+}
+
+// The software name and the shortcut become file names: a name Windows
+// would change or refuse, or a link or target outside its folder, is damage.
+TEST(LoadPackage, NamesAndShortcutsThatReachOutsideAreDamage) {
+    const struct {
+        PackageField field;
+        std::string text;
+        PackageLoadResult expected;
+    } cases[] = {
+        {PackageField::SoftwareName, "", PackageLoadResult::Loaded},
+        {PackageField::SoftwareName, "Demo App", PackageLoadResult::Loaded},
+        {PackageField::SoftwareName, "What?", PackageLoadResult::Damaged},
+        {PackageField::SoftwareName, "AC/DC", PackageLoadResult::Damaged},
+        {PackageField::SoftwareName, "..\\..\\x", PackageLoadResult::Damaged},
+        {PackageField::SoftwareName, "trail.", PackageLoadResult::Damaged},
+        {PackageField::ShortcutSpec, "", PackageLoadResult::Loaded},
+        {PackageField::ShortcutSpec, "bin\\app.exe|App|Runs the app", PackageLoadResult::Loaded},
+        {PackageField::ShortcutSpec, "|App", PackageLoadResult::Loaded},
+        {PackageField::ShortcutSpec, "..\\..\\Windows\\System32\\cmd.exe|x|d", PackageLoadResult::Damaged},
+        {PackageField::ShortcutSpec,
+         "app.exe|..\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\x|d",
+         PackageLoadResult::Damaged},
+        {PackageField::ShortcutSpec, "C:\\Windows\\notepad.exe|x", PackageLoadResult::Damaged},
+        {PackageField::ShortcutSpec, "app.exe|a:b", PackageLoadResult::Damaged},
+    };
+    for (const auto& c : cases) {
+        PackageValues values;
+        values[PackageField::ArchiveBytes] = "PK";
+        values[c.field] = c.text;
+        EXPECT_EQ(Load(BuildInstallPackage(values, TestSalt())), c.expected) << c.text;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "archive_check.h"
 #include "file_output.h"
 #include "folder_archive.h"
+#include "installer/install_plan.h"
 #include "installer_file.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
@@ -227,6 +228,17 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
                     std::to_string(kLargestCopiedField >> 20) + " MiB)";
             return false;
         }
+    }
+    if (!IsUsableSoftwareName(values[PackageField::SoftwareName])) {
+        error = "--name: the name becomes file names on Windows (the link, the default program), so it must be "
+                "a plain file name: no \\ / : * ? \" < > |, no trailing dot or blank, no device name such as CON";
+        return false;
+    }
+    if (!IsConfinedShortcutSpec(values[PackageField::ShortcutSpec])) {
+        error = "--shortcut: expected TARGET|NAME|DESCRIPTION, TARGET a path inside the installation folder "
+                "(no '..', drive or device) and NAME a plain file name for the desktop (no \\ / : * ? \" < > |, "
+                "no trailing dot or blank)";
+        return false;
     }
     ArchiveFile archive;
     if (!LoadArchive(request, archive, summary, error)) return false;
