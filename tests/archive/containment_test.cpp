@@ -110,13 +110,14 @@ TEST(Containment, EachFolderLevelIsCheckedBeforeItIsMade) {
 // 0x80 is the euro sign, one byte: the separator after it is a separator.
 TEST(Containment, ATargetEndingInTheEuroSign) {
     PortableScratchFolder scratch;
-    const std::filesystem::path target = scratch.Native() / u8"Shop\u20AC";
+    const std::filesystem::path euro = std::filesystem::u8path("\xE2\x82\xAC");
+    const std::filesystem::path target = scratch.Native() / std::filesystem::u8path("Shop\xE2\x82\xAC");
     std::filesystem::create_directories(target);
     test::WriteZipFixture(scratch.Native() / "a.zip", {test::FolderEntry("\x80/"), test::FileEntry("\x80/x.txt", "x"),
                                                         test::FileEntry("y.txt", "y")});
     ZipArchiveComponent component;
     EXPECT_EQ(component.ExtractZipToFolder(scratch.Ansi("a.zip").c_str(), scratch.Ansi("Shop\x80").c_str()), 1);
-    EXPECT_EQ(test::ReadFileBytes(target / u8"\u20AC" / "x.txt"), "x");
+    EXPECT_EQ(test::ReadFileBytes(target / euro / "x.txt"), "x");
     EXPECT_EQ(test::ReadFileBytes(target / "y.txt"), "y");
 }
 

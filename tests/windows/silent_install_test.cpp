@@ -122,9 +122,11 @@ TEST_F(SilentInstall, InstallsIntoTheGivenFolderWithoutAWindowAndLogsEachLine) {
 TEST_F(SilentInstall, ARelativeLogLiesInTheFolderTheInstallerWasStartedFrom) {
     const std::string target = scratch_ / "target";
     const std::string startedFrom = scratch_ / "started from";
+    ASSERT_TRUE(test::MakeFolders(target + "\\"));
     ASSERT_TRUE(test::MakeFolders(startedFrom + "\\"));
     EXPECT_EQ(Run(installer_, "/S /LOG=install.log /D=" + target, startedFrom).exitCode, 0);
-    EXPECT_NE(test::ReadFileBytes(startedFrom + "\\install.log").find("exit code 0"), std::string::npos);
+    EXPECT_NE(test::ReadFileBytes(startedFrom + "\\install.log").find("exit code 0"), std::string::npos)
+        << test::ReadFileBytes(startedFrom + "\\install.log");
     EXPECT_FALSE(FileExists(scratch_ / "install.log")) << "the log went beside the installer";
 }
 
