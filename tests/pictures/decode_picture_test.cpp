@@ -1,3 +1,4 @@
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -63,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"png-palette.png", 9, 4, 0}, DecodeCase{"png-palette2.png", 9, 5, 0},
                     DecodeCase{"png-grey4.png", 9, 7, 0}, DecodeCase{"png-interlaced.png", 19, 13, 0},
                     DecodeCase{"png-rgb16.png", 5, 3, 1}, DecodeCase{"jpeg.jpg", 21, 17, 2},
+                    DecodeCase{"progressive.jpg", 21, 17, 2},
                     DecodeCase{"gif.gif", 10, 7, 0}, DecodeCase{"gif-interlaced.gif", 12, 11, 0},
                     DecodeCase{"pcx8.pcx", 9, 6, 0}, DecodeCase{"pcx24.pcx", 7, 3, 0},
                     DecodeCase{"cmyk.jpg", 21, 17, 2},
@@ -295,6 +297,175 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
+
+// Pictures whose few bytes stand for minutes of decoding: refused, as any
+// undecodable cover, after bounded work. Each would decode if the bound were
+// gone, which is how these tests tell.
+
+// The JPEG with its last scan there `copies` times in all.
+ByteBuffer WithLastScanRepeated(const ByteBuffer& jpeg, int copies) {
+    const std::size_t end = jpeg.size() - 2;
+    EXPECT_EQ(jpeg.substr(end), "\xFF\xD9");
+    // In entropy-coded data a 0xFF byte is followed by 0 or a restart marker.
+    const std::size_t lastScan = jpeg.rfind("\xFF\xDA");
+    const ByteBuffer scan = jpeg.substr(lastScan, end - lastScan);
+    ByteBuffer repeated = jpeg.substr(0, end);
+    for (int i = 1; i < copies; ++i) repeated += scan;
+    return repeated + jpeg.substr(end);
+}
+
+struct RepeatedScan {
+    std::uint32_t claimedSide;  // 0: the fixture's own size
+    int copies;
+    bool decodes;
+};
+
+void PrintTo(const RepeatedScan& c, std::ostream* out) {
+    *out << c.claimedSide << " square, " << c.copies << " copies";
+}
+
+class RepeatedLastScan : public testing::TestWithParam<RepeatedScan> {};
+
+// Every scan of a progressive picture is read over all of its blocks before
+// the first row comes out, however few bytes it holds.
+TEST_P(RepeatedLastScan, IsReadOnlyWithinBoundedWork) {
+    const RepeatedScan& c = GetParam();
+    ByteBuffer jpeg = PictureFixture("progressive.jpg");
+    if (c.claimedSide != 0) ClaimJpegSize(jpeg, "\xFF\xC2", c.claimedSide);
+    Picture picture;
+    EXPECT_EQ(DecodePicture(WithLastScanRepeated(jpeg, c.copies), kTestBackground, kCoverCanvasArea, picture),
+              c.decodes);
+    EXPECT_EQ(picture.Empty(), !c.decodes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgressiveJpeg, RepeatedLastScan,
+    testing::Values(RepeatedScan{0, 20, true},
+                    // Too many scans, each over a few blocks.
+                    RepeatedScan{0, 1000, false},
+                    // Claimed larger than the data, libjpeg makes up the rest of each scan; the
+                    // scans are few, but their blocks add up beyond sixteen passes over the
+                    // largest picture that fits the memory limit.
+                    RepeatedScan{2800, 1, true}, RepeatedScan{2800, 100, false}));
+
+// zlib data of `size` zero bytes, made without deflating them all: after a full
+// flush deflate starts afresh, so one flushed megabyte's output can be repeated.
+ByteBuffer DeflatedZeros(std::uint64_t size) {
+    constexpr std::size_t kBlock = 1 << 20;
+    const std::string zeros(kBlock, '\0');
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, Z_BEST_COMPRESSION), Z_OK);
+    const auto compress = [&](std::size_t length, int flush) {
+        ByteBuffer out(deflateBound(&stream, length) + 64, '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = uInt(length);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = uInt(out.size());
+        EXPECT_NE(deflate(&stream, flush), Z_STREAM_ERROR);
+        out.resize(out.size() - stream.avail_out);
+        return out;
+    };
+    const std::uint64_t blocks = size / kBlock;
+    const uLong blockChecksum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zeros.data()), kBlock);
+    uLong checksum = adler32(0, nullptr, 0);
+    ByteBuffer data = compress(0, Z_NO_FLUSH);  // the zlib header, once deflate writes it
+    ByteBuffer block;
+    for (std::uint64_t i = 0; i < blocks; ++i) {
+        if (i < 2) block = compress(kBlock, Z_FULL_FLUSH);  // the first may differ: its start is no flush
+        data += block;
+        checksum = adler32_combine(checksum, blockChecksum, kBlock);
+    }
+    const auto rest = std::size_t(size % kBlock);
+    data += compress(rest, Z_FINISH);
+    deflateEnd(&stream);
+    checksum = adler32(checksum, reinterpret_cast<const Bytef*>(zeros.data()), uInt(rest));
+    PutBigEndian(data, data.size() - 4, std::uint32_t(checksum), 4);  // deflate saw only some of the blocks
+    return data;
+}
+
+ByteBuffer PngChunk(ByteView type, ByteView data) {
+    ByteBuffer chunk(4, '\0');
+    PutBigEndian(chunk, 0, std::uint32_t(data.size()), 4);
+    chunk.append(type.data(), type.size()).append(data.data(), data.size()).append(4, '\0');
+    const auto* checked = reinterpret_cast<const Bytef*>(chunk.data() + 4);
+    PutBigEndian(chunk, chunk.size() - 4, std::uint32_t(crc32(0, checked, uInt(4 + data.size()))), 4);
+    return chunk;
+}
+
+// A 16-bit RGBA picture, not interlaced, of zeros: 8 bytes a pixel and a filter byte a row.
+ByteBuffer WideZeroPng(std::uint32_t width, std::uint32_t height, std::uint64_t dataSize) {
+    ByteBuffer header(13, '\0');
+    PutBigEndian(header, 0, width, 4);
+    PutBigEndian(header, 4, height, 4);
+    header[8] = 16;
+    header[9] = 6;
+    return "\x89PNG\r\n\x1A\n" + PngChunk("IHDR", header) + PngChunk("IDAT", DeflatedZeros(dataSize)) +
+           PngChunk("IEND", "");
+}
+
+struct WidePng {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint64_t dataSize;
+    bool decodes;
+};
+
+void PrintTo(const WidePng& c, std::ostream* out) { *out << c.width << " × " << c.height; }
+
+class WidePlainPng : public testing::TestWithParam<WidePng> {};
+
+// Each visible row is inflated whole, to reach the next; a row can hold gigabytes.
+TEST_P(WidePlainPng, IsInflatedOnlyWithinBoundedData) {
+    const WidePng& c = GetParam();
+    Picture picture;
+    EXPECT_EQ(DecodePicture(WideZeroPng(c.width, c.height, c.dataSize), kTestBackground, kCoverCanvasArea, picture),
+              c.decodes);
+    EXPECT_EQ(picture.Empty(), !c.decodes);
+}
+
+constexpr std::uint64_t RowsOfZeros(std::uint32_t width, std::uint32_t rows) {
+    return (1 + 8 * std::uint64_t(width)) * rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlainPng, WidePlainPng,
+    testing::Values(WidePng{120000, 2, RowsOfZeros(120000, 2), true},
+                    // The visible rows hold 275 MB, all of them in the file.
+                    WidePng{120000, 300, RowsOfZeros(120000, 300), false},
+                    // PNG's widest: one row holds 16 GB, the file a gigabyte of them.
+                    WidePng{0x7FFFFFFF, 300, std::uint64_t(1) << 30, false}));
+
+// A GIF of one colour, made by giflib's encoder.
+ByteBuffer OneColourGif(int width, int height, bool interlaced) {
+    const auto write = [](GifFileType* gif, const GifByteType* bytes, int length) {
+        static_cast<ByteBuffer*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), std::size_t(length));
+        return length;
+    };
+    ByteBuffer file;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&file, write, &error);
+    GifColorType colours[2] = {{0, 0, 128}, {255, 255, 255}};
+    ColorMapObject* map = GifMakeMapObject(2, colours);
+    EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 1, 0, map), GIF_OK);
+    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr), GIF_OK);
+    std::vector<GifPixelType> line(std::size_t(width), 0);
+    for (int y = 0; y < height; ++y) EXPECT_EQ(EGifPutLine(gif, line.data(), width), GIF_OK);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return file;
+}
+
+TEST(DecodePicture, RefusesInterlacedGifsThatNeedTooManyPixelsDecoded) {
+    // The first three passes hold the 3950 even rows, the last pass 150 visible
+    // odd ones: 33.6M pixels decoded for the visible part, 2.6M for a plain image.
+    constexpr int kWidth = 8192;
+    constexpr int kHeight = 7900;
+    Picture picture;
+    EXPECT_TRUE(DecodePicture(OneColourGif(kWidth, kHeight, false), kTestBackground, kCoverCanvasArea, picture));
+    EXPECT_FALSE(
+        DecodePicture(OneColourGif(kWidth, kHeight, true), kTestBackground, kCoverCanvasArea, picture));
+    EXPECT_TRUE(picture.Empty());
+}
 
 }  // namespace
 }  // namespace sfx

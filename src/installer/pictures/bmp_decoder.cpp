@@ -5,6 +5,7 @@
 // allocated by it: uncompressed pixels are read where they lie in the file,
 // and run-length data must be followed to its end only to find the top rows
 // of a bottom-up picture.
+#include <algorithm>
 #include <array>
 
 #include "installer/pictures/decode_picture.h"
@@ -184,11 +185,17 @@ bool DecodeRunLength(const BmpLayout& layout, VisibleArea visible, Picture& pict
     const std::size_t size = layout.pixelData.size();
     std::uint64_t x = 0;
     std::uint64_t row = 0;
-    auto put = [&](std::uint32_t index) {
-        if (x < picture.width && row < layout.height && layout.height - 1 - row < picture.height) {
-            picture.At(std::uint32_t(x), layout.height - 1 - std::uint32_t(row)) = layout.palette[index];
+    // Puts `count` pixels from x on, the i-th of palette index indexOf(i).
+    // Only the visible ones cost anything: two bytes of data may stand for
+    // 255 pixels, all of them beyond the visible part.
+    auto putRun = [&](std::size_t count, auto indexOf) {
+        const bool rowShown = row < layout.height && layout.height - 1 - row < picture.height;
+        const std::uint64_t shown =
+            rowShown && x < picture.width ? std::min<std::uint64_t>(count, picture.width - x) : 0;
+        for (std::size_t i = 0; i < shown; ++i) {
+            picture.At(std::uint32_t(x + i), layout.height - 1 - std::uint32_t(row)) = layout.palette[indexOf(i)];
         }
-        ++x;
+        x += count;
     };
     auto nibbleOrByte = [fourBit](unsigned char value, std::size_t i) -> std::uint32_t {
         if (!fourBit) return value;
@@ -200,7 +207,7 @@ bool DecodeRunLength(const BmpLayout& layout, VisibleArea visible, Picture& pict
         const unsigned char value = data[position + 1];
         position += 2;
         if (count > 0) {
-            for (std::size_t i = 0; i < count; ++i) put(nibbleOrByte(value, i));
+            putRun(count, [&](std::size_t i) { return nibbleOrByte(value, i); });
             continue;
         }
         if (value == 0) {  // end of line
@@ -216,7 +223,7 @@ bool DecodeRunLength(const BmpLayout& layout, VisibleArea visible, Picture& pict
         } else {  // a run of literal pixels, padded to two bytes
             const std::size_t bytes = fourBit ? (value + 1) / 2 : value;
             if (bytes > size - position) return true;
-            for (std::size_t i = 0; i < value; ++i) put(nibbleOrByte(data[position + (fourBit ? i / 2 : i)], i));
+            putRun(value, [&](std::size_t i) { return nibbleOrByte(data[position + (fourBit ? i / 2 : i)], i); });
             position += (bytes + 1) & ~std::size_t(1);
         }
     }

@@ -73,6 +73,23 @@ bool VisitRows(std::uint32_t height, bool interlaced, std::uint32_t shownRows, F
     return true;
 }
 
+// An interlaced image is decoded through every row of its first three passes:
+// an image 65535 pixels square needs 2G pixels decoded, which a few megabytes
+// of LZW codes give, half a minute of work. Images that need more pixels decoded
+// than this are refused; a plain image never does (its visible rows hold at
+// most 65535 × kCoverCanvasHeight), nor an interlaced image of up to
+// kMaxPicturePixels pixels.
+constexpr std::uint64_t kMaxDecodedPixels = 2 * std::uint64_t(kMaxPicturePixels);
+
+bool DecodedPixelsFit(const GifImageDesc& image, std::uint32_t shownRows) {
+    std::uint64_t rows = 0;
+    VisitRows(std::uint32_t(image.Height), image.Interlace, shownRows, [&rows](std::uint32_t) {
+        ++rows;
+        return true;
+    });
+    return rows * std::uint64_t(image.Width) <= kMaxDecodedPixels;
+}
+
 }  // namespace
 
 bool DecodeGif(ByteView file, VisibleArea visible, Picture& picture) {
@@ -101,6 +118,7 @@ bool DecodeGif(ByteView file, VisibleArea visible, Picture& picture) {
     std::vector<GifPixelType> line(std::size_t(image.Width));
     // The image's rows from this one on lie below the visible part.
     const auto shownRows = std::uint32_t(std::max<std::int64_t>(0, std::int64_t(picture.height) - top));
+    if (!DecodedPixelsFit(image, shownRows)) return false;
     return VisitRows(std::uint32_t(image.Height), image.Interlace, shownRows, [&](std::uint32_t row) {
         if (DGifGetLine(gif, line.data(), image.Width) == GIF_ERROR) return false;
         const std::int64_t y = top + row;

@@ -1,5 +1,6 @@
 // JPEG through libjpeg: greyscale, YCbCr, RGB, CMYK and YCCK, decoded only as
-// far down and across as the visible part reaches. libjpeg reports errors by
+// far down and across as the visible part reaches; a progressive picture is
+// read whole first, within a bound on its scans. libjpeg reports errors by
 // calling error_exit, which must not return: ours jumps back to the setjmp in
 // DecodeJpeg's own frame, where only plain C state lives, so nothing of ours
 // is skipped.
@@ -59,6 +60,44 @@ void InitialiseErrorTrap(JpegErrorTrap& trap) {
 // image's width, which JPEG keeps under 65536.
 constexpr long kJpegMemoryLimit = 64L * 1024 * 1024;
 
+// A multi-scan picture is read whole, every scan over every block of its
+// components, before the first row comes out; a scan costs its blocks even
+// when its data is a few bytes of end-of-band runs or missing. Pictures that
+// would take longer than these bounds on the GUI thread are refused: at most
+// as many scans as libjpeg-turbo's own TurboJPEG interface allows, and sixteen
+// passes over every block of the largest picture the memory limit lets
+// through (the usual progressive scripts make about five).
+constexpr int kMaxJpegScans = 500;
+constexpr std::uint64_t kMaxScannedBlocks = 16 * (kJpegMemoryLimit / sizeof(JBLOCK));
+
+struct ScanBudget {
+    jpeg_progress_mgr manager;  // first: libjpeg hands the monitor a pointer to it
+    int scansCounted;
+    std::uint64_t blocksScanned;
+};
+
+// Called by libjpeg before each step of its input; a new scan's header has
+// been read by then, none of its data.
+void CountScanWork(j_common_ptr common) {
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    auto* budget = reinterpret_cast<ScanBudget*>(common->progress);
+    if (info->input_scan_number == budget->scansCounted) return;
+    budget->scansCounted = info->input_scan_number;
+    for (int i = 0; i < info->comps_in_scan; ++i) {
+        const jpeg_component_info* component = info->cur_comp_info[i];
+        budget->blocksScanned += std::uint64_t(component->width_in_blocks) * component->height_in_blocks;
+    }
+    if (budget->scansCounted > kMaxJpegScans || budget->blocksScanned > kMaxScannedBlocks) {
+        common->err->error_exit(common);
+    }
+}
+
+void LimitScanWork(jpeg_decompress_struct& info, ScanBudget& budget) {
+    std::memset(&budget, 0, sizeof budget);
+    budget.manager.progress_monitor = CountScanWork;
+    info.progress = &budget.manager;
+}
+
 // Columns decoded beyond the visible ones, so that chroma upsampling of the
 // rightmost visible pixels sees the same neighbours as in the whole picture.
 constexpr JDIMENSION kCropMargin = 32;
@@ -101,6 +140,7 @@ bool DecodeJpeg(ByteView file, VisibleArea visible, Picture& picture) {
     std::memset(&info, 0, sizeof info);
     JpegErrorTrap trap;
     InitialiseErrorTrap(trap);
+    ScanBudget budget;
     info.err = &trap.manager;
     if (SFX_SETJMP(trap.jump) != 0) {
         jpeg_destroy_decompress(&info);
@@ -113,6 +153,8 @@ bool DecodeJpeg(ByteView file, VisibleArea visible, Picture& picture) {
     if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK) {
         const bool ink = IsInkColourSpace(info.jpeg_color_space);
         info.out_color_space = ink ? JCS_CMYK : JCS_RGB;
+        // A single scan is read only as far down as the visible rows.
+        if (jpeg_has_multiple_scans(&info)) LimitScanWork(info, budget);
         jpeg_start_decompress(&info);
         const std::uint32_t imageWidth = info.output_width;
         JDIMENSION left = 0;

@@ -3,6 +3,9 @@
 // plane (0 black, 1 white). Run-length encoded only. Lines are read from the
 // top until the visible ones are done; the line buffer's size comes from a
 // 16-bit header field, so it stays under 192 KB whatever the header says.
+#include <algorithm>
+#include <cstring>
+
 #include "installer/pictures/decode_picture.h"
 
 namespace sfx {
@@ -17,11 +20,15 @@ class RunLengthReader {
 public:
     explicit RunLengthReader(ByteView data) : data_(BytePointer(data)), size_(data.size()) {}
 
+    // A run at a time: a line of up to 192 KB, of which only the visible
+    // part is looked at, costs little more than its runs.
     bool ReadLine(unsigned char* line, std::size_t length) {
-        for (std::size_t i = 0; i < length; ++i) {
+        for (std::size_t i = 0; i < length;) {
             if (runLeft_ == 0 && !StartRun()) return false;
-            --runLeft_;
-            line[i] = runValue_;
+            const std::size_t count = std::min(runLeft_, length - i);
+            std::memset(line + i, runValue_, count);
+            i += count;
+            runLeft_ -= count;
         }
         return true;
     }

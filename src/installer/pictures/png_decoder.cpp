@@ -6,14 +6,16 @@
 // The image data is inflated row by row and only the visible part of each row
 // is kept: a row's first bytes unfilter from the first bytes of the row above,
 // so memory is two visible rows whatever the width. A plain picture ends after
-// its last visible row. An interlaced one spreads the visible pixels over all
-// seven passes, so its data is inflated through to the last pass, the rest of
-// each row and pass dropped as it comes: memory stays as small, and the time
-// is bounded by the data, which deflate caps at about 1000 times the file.
+// its last visible row, whole rows inflated up to there. An interlaced one
+// spreads the visible pixels over all seven passes, so its data is inflated
+// through to the last pass, the rest of each row and pass dropped as it comes.
+// Memory stays as small either way; the time goes with the data inflated,
+// which the header gives, and which is bounded before inflating any.
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "installer/pictures/decode_picture.h"
 
@@ -280,19 +282,40 @@ std::uint64_t PassCount(std::uint64_t length, std::uint32_t first, std::uint32_t
     return length > first ? (length - first + step - 1) / step : 0;
 }
 
-// An interlaced picture is inflated to its end. Beyond this much data it is
-// refused rather than inflated for seconds on the GUI thread; any picture of
-// up to kMaxPicturePixels pixels, even of 8 bytes each, stays within it.
-constexpr std::uint64_t kMaxInterlacedData = 256u << 20;
+struct PassList {
+    const Pass* first;
+    std::size_t count;
+    const Pass* begin() const { return first; }
+    const Pass* end() const { return first + count; }
+};
 
-bool InterlacedDataFits(const PngHeader& header) {
+PassList PassesOf(const PngHeader& header) {
+    if (header.interlaced) return {kAdam7, std::size(kAdam7)};
+    return {kWholePicture, std::size(kWholePicture)};
+}
+
+// The rows of `pass` that DecodeRows inflates: all of them in an interlaced
+// picture, down to the last visible one in a plain picture.
+std::uint64_t RowsInflated(const PngHeader& header, const Pass& pass, std::uint32_t shownRows) {
+    const std::uint64_t rows = PassCount(header.height, pass.y0, pass.dy);
+    return header.interlaced ? rows : std::min<std::uint64_t>(rows, shownRows);
+}
+
+// A picture whose visible part needs more data inflated than this is refused
+// rather than inflated for seconds on the GUI thread: one row of a wide
+// picture holds gigabytes, which a file of a megabyte of deflated zeros gives.
+// Any picture of up to kMaxPicturePixels pixels, even of 8 bytes each, stays
+// within it.
+constexpr std::uint64_t kMaxInflatedData = 256u << 20;
+
+bool InflatedDataFits(const PngHeader& header, std::uint32_t shownRows) {
     std::uint64_t total = 0;
-    for (const Pass& pass : kAdam7) {
+    for (const Pass& pass : PassesOf(header)) {
         const std::uint64_t columns = PassCount(header.width, pass.x0, pass.dx);
-        const std::uint64_t rows = PassCount(header.height, pass.y0, pass.dy);
+        const std::uint64_t rows = RowsInflated(header, pass, shownRows);
         if (columns == 0 || rows == 0) continue;
         const std::uint64_t rowSize = 1 + header.RowBytes(columns);
-        if (rows > (kMaxInterlacedData - total) / rowSize) return false;
+        if (rows > (kMaxInflatedData - total) / rowSize) return false;
         total += rows * rowSize;
     }
     return true;
@@ -302,12 +325,11 @@ bool InterlacedDataFits(const PngHeader& header) {
 bool DecodeRows(const PngState& png, IdatStream& idat, Picture& picture) {
     const PngHeader& header = png.header;
     const std::size_t pixelBytes = std::max<std::size_t>(1, header.Channels() * header.bitDepth / 8);
-    const Pass* passes = header.interlaced ? kAdam7 : kWholePicture;
-    const std::size_t passCount = header.interlaced ? 7 : 1;
+    const PassList passes = PassesOf(header);
     std::vector<unsigned char> above;
     std::vector<unsigned char> line;
-    for (std::size_t p = 0; p < passCount; ++p) {
-        const Pass& pass = passes[p];
+    for (std::size_t p = 0; p < passes.count; ++p) {
+        const Pass& pass = passes.first[p];
         const std::uint64_t columns = PassCount(header.width, pass.x0, pass.dx);
         const std::uint64_t rows = PassCount(header.height, pass.y0, pass.dy);
         if (columns == 0 || rows == 0) continue;  // an empty pass has no data
@@ -319,8 +341,8 @@ bool DecodeRows(const PngState& png, IdatStream& idat, Picture& picture) {
         for (std::uint64_t row = 0; row < rows; ++row) {
             const std::uint64_t y = pass.y0 + row * pass.dy;
             if (y >= picture.height) {
-                // Only interlaced data goes on: InterlacedDataFits bounds the rest of the pass.
-                if (p + 1 == passCount) return true;
+                // Only interlaced data goes on: InflatedDataFits bounds the rest of the pass.
+                if (p + 1 == passes.count) return true;
                 if (!idat.Skip((rows - row) * (1 + rowBytes))) return false;
                 break;
             }
@@ -374,7 +396,7 @@ bool DecodePng(ByteView file, std::uint32_t background, VisibleArea visible, Pic
     while (chunks.Next(type, data)) {
         if (type == "IHDR") {
             if (haveHeader || !ReadHeader(data, png.header)) return false;
-            if (png.header.interlaced && !InterlacedDataFits(png.header)) return false;
+            if (!InflatedDataFits(png.header, std::min(png.header.height, visible.height))) return false;
             haveHeader = true;
         } else if (!haveHeader) {
             return false;
