@@ -144,7 +144,8 @@ private:
     std::string beside_;
     std::string path_;  // empty while the file has no name
     std::intptr_t handle_ = -1;
-    int guardSlot_ = -1;  // where a signal handler finds the name (POSIX)
+    int guardSlot_ = -1;              // POSIX: where a signal handler finds the name
+    bool markedForDeletion_ = false;  // Windows
 };
 
 // Scratch files get a name from the start on Linux, as where the file system

@@ -98,11 +98,8 @@ bool ReadFileInPieces(const std::string& path, const std::function<bool(ByteView
 void NameScratchFilesAlways(bool) {}
 
 ScratchFile::~ScratchFile() {
-    if (handle_ != -1) {
-        CloseHandle(reinterpret_cast<HANDLE>(handle_));  // marked: the system removes it
-    } else if (!path_.empty()) {
-        DeleteFileW(Wide(path_).c_str());
-    }
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));  // marked: the system removes it
+    if (!markedForDeletion_ && !path_.empty()) DeleteFileW(Wide(path_).c_str());
 }
 
 bool ScratchFile::Create(const std::string& beside, std::string& error) {
@@ -120,12 +117,8 @@ bool ScratchFile::Create(const std::string& beside, std::string& error) {
         return false;
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);
-    if (!MarkForDeletion(file, true)) {
-        error = "cannot mark the temporary file beside " + beside + " for deletion: " + LastErrorText();
-        CloseHandle(file);
-        handle_ = -1;
-        return false;
-    }
+    // A file system that takes no mark still gets the file removed by the destructor.
+    markedForDeletion_ = MarkForDeletion(file, true);
     return true;
 }
 
@@ -157,10 +150,11 @@ bool ScratchFile::Finish(bool durable, std::string& error) {
 
 bool ScratchFile::MoveTo(const std::string& path, std::string& error) {
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
-    if (!MarkForDeletion(file, false)) {
+    if (markedForDeletion_ && !MarkForDeletion(file, false)) {
         error = "cannot write " + path + ": " + LastErrorText();
         return false;
     }
+    markedForDeletion_ = false;
     CloseHandle(file);
     handle_ = -1;
     if (!MoveFileExW(Wide(path_).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
