@@ -1,6 +1,7 @@
 #include "build_command.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "archive_check.h"
@@ -139,6 +140,19 @@ bool WriteArchiveFile(const std::string& output, ArchiveFile& file, const Archiv
     return file.MapScratch(error);
 }
 
+// Two file entries that Windows takes for one name (the second is installed
+// over the first), as UTF-8; empty when there are none.
+std::pair<std::string, std::string> FindCaseTwins(const std::vector<ZipEntry>& entries) {
+    std::map<std::string, std::string> seen;  // case key: name
+    for (const ZipEntry& entry : entries) {
+        if (!entry.nameReadable || entry.name.empty() || entry.name.back() == '/') continue;
+        const std::string name = DecodeCodePage936(entry.name);
+        const auto [at, added] = seen.emplace(FileNameCaseKey(name), name);
+        if (!added && at->second != name) return {at->second, name};
+    }
+    return {};
+}
+
 // The mapped --zip archive as the installer will get it: as it is when it can
 // take it so (or when --strict-zip asks; `asGiven` then), else rewritten.
 bool PrepareZipArchive(const BuildRequest& request, ArchiveFile& input, ArchiveFile& archive, BuildSummary& summary,
@@ -151,6 +165,9 @@ bool PrepareZipArchive(const BuildRequest& request, ArchiveFile& input, ArchiveF
         summary.warnings.push_back(prefix + "entry names look like UTF-8 (e.g. '" + name +
                                    "') without saying so; the installer reads them as code page 936 and would "
                                    "show them garbled");
+    if (const auto [first, second] = FindCaseTwins(listing.entries); !first.empty())
+        summary.warnings.push_back(prefix + "the entries '" + first + "' and '" + second +
+                                   "' differ only in letter case; Windows installs the second over the first");
     const std::string asItIs = FindInstallProblem(input.Bytes(), listing.entries);
     if (request.strictZip || !NeedsNormalising(listing, asItIs)) {
         problem = asItIs;
