@@ -168,6 +168,10 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
         }
     }
 
+    // Held open as a running installer holds its own file: no entry may
+    // replace it (a plain archive is held by its reader).
+    archive_fs::ReadableFile held;
+    held.Open(file.c_str());
     std::int32_t result = 0;
     ExtractionFailure failure;
     {
