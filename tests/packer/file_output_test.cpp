@@ -71,6 +71,19 @@ TEST(ScratchFile, MovedIntoPlaceItStays) {
     EXPECT_EQ(ItemCount(temp), 1u) << "nothing but the file put in place";
 }
 
+TEST(ScratchFile, OthersReadItByItsPathForReadingAndItGoesAfterwards) {
+    TempFolder temp;
+    {
+        ScratchFile file;
+        std::string error, path;
+        ASSERT_TRUE(file.Create(temp.Path("setup.exe"), error)) << error;
+        ASSERT_TRUE(file.WriteAt(0, "PK", error) && file.Finish(false, error)) << error;
+        ASSERT_TRUE(file.PathForReading(path, error)) << error;
+        EXPECT_EQ(ReadFile(path), "PK");
+    }
+    EXPECT_EQ(ItemCount(temp), 0u);
+}
+
 // Both kinds of scratch file: the nameless one, and the named one of file
 // systems that make no nameless files (Linux; Windows names every file).
 class ScratchFileEnding : public ::testing::TestWithParam<bool> {

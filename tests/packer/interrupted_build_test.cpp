@@ -1,5 +1,6 @@
-// A real sfxpack run stopped by a signal in the middle of a build: nothing
-// new is left beside the output, and an earlier output stays as it was.
+// A real sfxpack run stopped by a signal in the middle of a build or an
+// extraction: nothing new is left beside the output, and an earlier output
+// stays as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -41,24 +43,16 @@ bool HoldsFileIn(pid_t pid, const std::string& folder, const std::string& except
     return false;
 }
 
-class InterruptedBuild : public ::testing::TestWithParam<int> {};
-
-TEST_P(InterruptedBuild, LeavesNothingBesideTheOutput) {
-    TempFolder temp;
-    fs::create_directories(FsPath(temp.Path("src")));
-    fs::create_directories(FsPath(temp.Path("out")));
-    WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
-    WriteFile(temp.Path("src/data.bin"), RandomBytes(48u << 20));
-    WriteFile(temp.Path("out/setup.exe"), "an earlier installer");
-
-    const std::string program = SFXPACK_PROGRAM, output = temp.Path("out/setup.exe");
-    const std::vector<std::string> args = {program,   "build",        "-o",    output, "--stub", temp.Path("stub.exe"),
-                                           "--files", temp.Path("src")};
-    std::vector<char*> argv;
+// Starts sfxpack with `args`, its signals as a terminal would deliver them
+// (a test started in the background inherits SIGINT ignored), and waits
+// until it holds a file open in `folder` other than `except`. False when it
+// ended before.
+bool StartAndWaitForScratchFile(const std::vector<std::string>& args, const std::string& folder,
+                                const std::string& except, pid_t& pid) {
+    const std::string program = SFXPACK_PROGRAM;
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    // A test started in the background inherits SIGINT ignored: sfxpack gets
-    // the signals as a terminal would deliver them.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
@@ -69,27 +63,71 @@ TEST_P(InterruptedBuild, LeavesNothingBesideTheOutput) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ), 0);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-
-    // Until the scratch file is open beside the output, or the run is over.
+    if (spawned != 0) return false;
     int status = 0;
-    bool ended = false;
-    while (!HoldsFileIn(pid, temp.Path("out"), output)) {
-        if ((ended = waitpid(pid, &status, WNOHANG) == pid)) break;
+    while (!HoldsFileIn(pid, folder, except)) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_FALSE(ended) << "sfxpack finished before it could be stopped";
-    kill(pid, GetParam());
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << "status " << status;
+    return true;
+}
+
+// Stops `pid` with `signalNumber`; whether it ended by that signal.
+bool StopWith(pid_t pid, int signalNumber) {
+    kill(pid, signalNumber);
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == signalNumber;
+}
+
+class InterruptedBuild : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterruptedBuild, LeavesNothingBesideTheOutput) {
+    TempFolder temp;
+    fs::create_directories(FsPath(temp.Path("src")));
+    fs::create_directories(FsPath(temp.Path("out")));
+    WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
+    WriteFile(temp.Path("src/data.bin"), RandomBytes(48u << 20));
+    WriteFile(temp.Path("out/setup.exe"), "an earlier installer");
+
+    const std::string output = temp.Path("out/setup.exe");
+    pid_t pid = 0;
+    ASSERT_TRUE(StartAndWaitForScratchFile(
+        {"build", "-o", output, "--stub", temp.Path("stub.exe"), "--files", temp.Path("src")}, temp.Path("out"),
+        output, pid))
+        << "sfxpack finished before it could be stopped";
+    EXPECT_TRUE(StopWith(pid, GetParam()));
 
     std::vector<std::string> left;
     for (const auto& item : fs::directory_iterator(FsPath(temp.Path("out")))) left.push_back(item.path().string());
     EXPECT_EQ(left, std::vector<std::string>{output});
     EXPECT_EQ(ReadFile(output), "an earlier installer");
+}
+
+// extract stages an installer's archive beside the target folder.
+TEST_P(InterruptedBuild, AnExtractionLeavesNothingBesideItsFolder) {
+    TempFolder temp;
+    fs::create_directories(FsPath(temp.Path("src")));
+    fs::create_directories(FsPath(temp.Path("work")));
+    WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
+    WriteFile(temp.Path("src/data.bin"), RandomBytes(16u << 20));
+    const std::string installer = temp.Path("work/setup.exe");
+    ASSERT_EQ(RunCli({"build", "-o", installer, "--stub", temp.Path("stub.exe"), "--files", temp.Path("src")}).status,
+              0);
+    pid_t pid = 0;
+    ASSERT_TRUE(StartAndWaitForScratchFile({"extract", installer, temp.Path("work/out")}, temp.Path("work"),
+                                           installer, pid))
+        << "sfxpack finished before it could be stopped";
+    EXPECT_TRUE(StopWith(pid, GetParam()));
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(FsPath(temp.Path("work"))))
+        left.push_back(item.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_TRUE(left == std::vector<std::string>{"setup.exe"} ||
+                left == (std::vector<std::string>{"out", "setup.exe"}))
+        << "left: " << ::testing::PrintToString(left);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedBuild, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

@@ -137,6 +137,10 @@ public:
     // replacing what is there. No mapping of it may be open (Windows renames
     // no mapped file).
     bool MoveTo(const std::string& path, std::string& error);
+    // A path by which others may open the finished file for reading while
+    // the object lives (Windows: it loses its deletion mark and is removed by
+    // the destructor alone).
+    bool PathForReading(std::string& path, std::string& error);
 
 private:
     friend class MappedFile;

@@ -165,6 +165,20 @@ bool ScratchFile::MoveTo(const std::string& path, std::string& error) {
     return true;
 }
 
+bool ScratchFile::PathForReading(std::string& path, std::string& error) {
+    // Nothing opens a file marked for deletion, nor one open with no sharing.
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    if (markedForDeletion_ && !MarkForDeletion(file, false)) {
+        error = LastErrorText();
+        return false;
+    }
+    markedForDeletion_ = false;
+    CloseHandle(file);
+    handle_ = -1;
+    path = path_;
+    return true;
+}
+
 bool ListFolder(const std::string& path, std::vector<FolderItem>& items, std::string& error) {
     WIN32_FIND_DATAW found;
     const HANDLE first =

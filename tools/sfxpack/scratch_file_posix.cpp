@@ -202,4 +202,10 @@ bool ScratchFile::MoveTo(const std::string& path, std::string& error) {
     return true;
 }
 
+bool ScratchFile::PathForReading(std::string& path, std::string& error) {
+    (void)error;
+    path = path_.empty() ? "/proc/self/fd/" + std::to_string(handle_) : path_;
+    return true;
+}
+
 }  // namespace sfx::packer
