@@ -78,6 +78,14 @@ TEST_F(SfxpackExtract, InstallerIsCheckedStagedAndCleanedUp) {
               (std::vector<std::string>{"a.zip", "out", "out/d", "out/d/x.txt", "out/y.txt", "setup.exe", "stub.exe"}));
 }
 
+TEST_F(SfxpackExtract, InstallerIntoAFolderGivenWithATrailingSeparator) {
+    ASSERT_EQ(Build().status, 0);
+    const CommandRun run = Sfxpack({"extract", Path("setup.exe"), Path("out") + "/"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::ListTree(scratch.Native()),
+              (std::vector<std::string>{"a.zip", "out", "out/d", "out/d/x.txt", "out/y.txt", "setup.exe", "stub.exe"}));
+}
+
 // An archive or installer holding an entry of its own name, extracted into
 // its own folder: as on Windows, where the file is in use, that entry fails
 // and the file stays as it was.

@@ -141,8 +141,9 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
             err << "sfxpack: " << request.file << ": the package carries no archive\n";
             return kFailed;
         }
-        std::string stagedPath, problem;
-        if (!staged.Create(request.folder, problem) || !staged.WriteAt(0, archive, problem) ||
+        std::string beside = request.folder, stagedPath, problem;
+        while (beside.size() > 1 && (beside.back() == '/' || beside.back() == '\\')) beside.pop_back();
+        if (!staged.Create(beside, problem) || !staged.WriteAt(0, archive, problem) ||
             !staged.Finish(false, problem) || !staged.PathForReading(stagedPath, problem)) {
             err << "sfxpack: cannot write the archive beside " << request.folder << ": " << problem << '\n';
             return kFailed;
