@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "archive/archive_file_system.h"
 #include "utils/cp936.h"
@@ -82,6 +84,40 @@ bool ToNative(const char* path, NativePath& native) {
     char separatorsMapped[kLongestPath];
     std::memcpy(separatorsMapped, native.text, length);
     return ToUtf8().Convert(ByteView(separatorsMapped, length), native.text, sizeof native.text);
+}
+
+// Files this process holds open for reading. Windows lets no one write such
+// a file meanwhile (the archive being read, a running installer's own file):
+// writers here are refused alike, so that nothing replaces its own input.
+struct HeldFile {
+    dev_t device;
+    ino_t inode;
+    int readers;
+};
+
+std::vector<HeldFile>& HeldFiles() {
+    static std::vector<HeldFile> held;
+    return held;
+}
+
+std::vector<HeldFile>::iterator FindHeld(const struct stat& status) {
+    std::vector<HeldFile>& held = HeldFiles();
+    return std::find_if(held.begin(), held.end(), [&](const HeldFile& file) {
+        return file.device == status.st_dev && file.inode == status.st_ino;
+    });
+}
+
+void HoldFile(const struct stat& status) {
+    const auto found = FindHeld(status);
+    if (found != HeldFiles().end()) ++found->readers;
+    else HeldFiles().push_back({status.st_dev, status.st_ino, 1});
+}
+
+void ReleaseFile(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0) return;
+    const auto found = FindHeld(status);
+    if (found != HeldFiles().end() && --found->readers == 0) HeldFiles().erase(found);
 }
 
 mode_t CreationMode(std::uint32_t attributes) { return (attributes & kReadOnlyAttribute) ? 0444 : 0666; }
@@ -188,6 +224,7 @@ bool ReadableFile::Open(const char* path) {
         close(fd);
         return false;
     }
+    HoldFile(status);
     handle_ = fd;
     return true;
 }
@@ -212,7 +249,9 @@ bool ReadableFile::Size(std::uint64_t& size) const {
 }
 
 void ReadableFile::Close() {
-    if (handle_ != kNoHandle) close(int(handle_));
+    if (handle_ == kNoHandle) return;
+    ReleaseFile(int(handle_));
+    close(int(handle_));
     handle_ = kNoHandle;
 }
 
@@ -228,7 +267,8 @@ bool WritableFile::Create(const char* path, std::uint32_t attributes) {
     if (fd < 0 && errno == EEXIST) {
         // Replacing: Windows refuses a read-only file even to an administrator.
         struct stat status;
-        if (lstat(native.text, &status) != 0 || (S_ISREG(status.st_mode) && !(status.st_mode & kWriteBits)))
+        if (lstat(native.text, &status) != 0 || (S_ISREG(status.st_mode) && !(status.st_mode & kWriteBits)) ||
+            FindHeld(status) != HeldFiles().end())
             return false;
         fd = open(native.text, kFlags | O_TRUNC);
         if (fd < 0) return false;

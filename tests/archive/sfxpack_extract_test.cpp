@@ -106,6 +106,33 @@ TEST_F(SfxpackExtract, InstallerIsCheckedStagedAndCleanedUp) {
               (std::vector<std::string>{"a.zip", "out", "out/d", "out/d/x.txt", "out/y.txt", "setup.exe", "stub.exe"}));
 }
 
+TEST_F(SfxpackExtract, InstallerIntoAFolderGivenWithATrailingSeparator) {
+    ASSERT_EQ(Build().status, 0);
+    const CommandRun run = Sfxpack({"extract", Path("setup.exe"), Path("out") + "/"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::ListTree(scratch.Native()),
+              (std::vector<std::string>{"a.zip", "out", "out/d", "out/d/x.txt", "out/y.txt", "setup.exe", "stub.exe"}));
+}
+
+// An archive or installer holding an entry of its own name, extracted into
+// its own folder: as on Windows, where the file is in use, that entry fails
+// and the file stays as it was.
+TEST_F(SfxpackExtract, NoEntryReplacesTheFileBeingExtracted) {
+    test::WriteZipFixture(Path("self.zip"), {FileEntry("self.zip", "replaced"), FileEntry("z.txt", "z")});
+    test::WriteZipFixture(Path("a.zip"), {FileEntry("setup.exe", "replaced"), FileEntry("z.txt", "z")});
+    ASSERT_EQ(Build().status, 0);
+    for (const std::string file : {"self.zip", "setup.exe"}) {
+        SCOPED_TRACE(file);
+        const std::string before = test::ReadFileBytes(Path(file));
+        const CommandRun run = Sfxpack({"extract", Path(file), scratch.Native().string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("entry 1 '" + file + "' cannot be written: its file cannot be created or replaced"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(test::ReadFileBytes(Path(file)), before);
+    }
+}
+
 TEST_F(SfxpackExtract, Failures) {
     ASSERT_EQ(Build({"--salt-hex", std::string(158, '7')}).status, 0);
     FixtureEntry damaged = FileEntry("damaged.txt", "payload");

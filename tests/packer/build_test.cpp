@@ -252,6 +252,44 @@ TEST_F(BuildTest, RefusesNamesWindowsCannotTellApartOrHold) {
 #endif
 }
 
+// Letters beyond ASCII that Windows takes for one in file names, so that on
+// NTFS one file would silently replace the other.
+TEST_F(BuildTest, RefusesNamesThatDifferOnlyInTheCaseOfAnyLetter) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows cannot make such names in the first place";
+#else
+    const struct {
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"Α.txt", "α.txt"},          // Greek
+        {"ΩΜΕΓΑ/", "ωμεγα"},         // Greek, a folder and a file
+        {"Жук.txt", "жук.txt"},      // Cyrillic
+        {"Ёлка.txt", "ёлка.txt"},    // Cyrillic yo
+        {"ＡＢＣ.txt", "ａｂｃ.txt"},  // full-width Latin
+        {"Ⅹ.txt", "ⅹ.txt"},          // Roman numerals
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        fs::create_directories(FsPath(temp.Path("case")));
+        const std::string first = temp.Path(std::string("case/") + c.first);
+        if (first.back() == '/') fs::create_directories(FsPath(first));
+        WriteFile(first.back() == '/' ? first + "inside.txt" : first, "first");
+        WriteFile(temp.Path(std::string("case/") + c.second), "second");
+        const CliRun run = Build({"--files", temp.Path("case")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("differs from another name only in letter case"), std::string::npos) << run.err;
+        EXPECT_FALSE(Exists(temp.Path("out.exe")));
+        fs::remove_all(FsPath(temp.Path("case")));
+    }
+    // Letters that differ, not only in case, still pack side by side.
+    fs::create_directories(FsPath(temp.Path("case")));
+    for (const char* name : {"α.txt", "β.txt", "ж.txt", "Ｚ.txt"}) WriteFile(temp.Path(std::string("case/") + name), name);
+    const CliRun run = Build({"--files", temp.Path("case")});
+    EXPECT_EQ(run.status, 0) << run.err;
+#endif
+}
+
 TEST_F(BuildTest, RefusesSymbolicLinks) {
 #ifdef _WIN32
     GTEST_SKIP() << "making links needs a privilege on Windows";

@@ -2,6 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <set>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+#endif
+
+#include "platform.h"
+
 namespace sfx::packer {
 namespace {
 
@@ -81,6 +95,72 @@ TEST(PrepareTextFile, DropsBomAndEndsEveryLineWithCrLf) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(PrepareTextFile(c.input), c.expected) << c.input;
+}
+
+// The system's simple upper-case mapping of one character: what Windows
+// compares file names by, and glibc's equivalent.
+class SystemUpperCase {
+public:
+#ifdef _WIN32
+    bool Available() const { return true; }
+    char32_t Of(char32_t codePoint) const {
+        const wchar_t unit = wchar_t(codePoint);
+        wchar_t upper = unit;
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, &unit, 1, &upper, 1, nullptr, nullptr, 0);
+        return char32_t(upper);
+    }
+#else
+    SystemUpperCase() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0))) {}
+    ~SystemUpperCase() {
+        if (locale_) freelocale(locale_);
+    }
+    bool Available() const { return locale_ != locale_t(0); }
+    char32_t Of(char32_t codePoint) const { return char32_t(towupper_l(wint_t(codePoint), locale_)); }
+
+private:
+    locale_t locale_;
+#endif
+};
+
+// Every character of code page 936 (all in the BMP, one UTF-16 unit each):
+// two names are one for the key exactly when the system upper-cases them alike.
+TEST(FileNameCaseKey, TakesCharactersForOneExactlyWhenTheSystemUpperCasesThemAlike) {
+    const SystemUpperCase upper;
+    if (!upper.Available()) GTEST_SKIP() << "no C.UTF-8 locale";
+    std::vector<std::string> sequences = {"\x80"};
+    for (int byte = 0x20; byte < 0x7F; ++byte) sequences.push_back(std::string(1, char(byte)));
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F) sequences.push_back({char(lead), char(trail)});
+    std::map<std::string, std::set<std::string>> byKey;
+    std::map<char32_t, std::set<std::string>> bySystem;
+    std::vector<std::pair<std::string, char32_t>> characters;
+    for (const std::string& bytes : sequences) {
+        const std::u32string decoded = std::filesystem::u8path(DecodeCodePage936(bytes)).u32string();
+        if (decoded.size() != 1 || decoded[0] == 0xFFFD || decoded[0] > 0xFFFF) continue;
+        const std::string utf8 = DecodeCodePage936(bytes);
+        characters.emplace_back(utf8, upper.Of(decoded[0]));
+        byKey[FileNameCaseKey(utf8)].insert(utf8);
+        bySystem[characters.back().second].insert(utf8);
+    }
+    ASSERT_GT(characters.size(), 21000u) << "code page 936 decodes";
+    std::size_t pairs = 0, mismatches = 0;
+    for (const auto& [utf8, systemUpper] : characters) {
+        const std::set<std::string>& ours = byKey[FileNameCaseKey(utf8)];
+        if (ours.size() > 1 && *ours.begin() == utf8) ++pairs;
+        if (ours != bySystem[systemUpper] && ++mismatches <= 10)
+            ADD_FAILURE() << utf8 << " (" << CodePointName(std::filesystem::u8path(utf8).u32string()[0])
+                          << "): the key takes " << ours.size() << " characters for one, the system "
+                          << bySystem[systemUpper].size();
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GE(pairs, 26u + 24u + 33u + 26u + 10u) << "ASCII, Greek, Cyrillic, full-width Latin, Roman numerals";
+}
+
+TEST(FileNameCaseKey, LeavesOtherCharactersAndLengthsAlone) {
+    EXPECT_EQ(FileNameCaseKey("Readme.TXT"), "README.TXT");
+    EXPECT_EQ(FileNameCaseKey("αβγ-ж-ａ-ⅹ.txt"), "ΑΒΓ-Ж-Ａ-Ⅹ.TXT");
+    EXPECT_EQ(FileNameCaseKey("说明 ß ü"), "说明 ß ü") << "no upper-case form in code page 936, or none simple";
 }
 
 }  // namespace

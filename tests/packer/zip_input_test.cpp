@@ -168,6 +168,35 @@ TEST(ZipInputWarnings, UnicodeNamesAreTakenWithAWarning) {
     EXPECT_NE(run.err.find("entry names look like UTF-8 (e.g. '文档/')"), std::string::npos) << run.err;
 }
 
+TEST(ZipInputWarnings, NamesWindowsTakesForOneAreTakenWithAWarning) {
+    TempFolder temp;
+    WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
+    const struct {
+        std::vector<TestEntry> entries;
+        std::string warning;  // empty: none
+    } cases[] = {
+        {{{"README.txt", "1", kDosFile}, {"readme.txt", "2", kDosFile}}, "'README.txt' and 'readme.txt'"},
+        {{{"\xA6\xA1.txt", "1", kDosFile}, {"\xA6\xC1.txt", "2", kDosFile}}, "'Α.txt' and 'α.txt'"},  // Greek
+        {{{"D/", "", kDosFolder}, {"D/x", "1", kDosFile}, {"d/", "", kDosFolder}, {"d/y", "2", kDosFile}}, ""},
+        {{{"\xA6\xA1.txt", "1", kDosFile}, {"\xA6\xA2.txt", "2", kDosFile}}, ""},  // alpha and beta
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        WriteFile(temp.Path("in.zip"), MakeZip(c.entries));
+        const CliRun run = RunCli(
+            {"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip", temp.Path("in.zip")});
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (c.warning.empty()) {
+            EXPECT_EQ(run.err.find("letter case"), std::string::npos) << run.err;
+        } else {
+            EXPECT_NE(run.err.find("sfxpack: warning: --zip: " + temp.Path("in.zip") + ": the entries " + c.warning +
+                                   " differ only in letter case; Windows installs the second over the first"),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+}
+
 TEST(ZipInputErrors, RefusesWhatIsNoArchive) {
     TempFolder temp;
     WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());

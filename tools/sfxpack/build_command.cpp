@@ -1,6 +1,7 @@
 #include "build_command.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "archive_check.h"
@@ -27,6 +28,18 @@ std::string OptionOf(PackageField field, const BuildRequest& request) {
     return FieldInfo(field).label;
 }
 
+// The largest file a field's value can come from: a text file's UTF-8 may
+// be longer than its code page 936 form, by half at most (three bytes for
+// two), and a BOM.
+std::uint64_t LargestSourceFile(const FieldOption& option) {
+    return option.source == ValueSource::BytesFile ? kLargestCopiedField : kLargestCopiedField / 2 * 3 + 3;
+}
+
+std::string TooLargeValue(const FieldOption& option, const std::string& size) {
+    return std::string(option.name) + ": the value is " + size + " bytes; the installer takes at most " +
+           std::to_string(kLargestCopiedField) + " (" + std::to_string(kLargestCopiedField >> 20) + " MiB)";
+}
+
 bool LoadValue(const FieldOption& option, const std::string& argument, ByteBuffer& value, std::string& error) {
     const std::string prefix = std::string(option.name) + ": ";
     if (option.source == ValueSource::Text) {
@@ -36,9 +49,17 @@ bool LoadValue(const FieldOption& option, const std::string& argument, ByteBuffe
         return false;
     }
     ByteBuffer contents;
-    if (!ReadWholeFile(argument, contents, error)) {
-        error = prefix + error;
-        return false;
+    std::uint64_t foundSize = 0;
+    switch (ReadFileUpTo(argument, LargestSourceFile(option), contents, foundSize, error)) {
+        case ReadOutcome::Read: break;
+        case ReadOutcome::Failed: error = prefix + error; return false;
+        case ReadOutcome::TooLarge:
+            error = option.source == ValueSource::BytesFile
+                        ? TooLargeValue(option, std::to_string(foundSize))
+                        : prefix + argument + " is " + std::to_string(foundSize) +
+                              " bytes, more than a text the installer takes can come from (at most " +
+                              std::to_string(LargestSourceFile(option)) + ")";
+            return false;
     }
     if (option.source == ValueSource::BytesFile) {
         value = std::move(contents);
@@ -49,6 +70,26 @@ bool LoadValue(const FieldOption& option, const std::string& argument, ByteBuffe
     if (ConvertToCodePage936(text, value, problem)) return true;
     error = prefix + argument + ", line " + std::to_string(LineOfOffset(text, problem.offset)) + ": " + problem.reason;
     return false;
+}
+
+// Refuses an output that is one of the inputs, by whatever name: replacing
+// it with the installer would destroy it.
+bool CheckOutputIsNoInput(const BuildRequest& request, std::string& error) {
+    const std::optional<FileIdentity> output = IdentityOf(request.output);
+    if (!output) return true;  // nothing there yet
+    std::vector<std::pair<std::string, std::string>> inputs = {
+        {"--stub", request.stub}, {"--zip", request.zipPath}, {"--files", request.filesFolder}};
+    for (const auto& [option, argument] : request.fields)
+        if (option->source != ValueSource::Text) inputs.emplace_back(option->name, argument);
+    inputs.emplace_back("the package file", request.packageFile);
+    for (const auto& [what, path] : inputs) {
+        if (!path.empty() && IdentityOf(path) == output) {
+            error = "-o: " + request.output + " is " + what + " " + path +
+                    "; the installer would replace it, so give another output";
+            return false;
+        }
+    }
+    return true;
 }
 
 // The archive the installer gets, as a view of a file: the --zip input
@@ -62,6 +103,10 @@ struct ArchiveFile {
     bool Map(const std::string& path, std::string& error) {
         mapped = std::make_unique<MappedFile>();
         return mapped->Open(path, error);
+    }
+    bool MapScratch(std::string& error) {
+        mapped = std::make_unique<MappedFile>();
+        return mapped->Open(scratch, error);
     }
 };
 
@@ -85,7 +130,7 @@ bool WriteArchiveFile(const std::string& output, ArchiveFile& file, const Archiv
         if (out.TooLarge()) problem = TooLargeArchive();
         else if (out.Failed()) problem = "cannot write the archive beside " + output + ": " + out.Error();
     }
-    if (ok && !file.scratch.Close(false, problem)) {
+    if (ok && !file.scratch.Finish(false, problem)) {
         problem = "cannot write the archive beside " + output + ": " + problem;
         ok = false;
     }
@@ -93,7 +138,20 @@ bool WriteArchiveFile(const std::string& output, ArchiveFile& file, const Archiv
         error = problem;
         return false;
     }
-    return file.Map(file.scratch.Path(), error);
+    return file.MapScratch(error);
+}
+
+// Two file entries that Windows takes for one name (the second is installed
+// over the first), as UTF-8; empty when there are none.
+std::pair<std::string, std::string> FindCaseTwins(const std::vector<ZipEntry>& entries) {
+    std::map<std::string, std::string> seen;  // case key: name
+    for (const ZipEntry& entry : entries) {
+        if (!entry.nameReadable || entry.name.empty() || entry.name.back() == '/') continue;
+        const std::string name = DecodeCodePage936(entry.name);
+        const auto [at, added] = seen.emplace(FileNameCaseKey(name), name);
+        if (!added && at->second != name) return {at->second, name};
+    }
+    return {};
 }
 
 // The mapped --zip archive as the installer will get it: as it is when it can
@@ -108,6 +166,9 @@ bool PrepareZipArchive(const BuildRequest& request, ArchiveFile& input, ArchiveF
         summary.warnings.push_back(prefix + "entry names look like UTF-8 (e.g. '" + name +
                                    "') without saying so; the installer reads them as code page 936 and would "
                                    "show them garbled");
+    if (const auto [first, second] = FindCaseTwins(listing.entries); !first.empty())
+        summary.warnings.push_back(prefix + "the entries '" + first + "' and '" + second +
+                                   "' differ only in letter case; Windows installs the second over the first");
     const std::string asItIs = FindInstallProblem(input.Bytes(), listing.entries);
     // Every entry's data is read through the installer's own reader as well:
     // a rewrite copies it unchanged, so damage there would reach the user.
@@ -136,13 +197,18 @@ bool LoadArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary
     const bool fromFolder = request.zipPath.empty();
     const std::string prefix = fromFolder ? "--files: " : "--zip: " + request.zipPath + ": ";
     if (fromFolder) {
+        // Listed before the scratch file exists beside the output, which may be in the folder.
+        FolderContents contents;
         const auto pack = [&](zlib_filefunc64_def output, std::size_t& entryCount, std::string& problem) {
-            return MakeFolderArchive(request.filesFolder, request.fixedTime, output, entryCount, problem);
+            return WriteFolderArchive(contents, request.fixedTime, output, entryCount, problem);
         };
-        if (!WriteArchiveFile(request.output, archive, pack, error)) {
+        if (!CollectFolder(request.filesFolder, request.output, contents, error) ||
+            !WriteArchiveFile(request.output, archive, pack, error)) {
             error = "--files: " + error;
             return false;
         }
+        for (const std::string& name : contents.leftOut)
+            summary.notes.push_back("--files: left out " + name + ", the output of an earlier build");
     } else if (ArchiveFile input; !input.Map(request.zipPath, error)) {
         error = "--zip: " + error;
         return false;
@@ -214,18 +280,21 @@ bool CheckInstaller(ByteView installer, const InstallerLayout& layout, const Pac
 }  // namespace
 
 bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::string& error) {
+    if (!CheckOutputIsNoInput(request, error)) return false;
     ByteBuffer stub;
-    if (!ReadWholeFile(request.stub, stub, error)) {
-        error = "--stub: " + error;
-        return false;
+    std::uint64_t stubSize = 0;
+    switch (ReadFileUpTo(request.stub, kLargestInstallerSize, stub, stubSize, error)) {
+        case ReadOutcome::Read: break;
+        case ReadOutcome::Failed: error = "--stub: " + error; return false;
+        case ReadOutcome::TooLarge:
+            error = "--stub: the stub is " + SizeText(stubSize) + "; an installer must stay below 4 GiB";
+            return false;
     }
     PackageValues values;
     for (const auto& [option, argument] : request.fields) {
         if (!LoadValue(*option, argument, values[option->field], error)) return false;
         if (values[option->field].size() > kLargestCopiedField) {
-            error = std::string(option->name) + ": the value is " + std::to_string(values[option->field].size()) +
-                    " bytes; the installer takes at most " + std::to_string(kLargestCopiedField) + " (" +
-                    std::to_string(kLargestCopiedField >> 20) + " MiB)";
+            error = TooLargeValue(*option, std::to_string(values[option->field].size()));
             return false;
         }
     }

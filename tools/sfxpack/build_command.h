@@ -45,6 +45,7 @@ struct BuildRequest {
     std::string stub;
     std::string filesFolder;  // exactly one of filesFolder and zipPath is set
     std::string zipPath;
+    std::string packageFile;  // the PACKAGE.toml the options came from, if any
     bool strictZip = false;  // refuse a --zip archive the installer cannot take as it is
     std::vector<std::pair<const FieldOption*, std::string>> fields;  // option and its argument
     ByteBuffer salt;
@@ -60,7 +61,8 @@ struct BuildSummary {
 };
 
 // Writes the installer, or nothing at all when any check fails; `error` is
-// then one line naming the option at fault.
+// then one line naming the option at fault. The output is never one of the
+// inputs, and never part of what is packed.
 bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::string& error);
 
 }  // namespace sfx::packer

@@ -160,10 +160,11 @@ bool EndsWith(const std::string& text, std::string_view end) {
 
 // A PACKAGE.toml argument: its keys join the options, except those the command
 // line gives itself (--files and --zip count as one).
-bool AddPackageFile(ParsedArguments& parsed, std::string& error) {
+bool AddPackageFile(ParsedArguments& parsed, std::string& packageFile, std::string& error) {
     if (parsed.positional.size() != 1 || !EndsWith(parsed.positional.front(), ".toml")) return true;
     std::vector<packer::OptionValue> fromFile;
     if (!packer::ReadPackageFile(parsed.positional.front(), fromFile, error)) return false;
+    packageFile = parsed.positional.front();
     parsed.positional.clear();
     const bool sourceGiven = parsed.Find("--files") || parsed.Find("--zip");
     for (auto& [name, value] : fromFile) {
@@ -180,7 +181,8 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     ParsedArguments parsed;
     std::string error;
     if (!ParseArguments(args, known, parsed, error, {"--strict-zip"})) return UsageError(err, error);
-    if (!parsed.positional.empty() && !AddPackageFile(parsed, error)) {
+    std::string packageFile;
+    if (!parsed.positional.empty() && !AddPackageFile(parsed, packageFile, error)) {
         err << "sfxpack: " << error << '\n';
         return kUsage;
     }
@@ -195,6 +197,7 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
     BuildRequest request;
     request.output = *output;
+    request.packageFile = packageFile;
     if (stub) {
         request.stub = *stub;
     } else if (!packer::FindDefaultStub(packer::OwnProgramFolder(), request.stub, error)) {

@@ -68,25 +68,6 @@ private:
     std::int32_t last_ = -1;
 };
 
-// Writes an installer's archive beside the target folder for the run; the
-// file goes again when the object does.
-class StagedArchive {
-public:
-    ~StagedArchive() {
-        if (!path_.empty()) archive_fs::DeleteFileAt(path_.c_str());
-    }
-    bool Write(const AnsiText& path, ByteView bytes) {
-        if (archive_fs::PathExists(path.c_str())) return false;
-        archive_fs::WritableFile file;
-        if (!file.Create(path.c_str(), archive_fs::kNormalAttribute)) return false;
-        path_ = path;
-        return file.Write(bytes.data(), bytes.size());
-    }
-
-private:
-    AnsiText path_;
-};
-
 std::string EntryReason(std::uint32_t code) {
     switch (code) {
         case kZipEntryMethodUnsupported:
@@ -145,7 +126,9 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
     MappedFile mapped;
     std::string ignored;
     const ByteView package = mapped.Open(request.file, ignored) ? LocateInstallPackage(mapped.Bytes()) : ByteView();
-    StagedArchive staged;
+    // An installer's archive goes to a scratch file beside the target folder
+    // for the run, as the installer writes it to a file of its own.
+    ScratchFile staged;
     AnsiText archivePath = file;
     if (!package.empty()) {
         const ByteView installData = ReadInstallData(package);
@@ -158,16 +141,20 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
             err << "sfxpack: " << request.file << ": the package carries no archive\n";
             return kFailed;
         }
-        archivePath = folder;
-        while (!archivePath.empty() && archivePath.back() == '\\') archivePath.pop_back();
-        archivePath += ".sfxpack-archive.zip";
-        if (!staged.Write(archivePath, archive)) {
-            err << "sfxpack: cannot write the archive to " << DecodeCodePage936(archivePath)
-                << " (it exists already, or the folder is not writable)\n";
+        std::string beside = request.folder, stagedPath, problem;
+        while (beside.size() > 1 && (beside.back() == '/' || beside.back() == '\\')) beside.pop_back();
+        if (!staged.Create(beside, problem) || !staged.WriteAt(0, archive, problem) ||
+            !staged.Finish(false, problem) || !staged.PathForReading(stagedPath, problem)) {
+            err << "sfxpack: cannot write the archive beside " << request.folder << ": " << problem << '\n';
             return kFailed;
         }
+        if (!ToAnsiPath(stagedPath, archivePath, err)) return kFailed;
     }
 
+    // Held open as a running installer holds its own file: no entry may
+    // replace it (a plain archive is held by its reader).
+    archive_fs::ReadableFile held;
+    held.Open(file.c_str());
     std::int32_t result = 0;
     ExtractionFailure failure;
     {

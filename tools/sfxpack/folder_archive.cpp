@@ -23,17 +23,6 @@ constexpr std::uint64_t kLargest32BitSize = 0xFFFFFFFE;  // 0xFFFFFFFF itself sa
 constexpr std::int64_t kFirstDosTime = 315532800;   // 1980-01-01 00:00:00
 constexpr std::int64_t kLastDosTime = 4354819198;   // 2107-12-31 23:59:58
 
-struct SourceEntry {
-    AnsiText zipName;   // code page 936, '/' separators, a folder ends with '/'
-    std::string path;   // on disk
-    std::string shown;  // relative UTF-8 name for messages
-    bool folder = false;
-    std::int64_t modifiedTime = 0;
-    bool readOnly = false;
-    bool hidden = false;
-    std::uint64_t size = 0;
-};
-
 // Characters Windows does not allow in a file name.
 bool HasForbiddenCharacter(const std::string& name) {
     return std::any_of(name.begin(), name.end(), [](char c) {
@@ -41,15 +30,14 @@ bool HasForbiddenCharacter(const std::string& name) {
     });
 }
 
-std::string FoldAsciiCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
-    return text;
-}
-
 class Collector {
 public:
+    explicit Collector(const std::string& output) : outputSize_(SizeOfFile(output)) {
+        if (outputSize_) output_ = IdentityOf(output);
+    }
+
     std::vector<SourceEntry> entries;
+    std::vector<std::string> leftOut;
     std::string error;
 
     bool Collect(const std::string& path, const std::string& shownPrefix, const AnsiText& zipPrefix) {
@@ -61,12 +49,23 @@ public:
     }
 
 private:
+    std::optional<std::uint64_t> outputSize_;
+    std::optional<FileIdentity> output_;
     std::set<std::string> foldedNames_;
+
+    // Sizes first: most files cannot be the output, and telling costs an open on Windows.
+    bool IsOutput(const FolderItem& item, const std::string& path) const {
+        return output_ && item.kind == ItemKind::File && item.size == *outputSize_ && IdentityOf(path) == output_;
+    }
 
     bool Add(const std::string& path, const std::string& shownPrefix, const AnsiText& zipPrefix,
              const FolderItem& item) {
         SourceEntry entry;
         entry.shown = shownPrefix + item.name;
+        if (IsOutput(item, path + "/" + item.name)) {
+            leftOut.push_back(entry.shown);
+            return true;
+        }
         if (item.kind == ItemKind::Other)
             return Fail(entry.shown + " is " + item.otherKind + "; only files and folders can be packed");
         if (HasForbiddenCharacter(item.name))
@@ -84,7 +83,7 @@ private:
         entry.size = item.size;
         if (entry.zipName.size() > kLongestEntryName)
             return Fail("the name " + entry.shown + " is longer than the installer's 259 bytes");
-        if (!foldedNames_.insert(FoldAsciiCase(entry.shown)).second)
+        if (!foldedNames_.insert(FileNameCaseKey(entry.shown)).second)
             return Fail(entry.shown +
                         " differs from another name only in letter case, which Windows does not tell apart");
         entries.push_back(entry);
@@ -168,35 +167,41 @@ std::uint32_t DosDateTime(std::int64_t unixTime) {
     return (date << 16) | clock;
 }
 
-bool MakeFolderArchive(const std::string& folder, std::optional<std::int64_t> fixedTime, zlib_filefunc64_def output,
-                       std::size_t& entryCount, std::string& error) {
-    Collector collector;
+bool CollectFolder(const std::string& folder, const std::string& output, FolderContents& contents,
+                   std::string& error) {
+    Collector collector(output);
     if (!collector.Collect(folder, "", "")) {
         error = collector.error;
         return false;
     }
-    std::vector<SourceEntry>& entries = collector.entries;
-    if (entries.empty()) {
-        error = folder + " is empty; the installer needs at least one entry";
+    if (collector.entries.empty()) {
+        error = folder + (collector.leftOut.empty() ? " is empty" : " holds nothing but the output") +
+                "; the installer needs at least one entry";
         return false;
     }
+    contents.entries = std::move(collector.entries);
+    contents.leftOut = std::move(collector.leftOut);
     // Byte order puts "a/" before "a/x" and anything else starting "a/".
-    std::sort(entries.begin(), entries.end(),
+    std::sort(contents.entries.begin(), contents.entries.end(),
               [](const SourceEntry& a, const SourceEntry& b) { return a.zipName < b.zipName; });
+    return true;
+}
 
+bool WriteFolderArchive(const FolderContents& contents, std::optional<std::int64_t> fixedTime,
+                        zlib_filefunc64_def output, std::size_t& entryCount, std::string& error) {
     zipFile zip = zipOpen2_64("archive", APPEND_STATUS_CREATE, nullptr, &output);
     if (!zip) {
         error = "cannot start the archive";
         return false;
     }
     bool ok = true;
-    for (const SourceEntry& entry : entries)
+    for (const SourceEntry& entry : contents.entries)
         if (!(ok = WriteEntry(zip, entry, fixedTime.value_or(entry.modifiedTime), error))) break;
     if (zipClose(zip, nullptr) != ZIP_OK && ok) {
         error = "cannot finish the archive";
         ok = false;
     }
-    if (ok) entryCount = entries.size();
+    if (ok) entryCount = contents.entries.size();
     return ok;
 }
 

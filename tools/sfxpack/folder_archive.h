@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform.h"
 
 #include "utils/bytes.h"
 
@@ -17,13 +20,37 @@ namespace sfx::packer {
 // held to the range MS-DOS dates can express.
 std::uint32_t DosDateTime(std::int64_t unixTime);
 
-// Packs the contents of `folder` (not the folder itself) into the file that
-// `output` (minizip file functions) writes, one file's piece at a time.
-// `fixedTime`, when set, replaces every modification time. ZIP64 records go
-// in only where the archive needs them. False with a one-line reason when
-// something cannot be packed: links and other special files, names that code
-// page 936 or Windows cannot hold, an empty folder, or a failed write.
-bool MakeFolderArchive(const std::string& folder, std::optional<std::int64_t> fixedTime, zlib_filefunc64_def output,
-                       std::size_t& entryCount, std::string& error);
+struct SourceEntry {
+    AnsiText zipName;   // code page 936, '/' separators, a folder ends with '/'
+    std::string path;   // on disk
+    std::string shown;  // relative UTF-8 name for messages
+    bool folder = false;
+    std::int64_t modifiedTime = 0;
+    bool readOnly = false;
+    bool hidden = false;
+    std::uint64_t size = 0;
+};
+
+// What `--files` packs of a folder: its contents (not the folder itself), in
+// the order they go into the archive.
+struct FolderContents {
+    std::vector<SourceEntry> entries;
+    std::vector<std::string> leftOut;  // shown names of files not packed
+};
+
+// Lists and checks the contents of `folder`. The file at `output`, when it is
+// among them (the installer of an earlier run), is not packed but named in
+// `leftOut`. False with a one-line reason when something cannot be packed:
+// links and other special files, names that code page 936 or Windows cannot
+// hold or tell apart, an empty folder.
+bool CollectFolder(const std::string& folder, const std::string& output, FolderContents& contents,
+                   std::string& error);
+
+// Packs the collected contents into the file that `output` (minizip file
+// functions) writes, one file's piece at a time. `fixedTime`, when set,
+// replaces every modification time. ZIP64 records go in only where the
+// archive needs them.
+bool WriteFolderArchive(const FolderContents& contents, std::optional<std::int64_t> fixedTime,
+                        zlib_filefunc64_def output, std::size_t& entryCount, std::string& error);
 
 }  // namespace sfx::packer

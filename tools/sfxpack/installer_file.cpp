@@ -89,12 +89,12 @@ bool InstallerFile::Write(const std::string& output, ByteView stub, const Packag
     trailer += kTrailerMagic;
     ok = ok && writer.Put(ClosingTag(tag_names::kInstallData)) &&
          writer.PutField(tag_names::kIntegrityCheck, checkText) && writer.Put(trailer) && out.Flush();
-    if (!ok || !file_.Close(true, error)) {
+    if (!ok || !file_.Finish(true, error)) {
         error = "cannot write " + output + ": " + (ok ? error : out.Error());
         return false;
     }
     mapped_ = std::make_unique<MappedFile>();
-    return mapped_->Open(file_.Path(), error);
+    return mapped_->Open(file_, error);
 }
 
 ByteView InstallerFile::Bytes() const { return mapped_ ? mapped_->Bytes() : ByteView(); }

@@ -34,6 +34,50 @@ inline bool ReadWholeFile(const std::string& path, ByteBuffer& contents, std::st
         error);
 }
 
+// The size of the regular file at `path`; nothing for anything else (a pipe
+// or device tells no size) or when it cannot be looked at.
+std::optional<std::uint64_t> SizeOfFile(const std::string& path);
+
+enum class ReadOutcome { Read, Failed, TooLarge };
+
+// The whole file when it holds at most `largest` bytes. Its size is looked at
+// first, so that a larger file is refused unread; one that tells no size (a
+// pipe, a device) is read until it passes `largest`. On TooLarge `size` is the
+// size found: the file's, or `largest` + 1 when it told none.
+inline ReadOutcome ReadFileUpTo(const std::string& path, std::uint64_t largest, ByteBuffer& contents,
+                                std::uint64_t& size, std::string& error) {
+    contents.clear();
+    if (const std::optional<std::uint64_t> known = SizeOfFile(path); known && *known > largest) {
+        size = *known;
+        return ReadOutcome::TooLarge;
+    }
+    bool tooLarge = false;
+    const bool read = ReadFileInPieces(
+        path,
+        [&](ByteView piece) {
+            tooLarge = piece.size() > largest - contents.size();
+            if (!tooLarge) contents.append(piece);
+            return !tooLarge;
+        },
+        error);
+    if (!tooLarge) return read ? ReadOutcome::Read : ReadOutcome::Failed;
+    contents.clear();
+    size = largest + 1;
+    return ReadOutcome::TooLarge;
+}
+
+// What tells one file from another whatever path or link names it: device
+// and inode number on POSIX, volume serial number and file index on Windows.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity& other) const { return volume == other.volume && index == other.index; }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+// The file or folder `path` names (links followed); nothing when there is none
+// or it cannot be opened.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
 enum class ItemKind { File, Folder, Other };
 
 struct FolderItem {
@@ -50,6 +94,8 @@ struct FolderItem {
 // Links are reported as Other, never followed.
 bool ListFolder(const std::string& path, std::vector<FolderItem>& items, std::string& error);
 
+class ScratchFile;
+
 // A whole file mapped read-only; the view stays valid while the object lives.
 class MappedFile {
 public:
@@ -59,15 +105,21 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     bool Open(const std::string& path, std::string& error);
+    // The finished scratch file, through its own handle (it may have no name).
+    bool Open(const ScratchFile& file, std::string& error);
     ByteView Bytes() const { return ByteView(data_, size_); }
 
 private:
+    bool Map(std::intptr_t handle, const std::string& shown, std::string& error);
+
     const char* data_ = nullptr;
     std::size_t size_ = 0;
 };
 
-// A file of this program's own in the folder of `beside`, removed again when
-// the object goes unless MoveTo put it in place.
+// A file of this program's own in the folder of `beside`, which goes again
+// however the program ends until MoveTo puts it in place: on Linux a file
+// with no name (or, where the file system makes none, one removed by a
+// signal handler); on Windows one marked for deletion while its handle is open.
 class ScratchFile {
 public:
     ScratchFile() = default;
@@ -76,19 +128,33 @@ public:
     ScratchFile& operator=(const ScratchFile&) = delete;
 
     bool Create(const std::string& beside, std::string& error);
-    const std::string& Path() const { return path_; }
-    // WriteAt and Close give the system's reason alone when they fail.
+    // WriteAt and Finish give the system's reason alone when they fail.
     bool WriteAt(std::uint64_t offset, ByteView bytes, std::string& error);
-    // Closes the file, flushed to the disk first when `durable`; the file
-    // itself stays until the object goes.
-    bool Close(bool durable, std::string& error);
-    // Makes the closed file executable and renames it to `path`.
+    // Ends the writing, flushed to the disk first when `durable`; the file
+    // stays open for MappedFile and MoveTo.
+    bool Finish(bool durable, std::string& error);
+    // Makes the finished file executable and puts it in place as `path`,
+    // replacing what is there. No mapping of it may be open (Windows renames
+    // no mapped file).
     bool MoveTo(const std::string& path, std::string& error);
+    // A path by which others may open the finished file for reading while
+    // the object lives (Windows: it loses its deletion mark and is removed by
+    // the destructor alone).
+    bool PathForReading(std::string& path, std::string& error);
 
 private:
-    std::string path_;
+    friend class MappedFile;
+
+    std::string beside_;
+    std::string path_;  // empty while the file has no name
     std::intptr_t handle_ = -1;
+    int guardSlot_ = -1;              // POSIX: where a signal handler finds the name
+    bool markedForDeletion_ = false;  // Windows
 };
+
+// Scratch files get a name from the start on Linux, as where the file system
+// makes no unnamed ones; lets tests take that path.
+void NameScratchFilesAlways(bool always);
 
 // The program's arguments after its name, as UTF-8.
 std::vector<std::string> ProgramArguments(int argc, char** argv);

@@ -54,12 +54,6 @@ private:
 
 std::string ErrorText(int code) { return std::strerror(code); }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string KindOfSpecial(mode_t mode) {
     if (S_ISLNK(mode)) return "a symbolic link";
     if (S_ISFIFO(mode)) return "a named pipe";
@@ -116,58 +110,6 @@ bool ReadFileInPieces(const std::string& path, const std::function<bool(ByteView
     return ok;
 }
 
-ScratchFile::~ScratchFile() {
-    if (handle_ >= 0) close(int(handle_));
-    if (!path_.empty()) unlink(path_.c_str());
-}
-
-bool ScratchFile::Create(const std::string& beside, std::string& error) {
-    std::string path = FolderOf(beside) + "/.sfxpack-XXXXXX";
-    const int fd = mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot create a temporary file beside " + beside + ": " + ErrorText(errno);
-        return false;
-    }
-    handle_ = fd;
-    path_ = path;
-    return true;
-}
-
-bool ScratchFile::WriteAt(std::uint64_t offset, ByteView bytes, std::string& error) {
-    while (!bytes.empty()) {
-        const ssize_t written = pwrite(int(handle_), bytes.data(), bytes.size(), off_t(offset));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            error = ErrorText(written < 0 ? errno : ENOSPC);
-            return false;
-        }
-        bytes.remove_prefix(std::size_t(written));
-        offset += std::uint64_t(written);
-    }
-    return true;
-}
-
-bool ScratchFile::Close(bool durable, std::string& error) {
-    bool ok = !durable || fsync(int(handle_)) == 0;
-    int problem = errno;
-    if (close(int(handle_)) != 0 && ok) {
-        ok = false;
-        problem = errno;
-    }
-    handle_ = -1;
-    if (!ok) error = ErrorText(problem);
-    return ok;
-}
-
-bool ScratchFile::MoveTo(const std::string& path, std::string& error) {
-    if (chmod(path_.c_str(), 0755) != 0 || rename(path_.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + ErrorText(errno);
-        return false;
-    }
-    path_.clear();
-    return true;
-}
-
 bool ListFolder(const std::string& path, std::vector<FolderItem>& items, std::string& error) {
     DIR* folder = opendir(path.c_str());
     if (!folder) {
@@ -218,21 +160,26 @@ bool MappedFile::Open(const std::string& path, std::string& error) {
         error = "cannot open " + path + ": " + ErrorText(errno);
         return false;
     }
+    const bool mapped = Map(fd, path, error);
+    close(fd);
+    return mapped;
+}
+
+bool MappedFile::Open(const ScratchFile& file, std::string& error) {
+    return Map(file.handle_, "the scratch file beside " + file.beside_, error);
+}
+
+bool MappedFile::Map(std::intptr_t handle, const std::string& shown, std::string& error) {
+    const int fd = int(handle);
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        error = path + " is not a regular file";
+        error = shown + " is not a regular file";
         return false;
     }
-    if (info.st_size == 0) {
-        close(fd);
-        return true;
-    }
+    if (info.st_size == 0) return true;
     void* data = mmap(nullptr, std::size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    const int problem = errno;
-    close(fd);
     if (data == MAP_FAILED) {
-        error = "cannot map " + path + ": " + ErrorText(problem);
+        error = "cannot map " + shown + ": " + ErrorText(errno);
         return false;
     }
     data_ = static_cast<const char*>(data);
@@ -256,6 +203,18 @@ std::string OwnProgramFolder() {
     if (length <= 0) return {};
     std::string folder(path, std::size_t(length));
     return folder.substr(0, folder.rfind('/') + 1);
+}
+
+std::optional<std::uint64_t> SizeOfFile(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return std::uint64_t(status.st_size);
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return std::nullopt;
+    return FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
 }
 
 bool IsRegularFile(const std::string& path) {

@@ -47,6 +47,15 @@ std::int64_t UnixTime(const FILETIME& time) {
     return std::int64_t(ticks / 10000000u) - std::int64_t(kSecondsFrom1601To1970);
 }
 
+// The scratch file is marked for deletion while it is written, so that the
+// system removes it however the program ends (Ctrl-C, a closed console, the
+// process ended); MoveTo takes the mark off just before the rename.
+bool MarkForDeletion(HANDLE file, bool deleteIt) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = deleteIt ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
 }  // namespace
 
 std::optional<AnsiText> EncodeCodePage936(std::string_view utf8) {
@@ -85,25 +94,31 @@ bool ReadFileInPieces(const std::string& path, const std::function<bool(ByteView
     }
 }
 
+// Windows names every file; it goes by its deletion mark instead.
+void NameScratchFilesAlways(bool) {}
+
 ScratchFile::~ScratchFile() {
-    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
-    if (!path_.empty()) DeleteFileW(Wide(path_).c_str());
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));  // marked: the system removes it
+    if (!markedForDeletion_ && !path_.empty()) DeleteFileW(Wide(path_).c_str());
 }
 
 bool ScratchFile::Create(const std::string& beside, std::string& error) {
+    beside_ = beside;
     wchar_t temporary[MAX_PATH + 1];
     if (GetTempFileNameW(FolderOf(Wide(beside)).c_str(), L"sfx", 0, temporary) == 0) {
         error = "cannot create a temporary file beside " + beside + ": " + LastErrorText();
         return false;
     }
     path_ = Utf8Of(temporary);
-    const HANDLE file =
-        CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(temporary, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = "cannot create a temporary file beside " + beside + ": " + LastErrorText();
         return false;
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);
+    // A file system that takes no mark still gets the file removed by the destructor.
+    markedForDeletion_ = MarkForDeletion(file, true);
     return true;
 }
 
@@ -125,22 +140,42 @@ bool ScratchFile::WriteAt(std::uint64_t offset, ByteView bytes, std::string& err
     return true;
 }
 
-bool ScratchFile::Close(bool durable, std::string& error) {
-    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
-    handle_ = -1;
-    bool ok = !durable || FlushFileBuffers(file);
-    if (!ok) error = LastErrorText();
-    CloseHandle(file);
-    return ok;
+bool ScratchFile::Finish(bool durable, std::string& error) {
+    if (durable && !FlushFileBuffers(reinterpret_cast<HANDLE>(handle_))) {
+        error = LastErrorText();
+        return false;
+    }
+    return true;
 }
 
 bool ScratchFile::MoveTo(const std::string& path, std::string& error) {
-    if (!MoveFileExW(Wide(path_).c_str(), Wide(path).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    if (markedForDeletion_ && !MarkForDeletion(file, false)) {
         error = "cannot write " + path + ": " + LastErrorText();
         return false;
     }
+    markedForDeletion_ = false;
+    CloseHandle(file);
+    handle_ = -1;
+    if (!MoveFileExW(Wide(path_).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = "cannot write " + path + ": " + LastErrorText();
+        return false;  // the destructor removes the file by its name
+    }
     path_.clear();
+    return true;
+}
+
+bool ScratchFile::PathForReading(std::string& path, std::string& error) {
+    // Nothing opens a file marked for deletion, nor one open with no sharing.
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    if (markedForDeletion_ && !MarkForDeletion(file, false)) {
+        error = LastErrorText();
+        return false;
+    }
+    markedForDeletion_ = false;
+    CloseHandle(file);
+    handle_ = -1;
+    path = path_;
     return true;
 }
 
@@ -199,20 +234,29 @@ bool MappedFile::Open(const std::string& path, std::string& error) {
         error = "cannot open " + path + ": " + LastErrorText();
         return false;
     }
+    return Map(reinterpret_cast<std::intptr_t>(file.get()), path, error);
+}
+
+bool MappedFile::Open(const ScratchFile& file, std::string& error) {
+    return Map(file.handle_, "the scratch file beside " + file.beside_, error);
+}
+
+bool MappedFile::Map(std::intptr_t handle, const std::string& shown, std::string& error) {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle);
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.get(), &size)) {
-        error = "cannot read " + path + ": " + LastErrorText();
+    if (!GetFileSizeEx(file, &size)) {
+        error = "cannot read " + shown + ": " + LastErrorText();
         return false;
     }
     if (size.QuadPart == 0) return true;
     if (std::uint64_t(size.QuadPart) > SIZE_MAX) {
-        error = path + " is too large to read in this process";
+        error = shown + " is too large to read in this process";
         return false;
     }
-    UniqueHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    UniqueHandle mapping(CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
     const void* view = mapping ? MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0) : nullptr;
     if (!view) {
-        error = "cannot map " + path + ": " + LastErrorText();
+        error = "cannot map " + shown + ": " + LastErrorText();
         return false;
     }
     data_ = static_cast<const char*>(view);
@@ -247,6 +291,25 @@ std::string OwnProgramFolder() {
     if (length == 0 || length >= path.size()) return {};
     path.resize(length);
     return Utf8Of(path.substr(0, path.find_last_of(L"\\/") + 1));
+}
+
+std::optional<std::uint64_t> SizeOfFile(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+        return std::nullopt;
+    return (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    // No access asked for: only the file's information is read. Backup
+    // semantics open folders too.
+    UniqueFile file(CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!file || !GetFileInformationByHandle(file.get(), &information)) return std::nullopt;
+    return FileIdentity{information.dwVolumeSerialNumber,
+                        (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
 bool IsRegularFile(const std::string& path) {

@@ -44,7 +44,64 @@ std::size_t DecodeOne(std::string_view text, std::size_t at, char32_t& codePoint
     return length;
 }
 
+void AppendUtf8(char32_t codePoint, std::string& text) {
+    if (codePoint < 0x80) {
+        text += char(codePoint);
+    } else if (codePoint < 0x800) {
+        text += char(0xC0 | (codePoint >> 6));
+        text += char(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        text += char(0xE0 | (codePoint >> 12));
+        text += char(0x80 | ((codePoint >> 6) & 0x3F));
+        text += char(0x80 | (codePoint & 0x3F));
+    } else {
+        text += char(0xF0 | (codePoint >> 18));
+        text += char(0x80 | ((codePoint >> 12) & 0x3F));
+        text += char(0x80 | ((codePoint >> 6) & 0x3F));
+        text += char(0x80 | (codePoint & 0x3F));
+    }
+}
+
+// The lower-case ranges of code page 936's letters whose upper-case forms it
+// holds too, and how far below them those lie (the simple upper-case mapping
+// of Unicode, which the file system's table follows).
+struct CaseRange {
+    char32_t first, last, distance;
+};
+constexpr CaseRange kLowerCaseRanges[] = {
+    {U'a', U'z', 0x20},            // ASCII
+    {0x03B1, 0x03C1, 0x20},        // Greek alpha to rho
+    {0x03C2, 0x03C2, 0x1F},        // final sigma, as sigma
+    {0x03C3, 0x03CB, 0x20},        // sigma to upsilon with dialytika
+    {0x0430, 0x044F, 0x20},        // Cyrillic a to ya
+    {0x0450, 0x045F, 0x50},        // Cyrillic ie with grave to dzhe, yo among them
+    {0x2170, 0x217F, 0x10},        // small Roman numerals
+    {0xFF41, 0xFF5A, 0x20},        // full-width Latin
+};
+
+char32_t UpperCaseOf(char32_t codePoint) {
+    for (const CaseRange& range : kLowerCaseRanges)
+        if (codePoint >= range.first && codePoint <= range.last) return codePoint - range.distance;
+    return codePoint;
+}
+
 }  // namespace
+
+std::string FileNameCaseKey(std::string_view name) {
+    std::string key;
+    key.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length = DecodeOne(name, at, codePoint);
+        if (length == 0) {  // not expected: names are checked first
+            key += name[at++];
+            continue;
+        }
+        AppendUtf8(UpperCaseOf(codePoint), key);
+        at += length;
+    }
+    return key;
+}
 
 std::string CodePointName(char32_t codePoint) {
     char name[16];

@@ -29,6 +29,12 @@ std::string PrepareTextFile(std::string_view contents);
 // 1-based line number of byte `offset`.
 std::size_t LineOfOffset(std::string_view text, std::size_t offset);
 
+// A file name (valid UTF-8) with its letters upper-cased as Windows does when
+// it compares file names (one character for another, never a change of
+// length), for the letters code page 936 holds: two names have the same key
+// when Windows takes them for one.
+std::string FileNameCaseKey(std::string_view name);
+
 // "U+XXXX" for a code point.
 std::string CodePointName(char32_t codePoint);
 
