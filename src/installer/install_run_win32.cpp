@@ -19,15 +19,17 @@ namespace {
 // answer at once and repaint, seldom enough that small entries do not pay.
 constexpr DWORD kEventPassInterval = 30;
 
-// The archive copied from the installer's own file, a view at a time; a
-// partly written file stays.
+// The archive copied from the installer's own file, a view at a time. A
+// write that fails part-way (a full disk) deletes what it wrote: only a
+// file this write created or truncated is deleted.
 bool WriteStagedArchive(const AnsiText& path, ByteRange archive) {
     ByteSource* image = OwnExecutableImage();
     if (!image) return false;
-    UniqueFile file(CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+    const std::wstring widePath = WideOf(path);
+    UniqueFile file(
+        CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
-    return ForEachView(*image, archive, kPackageWindowSize, [&file](ByteView view) {
+    const bool written = ForEachView(*image, archive, kPackageWindowSize, [&file](ByteView view) {
         // WriteFile takes a DWORD count: views larger than that go in parts.
         for (std::size_t done = 0; done < view.size();) {
             const DWORD part = DWORD(std::min<std::size_t>(view.size() - done, 1u << 30));
@@ -37,6 +39,11 @@ bool WriteStagedArchive(const AnsiText& path, ByteRange archive) {
         }
         return true;
     });
+    if (!written) {
+        file.reset();
+        DeleteFileW(widePath.c_str());
+    }
+    return written;
 }
 
 std::wstring FullPath(const std::wstring& path) {
@@ -110,10 +117,12 @@ void InstallRun::InstallToFolder(ByteView folderText) {
         services_.CancelInstaller();
         return;
     }
-    if (state_.InstallSucceeded)
+    if (state_.InstallSucceeded) {
+        filesInPlace_ = true;
         Report(status_lines::kExtracted);
-    else
+    } else {
         ReportFailure(AnsiText(status_lines::kExtractionFailed) + std::to_string(result));
+    }
 }
 
 void InstallRun::Report(ByteView line) {
@@ -133,7 +142,9 @@ void InstallRun::FinishInstall() {
     Report(status_lines::kCreatingShortcut);
     const ShortcutPlan shortcut =
         PlanShortcut(state_.ShortcutSpec, state_.SoftwareName, state_.TargetFolder, GetDesktopFolder());
-    CreateShortcutFile(shortcut.linkFile, shortcut.targetPath, shortcut.description);
+    // Reported like the other failed steps, but the installation stands.
+    if (!CreateShortcutFile(shortcut.linkFile, shortcut.targetPath, shortcut.description))
+        Report(status_lines::kShortcutFailed);
     Report(status_lines::kInstalled);
     window_.SetVisible(false);
     if (!unattended_) {

@@ -25,6 +25,9 @@ public:
     void InstallToFolder(ByteView folderText);
     // Shortcut, launch, end; does not return in the stub.
     void FinishInstall();
+    // Every file extracted: from here on the installation stands, whatever
+    // ends the installer.
+    bool FilesInPlace() const { return filesInPlace_; }
 
     // The archive component's events move the progress bar.
     bool ComponentWindowExists() const override { return window_.Handle() != nullptr; }
@@ -38,6 +41,7 @@ private:
     InstallerWindow& window_;
     DWORD lastEventPass_ = 0;
     bool unattended_ = false;
+    bool filesInPlace_ = false;
     InstallLog* log_ = nullptr;
     InstallerWindowServices& services_;
     ZipArchiveComponent archiveComponent_{this};  // ZIP压缩

@@ -23,6 +23,10 @@ void StubServices::FinishInstall() { run_.FinishInstall(); }
 
 void StubServices::EndInstaller(std::int32_t exitCode) { sfx::EndInstaller(exitCode); }
 
-void StubServices::CancelInstaller() { sfx::EndInstaller(ExitCodeOf(silent_, kExitCancelled)); }
+// Once every file is in place a close during the finish's waits cannot undo
+// the installation: a silent run then ends as installed.
+void StubServices::CancelInstaller() {
+    sfx::EndInstaller(ExitCodeOf(silent_, run_.FilesInPlace() ? kExitInstalled : kExitCancelled));
+}
 
 }  // namespace sfx

@@ -67,7 +67,8 @@ public:
 
     // While the extraction runs, events are handled between its entries:
     // cancel and close then only ask it to stop (the run cleans up before
-    // the installer ends), and the browse button and the cover do nothing.
+    // the installer ends), and the cover does nothing. The browse button
+    // does nothing from the install click on.
     void SetExtracting(bool extracting);
     bool CancelRequested() const { return cancelRequested_; }
 
@@ -100,6 +101,7 @@ private:
     HFONT smallFont_ = nullptr;
     HWND focusBeforeDeactivation_ = nullptr;
     bool installRunActive_ = false;
+    bool runStarted_ = false;
     bool extracting_ = false;
     bool cancelRequested_ = false;
 };

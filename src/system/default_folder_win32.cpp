@@ -2,7 +2,6 @@
 
 #include "system/registry_view_win32.h"
 #include "utils/wide_text.h"
-#include "utils/win32_handles.h"
 
 namespace sfx {
 namespace {
@@ -14,16 +13,17 @@ public:
         return sfx::RegistryItemExists(rootCode, itemPath);
     }
     AnsiText ReadRegistryText(int rootCode, const AnsiText& itemPath) override {
-        return sfx::ReadRegistryText(rootCode, itemPath);
+        // Installers write uninstall paths as REG_EXPAND_SZ too ("%ProgramFiles%\...").
+        return sfx::ReadRegistryExpandedText(rootCode, itemPath);
     }
 };
 
 }  // namespace
 
+// The attributes of exactly this path: a directory search would take "*"
+// and "?" as wildcards, and any match would count.
 bool PathExists(const AnsiText& path) {
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(WideOf(path).c_str(), &found);
-    return bool(UniqueFindHandle(search == INVALID_HANDLE_VALUE ? nullptr : search));
+    return !path.empty() && GetFileAttributesW(WideOf(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 AnsiText FindDefaultInstallFolder(ByteView softwareName) {

@@ -5,8 +5,8 @@
 
 namespace sfx {
 
-// True when the directory search finds an entry for `path` (file or folder);
-// a relative path is taken against the current directory.
+// True when `path` names an existing file or folder, "*" and "?" taken as
+// themselves; a relative path is taken against the current directory.
 bool PathExists(const AnsiText& path);
 
 AnsiText FindDefaultInstallFolder(ByteView softwareName);

@@ -24,9 +24,26 @@ using SwitchReflection = LONG(WINAPI*)(HKEY);
 
 bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
+// The text up to its first zero with its %NAME% references replaced, as the
+// system does with a REG_EXPAND_SZ value; zero-terminated again.
+std::wstring ExpandedText(const std::wstring& text) {
+    const std::wstring source = text.substr(0, text.find(L'\0'));
+    std::wstring expanded(source.size() + 1, L'\0');
+    for (;;) {
+        const DWORD needed = ExpandEnvironmentStringsW(source.c_str(), expanded.data(), DWORD(expanded.size()));
+        if (needed == 0) return source + L'\0';
+        if (needed <= expanded.size()) {
+            expanded.resize(needed);  // its terminating zero included
+            return expanded;
+        }
+        expanded.assign(needed, L'\0');
+    }
+}
+
 // The whole value as the ANSI query would give it: texts in code page 936
-// (with escapes for what it lacks), other types as stored.
-bool ReadValueAsCodePage936(HKEY key, const std::wstring& valueName, ByteBuffer& value) {
+// (with escapes for what it lacks), other types as stored. With `expand`, a
+// REG_EXPAND_SZ value comes expanded.
+bool ReadValueAsCodePage936(HKEY key, const std::wstring& valueName, bool expand, ByteBuffer& value) {
     DWORD type = 0;
     DWORD size = 0;
     LONG status = RegQueryValueExW(key, valueName.c_str(), nullptr, &type, nullptr, &size);
@@ -46,7 +63,7 @@ bool ReadValueAsCodePage936(HKEY key, const std::wstring& valueName, ByteBuffer&
     }
     std::wstring wide(data.size() / sizeof(wchar_t), L'\0');
     std::memcpy(wide.data(), data.data(), wide.size() * sizeof(wchar_t));
-    value = Cp936Of(wide);
+    value = Cp936Of(expand && type == REG_EXPAND_SZ ? ExpandedText(wide) : wide);
     return true;
 }
 
@@ -56,6 +73,8 @@ void CallReflectionSwitch(const char* name, RegistryKey key) {
 
 class SystemRegistry final : public RegistrySystem {
 public:
+    explicit SystemRegistry(bool expandTexts) : expandTexts_(expandTexts) {}
+
     bool ProcessIs64Bit() const override { return sizeof(void*) == 8; }
 
     std::uint32_t NativeArchitectureWord() override {
@@ -84,7 +103,7 @@ public:
     // The sizes and answers of RegQueryValueExA, whatever the system's code page.
     bool QueryValue(RegistryKey key, const AnsiText& valueName, char* data, std::uint32_t* size) override {
         ByteBuffer value;
-        if (!ReadValueAsCodePage936(static_cast<HKEY>(key), WideOf(valueName), value)) return false;
+        if (!ReadValueAsCodePage936(static_cast<HKEY>(key), WideOf(valueName), expandTexts_, value)) return false;
         const bool fits = value.size() <= *size;
         if (data && fits) std::memcpy(data, value.data(), value.size());
         *size = std::uint32_t(value.size());
@@ -94,7 +113,17 @@ public:
     void DisableReflection(RegistryKey key) override { CallReflectionSwitch("RegDisableReflectionKey", key); }
     void EnableReflection(RegistryKey key) override { CallReflectionSwitch("RegEnableReflectionKey", key); }
     void CloseKey(RegistryKey key) override { RegCloseKey(static_cast<HKEY>(key)); }
+
+private:
+    bool expandTexts_;
 };
+
+// Reads values as they are stored, REG_EXPAND_SZ ones with their references
+// expanded as the system would.
+SystemRegistry& ExpandingWindowsRegistry() {
+    static SystemRegistry registry(true);
+    return registry;
+}
 
 }  // namespace
 
@@ -110,7 +139,7 @@ HKEY RegistryRootKey(int rootCode) {
 }
 
 RegistrySystem& WindowsRegistry() {
-    static SystemRegistry registry;
+    static SystemRegistry registry(false);
     return registry;
 }
 
@@ -126,6 +155,10 @@ ByteBuffer ReadRegistryBytes(int rootCode, ByteView itemPath) {
 
 AnsiText ReadRegistryText(int rootCode, ByteView itemPath) {
     return ReadRegistryText(WindowsRegistry(), rootCode, itemPath);
+}
+
+AnsiText ReadRegistryExpandedText(int rootCode, ByteView itemPath) {
+    return ReadRegistryText(ExpandingWindowsRegistry(), rootCode, itemPath);
 }
 
 }  // namespace sfx

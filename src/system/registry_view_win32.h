@@ -17,5 +17,8 @@ bool IsNativeSystem64Bit();
 int RegistryItemExists(int rootCode, ByteView itemPath);
 ByteBuffer ReadRegistryBytes(int rootCode, ByteView itemPath);
 AnsiText ReadRegistryText(int rootCode, ByteView itemPath);
+// The same, but a REG_EXPAND_SZ value comes with its %NAME% references
+// expanded from this process's environment, as Windows reads such paths.
+AnsiText ReadRegistryExpandedText(int rootCode, ByteView itemPath);
 
 }  // namespace sfx

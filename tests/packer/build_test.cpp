@@ -76,7 +76,8 @@ TEST_F(BuildTest, StoresEveryFieldAsCodePage936) {
         {"--cover", temp.Path("cover.png"), PackageField::CoverBytes, "\x89PNG"},
         {"--run", "bin\\app.exe", PackageField::RunAfterInstall, "bin\\app.exe"},
         {"--kill", "app.exe|helper.exe", PackageField::ProcessesToEnd, "app.exe|helper.exe"},
-        {"--shortcut", "示例,bin\\app.exe", PackageField::ShortcutSpec, "\xCA\xBE\xC0\xFD,bin\\app.exe"},
+        {"--shortcut", "文档\\说明.txt|示例,bin", PackageField::ShortcutSpec,
+         "\xCE\xC4\xB5\xB5\\\xCB\xB5\xC3\xF7.txt|\xCA\xBE\xC0\xFD,bin"},
         {"--help-url", "https://example.com/help", PackageField::HelpPageAddress, "https://example.com/help"},
     };
     std::vector<std::string> args;
@@ -210,6 +211,43 @@ INSTANTIATE_TEST_SUITE_P(
                      "app.exe|..\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\x|d"},
                     "--shortcut: expected TARGET|NAME|DESCRIPTION"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A package without a name, or a link to something the archive does not put
+// into the target folder, builds with one warning line for each.
+TEST_F(BuildTest, WarnsAboutAMissingNameAndALinkTargetOutsideTheArchive) {
+    const std::string nameWarning = "sfxpack: warning: --name is not given";
+    const std::string targetWarning = "sfxpack: warning: --shortcut: the desktop link's target ";
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::vector<std::string> warnings;  // the start of each line, in order
+    };
+    const Case cases[] = {
+        {"no_name_no_shortcut", {}, {nameWarning}},
+        {"no_name_linked_target", {"--shortcut", "readme.txt|Read me"}, {nameWarning}},
+        {"default_target_missing", {"--name", "App"}, {targetWarning + "'App\\App.exe' (NAME\\NAME.exe"}},
+        {"default_target_present", {"--name", "Tool"}, {}},
+        {"file", {"--name", "App", "--shortcut", "readme.txt"}, {}},
+        {"other_case", {"--name", "App", "--shortcut", "README.TXT"}, {}},
+        {"nested_file_with_slashes", {"--name", "App", "--shortcut", "文档/说明.txt"}, {}},
+        {"folder", {"--name", "App", "--shortcut", "文档\\深"}, {}},
+        {"missing_file", {"--name", "App", "--shortcut", "missing.exe|x"}, {targetWarning + "'missing.exe' is"}},
+        {"name_prefix_only", {"--name", "App", "--shortcut", "read"}, {targetWarning + "'read' is"}},
+        {"file_as_folder", {"--name", "App", "--shortcut", "readme.txt\\x.exe"}, {targetWarning}},
+    };
+    fs::create_directories(FsPath(temp.Path("src/Tool")));
+    WriteFile(temp.Path("src/Tool/Tool.exe"), "MZ");
+    for (const Case& c : cases) {
+        const CliRun run = Build(c.args);
+        ASSERT_EQ(run.status, 0) << c.label << ": " << run.err;
+        std::vector<std::string> lines;
+        for (std::size_t start = 0, end; (end = run.err.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(run.err.substr(start, end - start));
+        ASSERT_EQ(lines.size(), c.warnings.size()) << c.label << ": " << run.err;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].rfind(c.warnings[i], 0), 0u) << c.label << ": " << lines[i];
+    }
+}
 
 TEST_F(BuildTest, RefusesAMalformedSourceDateEpoch) {
     ScopedEnvironment scoped("SOURCE_DATE_EPOCH", std::string("yesterday"));

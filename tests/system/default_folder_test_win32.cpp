@@ -24,6 +24,9 @@ TEST(DefaultFolderOnWindows, PathExistsForFilesAndFolders) {
     EXPECT_TRUE(PathExists(scratch / "file.txt"));
     EXPECT_FALSE(PathExists(scratch / "missing"));
     EXPECT_FALSE(PathExists(""));
+    // "*" and "?" are characters of the name, not wildcards.
+    for (const char* pattern : {"fil?.txt", "*", "*.txt", "file.tx?"})
+        EXPECT_FALSE(PathExists(scratch / pattern)) << pattern;
 
     char previous[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, previous);
@@ -45,12 +48,19 @@ TEST(DefaultFolderOnWindows, ProposesTheParentOfAnEarlierInstallation) {
     ASSERT_TRUE(test::MakeFolders(scratch / "Tools\\SfxkitEditor"));
     ASSERT_TRUE(test::MakeFolders(scratch / "Gone"));
     const std::string tools = scratch / "Tools\\";
+    // An installer may write the value as REG_EXPAND_SZ with references to
+    // the environment; only that type is expanded, as Windows does.
+    ASSERT_TRUE(SetEnvironmentVariableA("SFXKIT_TEST_TOOLS", tools.c_str()));
     struct Case {
         const char* name;
         std::string uninstallString;
         std::string expected;
+        DWORD type = REG_SZ;
     };
     const Case cases[] = {
+        {"Expandable", "%SFXKIT_TEST_TOOLS%SfxkitEditor\\uninst.exe", tools, REG_EXPAND_SZ},
+        {"PlainTextIsNotExpanded", "%SFXKIT_TEST_TOOLS%SfxkitEditor\\uninst.exe", ProgramFilesProposal()},
+        {"ExpandableUnknownName", "%SFXKIT_NOT_SET%\\SfxkitEditor\\uninst.exe", ProgramFilesProposal(), REG_EXPAND_SZ},
         {"Found", tools + "SfxkitEditor\\uninst.exe", tools},
         {"FolderMissing", scratch / "Gone\\SfxkitEditor\\uninst.exe", ProgramFilesProposal()},
         {"Quoted", "\"" + tools + "SfxkitEditor\\uninst.exe\"", ProgramFilesProposal()},
@@ -60,8 +70,23 @@ TEST(DefaultFolderOnWindows, ProposesTheParentOfAnEarlierInstallation) {
     };
     UninstallEntry entry(name);
     for (const Case& c : cases) {
-        entry.SetUninstallString(c.uninstallString);
+        entry.SetUninstallString(c.uninstallString, c.type);
         EXPECT_EQ(FindDefaultInstallFolder(name), c.expected) << c.name;
+    }
+    SetEnvironmentVariableA("SFXKIT_TEST_TOOLS", nullptr);
+}
+
+// The earlier installation's folder must exist under exactly its name: with
+// "*" or "?" in the name, a folder that merely matches them does not count.
+TEST(DefaultFolderOnWindows, WildcardCharactersInTheCandidateMatchNothing) {
+    ScratchFolder scratch("default-folder-wildcards");
+    ASSERT_TRUE(test::MakeFolders(scratch / "Tools\\SfxkitEditor"));
+    const std::string tools = scratch / "Tools\\";
+    for (const std::string name : {"Sfxkit?ditor", "Sfxkit*", "*"}) {
+        UninstallEntry entry(name);
+        ASSERT_TRUE(entry.Created()) << name;
+        entry.SetUninstallString(tools + name + "\\uninst.exe");
+        EXPECT_EQ(FindDefaultInstallFolder(name), ProgramFilesProposal()) << name;
     }
 }
 

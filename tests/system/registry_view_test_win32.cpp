@@ -85,6 +85,16 @@ TEST_F(RegistryViewOnWindows, ReadsValuesByTheirDataSize) {
     EXPECT_EQ(ReadRegistryBytes(kLocalMachineCode, key + "\\One"), DwordBytes(1));
 }
 
+TEST_F(RegistryViewOnWindows, TheExpandingReaderExpandsOnlyExpandableTexts) {
+    char windows[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableA("WINDIR", windows, MAX_PATH), 0u);
+    const std::string key = kTestKey;
+    EXPECT_EQ(ReadRegistryExpandedText(kLocalMachineCode, key + "\\Expand"), std::string(windows) + "\\x");
+    EXPECT_EQ(ReadRegistryExpandedText(kLocalMachineCode, key + "\\Text"), "C:\\App");
+    EXPECT_EQ(ReadRegistryExpandedText(kLocalMachineCode, key + "\\Multi"), "first");
+    EXPECT_EQ(ReadRegistryExpandedText(kLocalMachineCode, key + "\\Missing"), "");
+}
+
 TEST_F(RegistryViewOnWindows, ReadsTheNativeViewNotThe32BitCopy) {
     EXPECT_TRUE(IsNativeSystem64Bit());
     const std::string only32 = std::string(kTestKey) + "\\Only32\\";

@@ -238,6 +238,34 @@ TEST_F(InstallRun, AMissingTargetFolderFailsTheStagingWriteAndOpensTheHelpPage) 
     EXPECT_EQ(RecordedAddress(record), "https://help.example/install");
 }
 
+// A disk that fills up during the staging write: a 1 MiB file system that the
+// test setup mounts beside the test programs (tests/windows/small-disk).
+TEST_F(InstallRun, AStagingWriteThatFillsTheDiskFailsAndDeletesWhatItWrote) {
+    const std::string disk = test::AnsiTestProgramFolder() + "small-disk";
+    ULARGE_INTEGER total{};
+    if (!GetDiskFreeSpaceExA(disk.c_str(), nullptr, &total, nullptr) || total.QuadPart > (4u << 20))
+        GTEST_SKIP() << "no small file system at " << disk << " (mounting it needs root)";
+    ASSERT_TRUE(test::WriteFileBytes(disk + "\\probe", "x")) << "the disk takes no file at all";
+    DeleteFileA((disk + "\\probe").c_str());
+    // Incompressible data: the archive is larger than the disk.
+    std::string noise(3u << 19, '\0');
+    std::uint32_t state = 2463534242u;
+    for (char& byte : noise) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = char(state);
+    }
+    ASSERT_TRUE(test::WriteFileBytes(payload_ + "\\docs\\noise.bin", noise));
+    PackSettings settings;
+    settings.helpUrl = "";
+    const Outcome outcome = Install(Pack(settings), disk);
+    EXPECT_EQ(outcome.log, Line(status_lines::kPreparing) + FailureReport(status_lines::kStagingFailed, ""));
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_FALSE(FileExists(disk + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip"))
+        << "the partly written archive stayed";
+}
+
 TEST_F(InstallRun, AnExtractionFailureIsReportedAndTheStagedArchiveDeleted) {
     const std::string record = Ansi(scratch_.Path()) + "browser-record-2.txt";
     test::RecordingBrowser browser(record);
@@ -325,6 +353,44 @@ TEST_F(InstallRun, CancelOrCloseDuringThePauseEndsBeforeTheArchiveIsWritten) {
         EXPECT_FALSE(FileExists(target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip"));
         EXPECT_FALSE(FileExists(target_ + "\\docs"));
     }
+}
+
+bool pickerSeen = false;
+
+// From the install click on, browse opens no folder picker: the run took its
+// folder already, and the picker's own loop would hold the run.
+TEST_F(InstallRun, BrowseDuringTheRunOpensNoPicker) {
+    const std::string installer = Pack({});
+    pickerSeen = false;
+    const Outcome outcome = Install(installer, target_, [](RunningInstaller& running) {
+        PostMessageA(running.Control(WindowControl::BrowseButton), BM_CLICK, 0, 0);
+        // The click is handled in the run's 3000 ms pause.
+        HWND picker = test::WaitForTopLevelWindow(
+            running.Process().Id(),
+            [](HWND w) { return test::WindowClassName(w) == "#32770" && IsWindowVisible(w); }, 2500);
+        pickerSeen = picker != nullptr;
+        if (picker) PostMessageA(picker, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_FALSE(pickerSeen);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_NE(outcome.log.find(std::string(status_lines::kInstalled)), std::string::npos) << outcome.log;
+}
+
+// A folder where the link file would go: the save fails, the log says so, and
+// the finish goes on as after a saved link.
+TEST_F(InstallRun, AShortcutThatCannotBeSavedIsReportedAndTheInstallationStands) {
+    const std::string installer = Pack({});
+    const std::wstring lnk = WideOf(DesktopFolder() + "\\Demo Link.lnk");
+    DeleteFileW(lnk.c_str());
+    ASSERT_TRUE(CreateDirectoryW(lnk.c_str(), nullptr));
+    const Outcome outcome = Install(installer, target_);
+    RemoveDirectoryW(lnk.c_str());
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.log, Line(status_lines::kPreparing) + Line(status_lines::kStaging) +
+                               Line(status_lines::kExtracting) + Line(status_lines::kExtracted) +
+                               Line(status_lines::kCreatingShortcut) + Line(status_lines::kShortcutFailed) +
+                               Line(status_lines::kInstalled));
+    EXPECT_TRUE(test::WaitForFile(target_ + "\\app\\launch-record.txt", 5000)) << "the program was not started";
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(SilentInstall, InstallsIntoTheGivenFolderWithoutAWindowAndLogsEachLine) {
 TEST_F(SilentInstall, ARelativeLogLiesInTheFolderTheInstallerWasStartedFrom) {
     const std::string target = scratch_ / "target";
     const std::string startedFrom = scratch_ / "started from";
-    ASSERT_TRUE(test::MakeFolders(target + "\\"));
+    ASSERT_TRUE(test::MakeFolders(target + "\\"));  // the run creates no target folder
     ASSERT_TRUE(test::MakeFolders(startedFrom + "\\"));
     EXPECT_EQ(Run(installer_, "/S /LOG=install.log /D=" + target, startedFrom).exitCode, 0);
     EXPECT_NE(test::ReadFileBytes(startedFrom + "\\install.log").find("exit code 0"), std::string::npos)
@@ -200,6 +200,44 @@ TEST_F(SilentInstall, InteractiveRunsIgnoreUnknownSwitchesAndExplainTheKnownOnes
     DWORD exitCode = 1;
     EXPECT_TRUE(child.WaitForExit(10000, exitCode));
     EXPECT_EQ(exitCode, 0u);
+}
+
+// A close sent to the hidden window (a deployment tool giving up) cancels the
+// run while files are still to come; once every file is in place, during the
+// finish's waits, the installation stands and the run ends as installed.
+TEST_F(SilentInstall, ACloseCancelsBeforeTheFilesAreInPlaceAndNotAfter) {
+    struct Case {
+        const char* name;
+        ByteView closeAfterLine;
+        long exitCode;
+    };
+    const Case cases[] = {
+        {"DuringThePause", status_lines::kPreparing, 1602},
+        {"DuringTheFinish", status_lines::kExtracted, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string target = scratch_ / c.name;
+        ASSERT_TRUE(test::MakeFolders(target + "\\"));
+        ChildProcess child = ChildProcess::Start(test::Widened(installer_), test::Widened("/S /D=" + target));
+        HWND window = test::WaitForTopLevelWindow(
+            child.Id(), [](HWND w) { return test::WindowClassName(w) == kInstallerWindowClass; }, 15000);
+        ASSERT_NE(window, nullptr) << c.name;
+        // The run answers only in its waits: once its text holds the line,
+        // the run is in that line's wait or a later one.
+        DWORD exitCode = 0;
+        for (const DWORD start = GetTickCount(); GetTickCount() - start < kRunPatience;) {
+            // The window is found as soon as it exists, perhaps before its controls.
+            HWND content = GetDlgItem(window, int(WindowControl::ContentBox));
+            if (content && test::WindowText(content).find(std::string(c.closeAfterLine)) != std::string::npos) {
+                PostMessageA(window, WM_CLOSE, 0, 0);
+                break;
+            }
+            if (child.WaitForExit(0, exitCode)) break;
+        }
+        ASSERT_TRUE(child.WaitForExit(kRunPatience, exitCode)) << c.name;
+        EXPECT_EQ(long(exitCode), c.exitCode) << c.name;
+        EXPECT_EQ(FileExists(target + "\\docs\\readme.txt"), c.exitCode == 0) << c.name;
+    }
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ UninstallEntry::~UninstallEntry() {
     RegDeleteKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), KEY_WOW64_64KEY, 0);
 }
 
-void UninstallEntry::SetUninstallString(const std::string& text) {
-    RegSetValueExA(key_.get(), "UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+void UninstallEntry::SetUninstallString(const std::string& text, DWORD type) {
+    RegSetValueExA(key_.get(), "UninstallString", 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
                    DWORD(text.size() + 1));
 }
 

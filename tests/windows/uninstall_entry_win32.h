@@ -21,7 +21,8 @@ public:
     UninstallEntry& operator=(const UninstallEntry&) = delete;
 
     bool Created() const { return bool(key_); }
-    void SetUninstallString(const std::string& text);
+    // REG_SZ, or REG_EXPAND_SZ as installers also write it.
+    void SetUninstallString(const std::string& text, DWORD type = REG_SZ);
 
 private:
     std::string path_;

@@ -176,6 +176,22 @@ TEST_F(InstallerWindowTest, DuringTheExtractionCancelAndCloseOnlyAskTheRunToStop
     EXPECT_TRUE(IsWindow(window.Handle()));
 }
 
+// The run took its folder at the click: from then on browse opens no picker,
+// during the run's waits and after a failed run alike.
+TEST_F(InstallerWindowTest, BrowseDoesNothingFromTheInstallClickOn) {
+    windowUnderTest = &window;
+    services.browseAnswer = "D:\\";
+    services.duringInstall = [] {
+        PostMessageA(windowUnderTest->Control(WindowControl::BrowseButton), BM_CLICK, 0, 0);
+        WaitProcessingEvents(20);
+    };
+    window.SwitchToFolderPage();
+    window.OnAcceptClicked();  // the recorded run fails: the window stays
+    window.OnBrowseClicked();
+    EXPECT_TRUE(services.browseTitles.empty());
+    EXPECT_EQ(Text(WindowControl::FolderBox), "C:\\Proposed\\App");
+}
+
 TEST_F(InstallerWindowTest, BrowseCoverAndReject) {
     window.SwitchToFolderPage();
     window.OnBrowseClicked();  // cancelled picker

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "archive/entry_name_check.h"
 #include "archive_check.h"
 #include "file_output.h"
 #include "folder_archive.h"
@@ -15,6 +16,7 @@
 #include "package/package_writer.h"
 #include "platform.h"
 #include "text_input.h"
+#include "utils/cp936.h"
 #include "zip64_end_records.h"
 #include "zip_normaliser.h"
 
@@ -230,6 +232,47 @@ bool LoadArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary
     return true;
 }
 
+// Whether the archive puts something at `item` under the target folder, as
+// Windows finds it there (names without case): an entry of that path, file or
+// folder, or a folder that entries lie in.
+bool ArchiveHolds(const std::vector<ZipEntry>& entries, ByteView item) {
+    AnsiText wanted;
+    if (JudgeEntryName(item, wanted) != EntryNameVerdict::Path) return false;
+    for (const ZipEntry& entry : entries) {
+        AnsiText path;
+        if (!entry.nameReadable || JudgeEntryName(entry.name, path) != EntryNameVerdict::Path) continue;
+        if (EndsWithCharacter(path, '\\')) path.pop_back();
+        // Both are well-formed code page 936, so an equal prefix ends on a character.
+        if (path.size() >= wanted.size() && EqualIgnoringCase(ByteView(path).substr(0, wanted.size()), wanted) &&
+            (path.size() == wanted.size() || path[wanted.size()] == '\\'))
+            return true;
+    }
+    return false;
+}
+
+// What the installer will make of a package without a name, or of a link to
+// a program the archive does not hold: one warning line each.
+void WarnAboutTheShortcut(const PackageValues& values, ByteView archive, BuildSummary& summary) {
+    const ByteView name = values[PackageField::SoftwareName];
+    const ByteView spec = values[PackageField::ShortcutSpec];
+    if (name.empty())
+        summary.warnings.push_back("--name is not given: the installer names its staged archive and the desktop "
+                                   "link after the software, so the link is called '.lnk' and points at '\\.exe' "
+                                   "unless --shortcut gives its target and name");
+    const std::vector<AnsiText> items = SplitShortcutSpec(spec);
+    const bool targetGiven = !items.empty() && !items[0].empty();
+    if (!targetGiven && name.empty()) return;  // said above
+    std::vector<ZipEntry> entries;
+    std::string unused;
+    if (!ListZipEntries(archive, entries, unused)) return;
+    const ShortcutPlan plan = PlanShortcut(spec, name, "", "");
+    if (ArchiveHolds(entries, plan.targetPath)) return;
+    summary.warnings.push_back(
+        "--shortcut: the desktop link's target '" + DecodeCodePage936(plan.targetPath) + "'" +
+        (targetGiven ? "" : " (NAME\\NAME.exe when --shortcut gives none)") +
+        " is not in the archive: the link will point at nothing");
+}
+
 // A tag of the package layout whose bytes occur in `value`, or nothing.
 std::optional<std::string> FindTagBytes(ByteView value) {
     std::vector<std::string> tags;
@@ -341,7 +384,10 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
         return false;
     summary.packageSize = layout.packageSize;
     summary.installerSize = layout.installerSize;
-    return installer.MoveIntoPlace(request.output, error);
+    if (!installer.MoveIntoPlace(request.output, error)) return false;
+    // Only a build that succeeded warns: a refusal stays one line.
+    WarnAboutTheShortcut(values, archive.Bytes(), summary);
+    return true;
 }
 
 }  // namespace sfx::packer
