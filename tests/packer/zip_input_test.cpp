@@ -241,10 +241,10 @@ TEST(ZipInputErrors, ANulInsideAStoredNameIsRefused) {
     // minizip's writer takes names up to a NUL: the NUL goes in afterwards, in both headers.
     for (std::size_t at = archive.find(marker); at != ByteBuffer::npos; at = archive.find(marker, at + 1))
         archive[at + marker.size() - 1] = '\0';
-    WriteFile(temp.Path("nul.zip"), archive);
+    WriteFile(temp.Path("zero-in-name.zip"), archive);
     for (const bool strict : {true, false}) {
         std::vector<std::string> args = {"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"),
-                                         "--zip", temp.Path("nul.zip")};
+                                         "--zip", temp.Path("zero-in-name.zip")};
         if (strict) args.push_back("--strict-zip");
         const CliRun run = RunCli(args);
         EXPECT_EQ(run.status, 1) << run.err;
