@@ -66,13 +66,17 @@ protected:
         EXPECT_EQ(exitCode, 0u);
     }
 
-    // Runs the installer and expects it to wait with its hidden window; closes it.
+    // Runs the installer and expects it to show its window and wait; closes it.
+    // The window exists, hidden, while the package loads (long on a slow
+    // machine or under emulation): only the shown window counts.
     void ExpectLoadedAndWaiting(const std::wstring& path) {
         ChildProcess installer = ChildProcess::Start(path);
         ASSERT_TRUE(installer.Started());
         HWND window = test::WaitForTopLevelWindow(
-            installer.Id(), [](HWND w) { return test::WindowClassName(w) == kInstallerWindowClass; }, kPatience);
-        ASSERT_NE(window, nullptr);
+            installer.Id(),
+            [](HWND w) { return test::WindowClassName(w) == kInstallerWindowClass && IsWindowVisible(w); },
+            kPatience);
+        ASSERT_NE(window, nullptr) << "the installer window was never shown";
         EXPECT_EQ(test::WaitForMessageBox(installer.Id(), 300).box, nullptr);
         DWORD exitCode = 99;
         EXPECT_FALSE(installer.WaitForExit(0, exitCode)) << "the installer must wait for the user";

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Samples the memory of the process whose program (under wine: the first
-word of its command line) contains NAME until
+word of its command line; emulated by qemu-user: any word after qemu's)
+contains NAME until
 it ends (waiting up to a minute for it to start), then prints its peak
 private (anonymous) resident memory and its peak resident set, in MB.
 
@@ -17,8 +18,10 @@ def find(name):
             continue
         try:
             with open(f"/proc/{pid}/cmdline", "rb") as f:
-                program = f.read().split(b"\0")[0]
-            if name.encode() in program:
+                words = f.read().split(b"\0")
+            # A 32-bit program under qemu-i386 keeps qemu's command line.
+            programs = words if words[0].endswith(b"qemu-i386") else words[:1]
+            if any(name.encode() in program for program in programs):
                 return pid
         except OSError:
             pass
