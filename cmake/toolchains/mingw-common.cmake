@@ -7,14 +7,8 @@ set(CMAKE_CXX_COMPILER ${_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${_triple}-windres)
 
 # Static libraries built by scripts/build-mingw-deps.
-if(DEFINED ENV{SFXKIT_DEPS_DIR})
-  set(_deps_root "$ENV{SFXKIT_DEPS_DIR}")
-elseif(DEFINED ENV{XDG_CACHE_HOME})
-  set(_deps_root "$ENV{XDG_CACHE_HOME}/sfxkit/mingw-deps")
-else()
-  set(_deps_root "$ENV{HOME}/.cache/sfxkit/mingw-deps")
-endif()
-set(SFXKIT_DEPS_PREFIX "${_deps_root}/${_triple}" CACHE PATH "MinGW dependency prefix")
+include(${CMAKE_CURRENT_LIST_DIR}/../deps_root.cmake)
+set(SFXKIT_DEPS_PREFIX "${SFXKIT_DEPS_ROOT}/${_triple}" CACHE PATH "MinGW dependency prefix")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${_triple} "${SFXKIT_DEPS_PREFIX}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
