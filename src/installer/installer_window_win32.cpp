@@ -105,7 +105,6 @@ void InstallerWindow::OnAcceptClicked() {
 void InstallerWindow::RunInstall(ByteView folder) {
     // Disabled before anything processes events: no second run can start.
     EnableWindow(Control(WindowControl::AcceptButton), FALSE);
-    runStarted_ = true;
     SetText(WindowControl::ContentBox, "");
     // The run and the finish use the window: a close request meanwhile must
     // not destroy it (see WM_CLOSE).
@@ -144,9 +143,10 @@ void InstallerWindow::OnRejectClicked() {
 void InstallerWindow::SetExtracting(bool extracting) { extracting_ = extracting; }
 
 void InstallerWindow::OnBrowseClicked() {
-    // The run took its folder at the click: a folder picked afterwards would
-    // be shown but not used, and the picker's own loop would hold the run.
-    if (runStarted_) return;
+    // The run took its folder at the click (which disabled the install
+    // button for good): a folder picked afterwards would be shown but not
+    // used, and the picker's own loop would hold the run.
+    if (!IsWindowEnabled(Control(WindowControl::AcceptButton))) return;
     const AnsiText folder = services_.BrowseForFolder(window_, captions::kBrowseTitle);
     if (!folder.empty()) SetText(WindowControl::FolderBox, folder);
 }

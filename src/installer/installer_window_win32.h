@@ -101,7 +101,6 @@ private:
     HFONT smallFont_ = nullptr;
     HWND focusBeforeDeactivation_ = nullptr;
     bool installRunActive_ = false;
-    bool runStarted_ = false;
     bool extracting_ = false;
     bool cancelRequested_ = false;
 };

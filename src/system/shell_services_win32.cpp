@@ -93,7 +93,7 @@ bool StartProcess(ByteView program, ByteView commandLine, WORD show, PROCESS_INF
     const std::wstring programPath = WideOf(program);
     const std::size_t separator = FindLastCharacter(program, '\\');
     const std::wstring programFolder =
-        separator == ByteView::npos ? std::wstring() : WideOf(AnsiText(program.substr(0, separator + 1)));
+        separator == ByteView::npos ? std::wstring() : WideOf(program.substr(0, separator + 1));
     return CreateProcessW(programPath.empty() ? nullptr : programPath.c_str(), mutableCommandLine.data(), nullptr,
                           nullptr, FALSE, 0, nullptr, programFolder.empty() ? nullptr : programFolder.c_str(),
                           &startup, &started) != FALSE;

@@ -100,6 +100,7 @@ bool CheckOutputIsNoInput(const BuildRequest& request, std::string& error) {
 struct ArchiveFile {
     ScratchFile scratch;
     std::unique_ptr<MappedFile> mapped;  // goes before the scratch file
+    std::vector<ZipEntry> entries;       // as listed once checked
 
     ByteView Bytes() const { return mapped ? mapped->Bytes() : ByteView(); }
     bool Map(const std::string& path, std::string& error) {
@@ -177,6 +178,7 @@ bool PrepareZipArchive(const BuildRequest& request, ArchiveFile& input, ArchiveF
     if (request.strictZip || !NeedsNormalising(listing, asItIs)) {
         problem = asItIs.empty() ? FindDamagedEntryData(input.Bytes(), listing.entries) : asItIs;
         summary.entryCount = listing.entries.size();
+        archive.entries = std::move(listing.entries);
         archive.mapped = std::move(input.mapped);
         asGiven = true;
         return problem.empty();
@@ -221,14 +223,13 @@ bool LoadArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary
         return true;  // checked as it is already
     }
     // A made or rewritten archive passes too; checking it anyway guards this program.
-    std::vector<ZipEntry> entries;
     std::string problem;
-    if (!ListZipEntries(archive.Bytes(), entries, problem) ||
-        !(problem = FindInstallProblem(archive.Bytes(), entries)).empty()) {
+    if (!ListZipEntries(archive.Bytes(), archive.entries, problem) ||
+        !(problem = FindInstallProblem(archive.Bytes(), archive.entries)).empty()) {
         error = prefix + problem;
         return false;
     }
-    summary.entryCount = entries.size();
+    summary.entryCount = archive.entries.size();
     return true;
 }
 
@@ -252,7 +253,7 @@ bool ArchiveHolds(const std::vector<ZipEntry>& entries, ByteView item) {
 
 // What the installer will make of a package without a name, or of a link to
 // a program the archive does not hold: one warning line each.
-void WarnAboutTheShortcut(const PackageValues& values, ByteView archive, BuildSummary& summary) {
+void WarnAboutTheShortcut(const PackageValues& values, const std::vector<ZipEntry>& entries, BuildSummary& summary) {
     const ByteView name = values[PackageField::SoftwareName];
     const ByteView spec = values[PackageField::ShortcutSpec];
     if (name.empty())
@@ -262,9 +263,6 @@ void WarnAboutTheShortcut(const PackageValues& values, ByteView archive, BuildSu
     const std::vector<AnsiText> items = SplitShortcutSpec(spec);
     const bool targetGiven = !items.empty() && !items[0].empty();
     if (!targetGiven && name.empty()) return;  // said above
-    std::vector<ZipEntry> entries;
-    std::string unused;
-    if (!ListZipEntries(archive, entries, unused)) return;
     const ShortcutPlan plan = PlanShortcut(spec, name, "", "");
     if (ArchiveHolds(entries, plan.targetPath)) return;
     summary.warnings.push_back(
@@ -386,7 +384,7 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
     summary.installerSize = layout.installerSize;
     if (!installer.MoveIntoPlace(request.output, error)) return false;
     // Only a build that succeeded warns: a refusal stays one line.
-    WarnAboutTheShortcut(values, archive.Bytes(), summary);
+    WarnAboutTheShortcut(values, archive.entries, summary);
     return true;
 }
 
