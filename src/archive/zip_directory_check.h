@@ -16,4 +16,14 @@ namespace sfx {
 // afterwards (true also when it could not be put back).
 bool ZipDirectoryGoesOnAfter(unzFile reader, const unz_file_info64& lastEntry);
 
+// minizip looks for the end record only in an archive's last 65,535 bytes, so
+// an archive comment of 65,514 bytes or more hides it. `tail` holds the
+// archive's last kLongestEndRecord bytes (or all of a shorter archive), from
+// `tailStart` on. Returns the archive's length without its comment when the
+// end record is out of minizip's reach and its comment runs exactly to the
+// archive's end, else 0. The comment is never used, so reading the archive
+// cut there loses nothing.
+inline constexpr std::size_t kLongestEndRecord = 22 + 65535;
+std::uint64_t LengthWithoutHidingComment(ByteView tail, std::uint64_t tailStart);
+
 }  // namespace sfx

@@ -181,6 +181,7 @@ ZipArchive* OpenZipArchive(const char* path) {
     archive->baseFolder += '\\';
     zlib_filefunc64_def functions = archive->stream.Functions();
     archive->reader = unzOpen2_64(path, &functions);
+    if (!archive->reader && archive->stream.LeaveOutComment()) archive->reader = unzOpen2_64(path, &functions);
     if (!archive->reader) return nullptr;
     unz_global_info64 global;
     if (unzGetGlobalInfo64(archive->reader, &global) != UNZ_OK) return nullptr;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
+
+#include "archive/zip_directory_check.h"
 
 namespace sfx {
 
@@ -59,6 +62,17 @@ std::size_t ZipFileStream::Read(void* buffer, std::size_t size) {
         oldest.lastUse = readCount_;
     }
     return done;
+}
+
+bool ZipFileStream::LeaveOutComment() {
+    const std::uint64_t tailStart = size_ > kLongestEndRecord ? size_ - kLongestEndRecord : 0;
+    std::string tail(std::size_t(size_ - tailStart), '\0');
+    if (file_.ReadAt(tailStart, tail.data(), tail.size()) != std::int64_t(tail.size())) return false;
+    const std::uint64_t length = LengthWithoutHidingComment(tail, tailStart);
+    if (length == 0) return false;
+    size_ = length;
+    for (Window& window : windows_) window.length = 0;
+    return true;
 }
 
 bool ZipFileStream::Seek(std::int64_t offset, int origin) {

@@ -23,6 +23,9 @@ public:
     // Functions for unzOpen2_64; their "open" hands out this stream.
     zlib_filefunc64_def Functions();
     std::uint64_t ReadCount() const { return readCount_; }
+    // Makes the archive seem to end before a comment that hides its end
+    // record from minizip; false when there is no such comment.
+    bool LeaveOutComment();
 
 private:
     static constexpr std::size_t kWindowSize = 65536;

@@ -58,6 +58,12 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as archive:
         for name in sorted(files):
             archive.write(os.path.join(folder, name), os.path.relpath(os.path.join(folder, name)))' ARCHIVE)";
 
+// Gives ARCHIVE a comment of `length` bytes.
+std::string CommentScript(int length) {
+    return "python3 -c 'import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], \"a\") as z: z.comment = b\"c\" * " +
+           std::to_string(length) + "' ARCHIVE";
+}
+
 constexpr const char* kLowerEndRecordCount = R"(python3 -c '
 import sys
 data = bytearray(open(sys.argv[1], "rb").read())
@@ -150,6 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "zip -qr inner.zip . && cat ../prefix.bin inner.zip > ARCHIVE && rm inner.zip && zip -qA ARCHIVE",
                      ""},
         ProducerCase{"long_comment", "zip -qr ARCHIVE . && python3 -c 'print(\"c\" * 64999)' | zip -qz ARCHIVE", ""},
+        // minizip searches only the last 65,535 bytes for the end record.
+        ProducerCase{"longest_comment", std::string("zip -qr ARCHIVE . && ") + CommentScript(65535), ""},
+        ProducerCase{"comment_just_out_of_reach", std::string("zip -qr ARCHIVE . && ") + CommentScript(65514), ""},
         ProducerCase{"bzip2", "zip -qr -Z bzip2 ARCHIVE .", "uses compression method 12 (bzip2)"},
         ProducerCase{"lzma", "7z a -tzip -mm=LZMA ARCHIVE .", "uses compression method 14 (LZMA)"},
         ProducerCase{"ppmd", "7z a -tzip -mm=PPMd ARCHIVE .", "uses compression method 98 (PPMd)"},

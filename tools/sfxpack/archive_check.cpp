@@ -157,12 +157,20 @@ std::string DisplayName(const ZipEntry& entry) {
 
 std::string Shown(const ZipEntry& entry) { return "'" + DisplayName(entry) + "'"; }
 
+// The archive as minizip can open it: without a comment long enough to hide
+// the end record (the comment is dropped anyway).
+ByteView ReachableArchive(ByteView archive) {
+    const std::size_t tailStart = archive.size() > kLongestEndRecord ? archive.size() - kLongestEndRecord : 0;
+    const std::uint64_t length = LengthWithoutHidingComment(archive.substr(tailStart), tailStart);
+    return length != 0 ? archive.substr(0, std::size_t(length)) : archive;
+}
+
 bool IsFolderEntry(std::uint32_t externalAttributes) {
     return (externalAttributes & (kDosFolderBit | kUnixFolderBit)) != 0;
 }
 
 bool ListZipEntries(ByteView archive, ZipListing& listing, std::string& error) {
-    MemoryStream stream{archive};
+    MemoryStream stream{ReachableArchive(archive)};
     zlib_filefunc64_def functions = MemoryFileFunctions(stream);
     unzFile zip = unzOpen2_64("archive in memory", &functions);
     if (!zip) {
@@ -232,7 +240,7 @@ bool ReadUnmarkedNamesAsUtf8(ZipListing& listing) {
 }
 
 std::string FindDamagedEntryData(ByteView archive, const std::vector<ZipEntry>& entries) {
-    MemoryStream stream{archive};
+    MemoryStream stream{ReachableArchive(archive)};
     zlib_filefunc64_def functions = MemoryFileFunctions(stream);
     unzFile zip = unzOpen2_64("archive in memory", &functions);
     if (!zip) return "it is not a ZIP archive (no readable central directory)";
