@@ -1,6 +1,5 @@
 #include "installer/install_log_win32.h"
 
-#include <cstdio>
 #include <string>
 
 #include "utils/wide_text.h"
@@ -10,6 +9,13 @@ namespace {
 
 AnsiText Utf8OfText(ByteView cp936) { return Utf8Of(WideOf(cp936)); }
 
+// `value` in at least `width` digits. Formatted here: snprintf would bring
+// MinGW's whole printf, floating point included, into the stub.
+AnsiText Digits(unsigned value, std::size_t width) {
+    AnsiText digits = std::to_string(value);
+    return AnsiText(width > digits.size() ? width - digits.size() : 0, '0') + digits;
+}
+
 }  // namespace
 
 void InstallLog::Open(ByteView path, ByteView installerName) {
@@ -17,9 +23,8 @@ void InstallLog::Open(ByteView path, ByteView installerName) {
                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay, now.wHour,
-                  now.wMinute, now.wSecond);
+    const AnsiText stamp = Digits(now.wYear, 4) + '-' + Digits(now.wMonth, 2) + '-' + Digits(now.wDay, 2) + ' ' +
+                           Digits(now.wHour, 2) + ':' + Digits(now.wMinute, 2) + ':' + Digits(now.wSecond, 2) + ' ';
     Write(stamp + Utf8OfText(installerName));
 }
 
