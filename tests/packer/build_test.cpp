@@ -84,7 +84,12 @@ TEST_F(BuildTest, StoresEveryFieldAsCodePage936) {
     for (const auto& field : fields) args.insert(args.end(), {field.option, field.argument});
     const CliRun run = Build(args);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(run.err.empty());
+    // The bytes are stored as they are, though the installer can draw neither.
+    EXPECT_EQ(run.err,
+              "sfxpack: warning: --cover: the installer will show a plain canvas: it is not a picture the installer "
+              "reads (BMP, JPEG, PNG, GIF, PCX, ICO or CUR)\n"
+              "sfxpack: warning: --icon: the window will show the installer's own icon: it is not an icon file "
+              "(.ico)\n");
 
     const ByteBuffer package = PackageOf(temp.Path("out.exe"));
     const ByteView data = ReadInstallData(package);

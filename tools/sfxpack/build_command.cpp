@@ -14,6 +14,7 @@
 #include "package/integrity.h"
 #include "package/package_reader.h"
 #include "package/package_writer.h"
+#include "picture_check.h"
 #include "platform.h"
 #include "text_input.h"
 #include "utils/cp936.h"
@@ -350,6 +351,13 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
                 "no trailing dot or blank)";
         return false;
     }
+    std::vector<std::string> pictureWarnings;
+    for (std::string warning : {CoverWarning(values[PackageField::CoverBytes]), IconWarning(values[PackageField::IconBytes])})
+        if (!warning.empty()) pictureWarnings.push_back(std::move(warning));
+    if (request.strict && !pictureWarnings.empty()) {
+        error = pictureWarnings.front() + " (an error with --strict)";
+        return false;
+    }
     ArchiveFile archive;
     if (!LoadArchive(request, archive, summary, error)) return false;
     PackageViews views;
@@ -384,6 +392,7 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
     summary.installerSize = layout.installerSize;
     if (!installer.MoveIntoPlace(request.output, error)) return false;
     // Only a build that succeeded warns: a refusal stays one line.
+    summary.warnings.insert(summary.warnings.end(), pictureWarnings.begin(), pictureWarnings.end());
     WarnAboutTheShortcut(values, archive.entries, summary);
     return true;
 }

@@ -47,6 +47,7 @@ struct BuildRequest {
     std::string zipPath;
     std::string packageFile;  // the PACKAGE.toml the options came from, if any
     bool strictZip = false;  // refuse a --zip archive the installer cannot take as it is
+    bool strict = false;     // refuse to build where the installer would not show a given picture
     std::vector<std::pair<const FieldOption*, std::string>> fields;  // option and its argument
     ByteBuffer salt;
     std::optional<std::int64_t> fixedTime;  // SOURCE_DATE_EPOCH

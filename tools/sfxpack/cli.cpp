@@ -35,8 +35,9 @@ constexpr const char* kUsageText =
     "  --licence FILE          licence text\n"
     "  --agreement-title TEXT  agreement page title\n"
     "  --agreement FILE        agreement text\n"
-    "  --icon FILE             icon, stored as it is\n"
-    "  --cover FILE            cover image, stored as it is\n"
+    "  --icon FILE             window icon (.ico), stored as it is\n"
+    "  --cover FILE            cover picture (BMP, JPEG, PNG, GIF, PCX, ICO, CUR),\n"
+    "                          stored as it is\n"
     "  --run TEXT              program to run after installing\n"
     "  --kill TEXT             processes to end before installing\n"
     "  --shortcut TEXT         desktop shortcut\n"
@@ -45,15 +46,19 @@ constexpr const char* kUsageText =
     "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"
     "  --strict-zip            take the --zip archive only as it is: refuse one the\n"
     "                          installer could not install unchanged\n"
+    "  --strict                refuse to build when the installer would show a plain\n"
+    "                          canvas or its own icon instead of --cover or --icon\n"
     "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
     "A PACKAGE.toml file gives the same options as keys without the dashes (output\n"
-    "for -o, true for --strict-zip), paths relative to the file; the command line wins.\n"
+    "for -o, true for --strict and --strict-zip), paths relative to the file; the\n"
+    "command line wins.\n"
     "Without --strict-zip, a --zip archive the installer cannot take as it is gets\n"
     "rewritten (compressed data copied as it is): folder entries added, UTF-8 names\n"
     "stored as code page 936, data in front of it and its comment dropped.\n"
     "\n"
     "inspect exits with 0 when the package checks out, 1 when it does not,\n"
-    "2 when FILE holds no package.\n"
+    "2 when FILE holds no package. It reports the cover's format and size and\n"
+    "how it fills the canvas, and the icon file's images and the ones the window takes.\n"
     "\n"
     "extract writes the archive of an installer FILE (after checking its package)\n"
     "or a plain ZIP archive FILE into DIR, as the installer would, and exits\n"
@@ -180,7 +185,7 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     for (const auto& option : kFieldOptions) known.push_back(option.name);
     ParsedArguments parsed;
     std::string error;
-    if (!ParseArguments(args, known, parsed, error, {"--strict-zip"})) return UsageError(err, error);
+    if (!ParseArguments(args, known, parsed, error, {"--strict-zip", "--strict"})) return UsageError(err, error);
     std::string packageFile;
     if (!parsed.positional.empty() && !AddPackageFile(parsed, packageFile, error)) {
         err << "sfxpack: " << error << '\n';
@@ -207,6 +212,7 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     request.filesFolder = files ? *files : std::string();
     request.zipPath = zip ? *zip : std::string();
     request.strictZip = parsed.Find("--strict-zip") != nullptr;
+    request.strict = parsed.Find("--strict") != nullptr;
     if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error);
     for (const auto& [name, value] : parsed.options)
         for (const auto& option : kFieldOptions)

@@ -8,6 +8,7 @@
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
+#include "picture_check.h"
 #include "platform.h"
 
 namespace sfx::packer {
@@ -25,6 +26,31 @@ void PrintText(std::ostream& out, const char* label, ByteView value) {
         const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
         out << "  " << text.substr(start, end - start) << '\n';
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+}
+
+// What the window will show of the cover and the icon, indented under their fields.
+void PrintPictureReport(std::ostream& out, PackageField field, ByteView value) {
+    if (value.empty()) return;
+    if (field == PackageField::CoverBytes) {
+        const CoverReport cover = ReportCover(value);
+        if (!cover.drawn) {
+            out << "  the installer will show a plain canvas: " << cover.problem << '\n';
+            return;
+        }
+        out << "  " << PictureFormatName(cover.format) << ", " << cover.width << "x" << cover.height << " pixels, "
+            << CoverFillText(cover) << '\n';
+    } else if (field == PackageField::IconBytes) {
+        const IconReport icon = ReportIcon(value);
+        for (std::size_t index = 0; index < icon.images.size(); ++index) {
+            out << "  image " << index + 1 << ": " << IconImageText(icon.images[index]);
+            const bool large = index == icon.large, small = index == icon.small;
+            if (large || small)
+                out << " (the window's " << (large && small ? "large and small icons" : large ? "large icon" : "small icon")
+                    << ')';
+            out << '\n';
+        }
+        if (!icon.problem.empty()) out << "  the window will show the installer's own icon: " << icon.problem << '\n';
     }
 }
 
@@ -80,6 +106,7 @@ InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostr
             PrintText(out, info.label, value);
         else
             out << info.label << ": " << value.size() << " bytes\n";
+        PrintPictureReport(out, info.field, value);
     }
     const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);
     out << "check: " << (checkHolds ? "ok" : "mismatch") << '\n';

@@ -9,6 +9,7 @@
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
+#include "picture_check.h"
 #include "platform.h"
 #include "sha256.h"
 
@@ -52,6 +53,41 @@ toml::table ArchiveObject(ByteView archive) {
     return object;
 }
 
+// The cover's or the icon's report beside its size and digest.
+void AddPictureReport(toml::table& object, PackageField field, ByteView value) {
+    if (value.empty()) return;
+    if (field == PackageField::CoverBytes) {
+        const CoverReport cover = ReportCover(value);
+        object.insert("format", PictureFormatName(cover.format));
+        object.insert("drawn", cover.drawn);
+        if (!cover.drawn) {
+            object.insert("problem", cover.problem);
+            return;
+        }
+        object.insert("width", std::int64_t(cover.width));
+        object.insert("height", std::int64_t(cover.height));
+        object.insert("fill", CoverFillText(cover));
+    } else if (field == PackageField::IconBytes) {
+        const IconReport icon = ReportIcon(value);
+        toml::array images;
+        for (const IconImageReport& image : icon.images) {
+            toml::table entry{{"usable", image.usable}};
+            if (image.usable) {
+                entry.insert("width", std::int64_t(image.width));
+                entry.insert("height", std::int64_t(image.height));
+                entry.insert("bits", std::int64_t(image.bitCount));
+                entry.insert("png", image.png);
+            }
+            images.push_back(std::move(entry));
+        }
+        object.insert("images", std::move(images));
+        // Numbered from 1, as the text report numbers them.
+        if (icon.large) object.insert("large_icon_image", std::int64_t(*icon.large + 1));
+        if (icon.small) object.insert("small_icon_image", std::int64_t(*icon.small + 1));
+        if (!icon.problem.empty()) object.insert("problem", icon.problem);
+    }
+}
+
 }  // namespace
 
 InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err) {
@@ -66,8 +102,11 @@ InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std
         if (info.field == PackageField::ArchiveBytes) archive = value;
         if (info.kind == FieldKind::Text)
             fields.insert(info.label, DecodeCodePage936(value));
-        else
-            fields.insert(info.label, toml::table{{"size", std::int64_t(value.size())}, {"sha256", Sha256Hex(value)}});
+        else {
+            toml::table object{{"size", std::int64_t(value.size())}, {"sha256", Sha256Hex(value)}};
+            AddPictureReport(object, info.field, value);
+            fields.insert(info.label, std::move(object));
+        }
     }
     const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);
     toml::table archiveObject = ArchiveObject(archive);

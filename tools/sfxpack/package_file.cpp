@@ -17,7 +17,7 @@ struct PackageKey {
     KeyKind kind;
 };
 
-constexpr std::array<PackageKey, 16> kPackageKeys = {{
+constexpr std::array<PackageKey, 17> kPackageKeys = {{
     {"name", "--name", KeyKind::Text},
     {"licence-title", "--licence-title", KeyKind::Text},
     {"licence", "--licence", KeyKind::InputFile},
@@ -33,6 +33,7 @@ constexpr std::array<PackageKey, 16> kPackageKeys = {{
     {"zip", "--zip", KeyKind::InputFile},
     {"output", "-o", KeyKind::OutputFile},
     {"strict-zip", "--strict-zip", KeyKind::Switch},
+    {"strict", "--strict", KeyKind::Switch},
     {"stub", "--stub", KeyKind::InputFile},
 }};
 

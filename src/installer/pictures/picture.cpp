@@ -13,6 +13,8 @@ bool AllocatePicture(Picture& picture, std::uint64_t width, std::uint64_t height
     picture.width = std::uint32_t(width);
     picture.height = std::uint32_t(height);
     picture.pixels.assign(std::size_t(width * height), fill);
+    picture.fullWidth = width;
+    picture.fullHeight = height;
     return true;
 }
 
@@ -20,7 +22,10 @@ bool AllocateVisiblePicture(Picture& picture, std::uint64_t width, std::uint64_t
                             std::uint32_t fill) {
     const std::uint64_t shownWidth = width < visible.width ? width : visible.width;
     const std::uint64_t shownHeight = height < visible.height ? height : visible.height;
-    return AllocatePicture(picture, shownWidth, shownHeight, fill);
+    if (!AllocatePicture(picture, shownWidth, shownHeight, fill)) return false;
+    picture.fullWidth = width;
+    picture.fullHeight = height;
+    return true;
 }
 
 std::uint32_t BlendOver(std::uint32_t pixel, std::uint32_t alpha, std::uint32_t background) {

@@ -37,6 +37,10 @@ struct Picture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint32_t> pixels;
+    // The size of the whole picture the pixels were taken from: more than
+    // width × height when only its visible part was decoded.
+    std::uint64_t fullWidth = 0;
+    std::uint64_t fullHeight = 0;
 
     bool Empty() const { return pixels.empty(); }
     std::uint32_t At(std::uint32_t x, std::uint32_t y) const { return pixels[std::size_t(y) * width + x]; }
