@@ -39,7 +39,9 @@ AnsiText FindDefaultInstallFolder(ByteView softwareName, FolderProbe& probe) {
     AnsiText proposal = ProgramFilesProposal(probe);
     const AnsiText softwareKey = AnsiText(kUninstallKey) + AnsiText(softwareName);
     if (probe.RegistryItemExists(kLocalMachineCode, softwareKey + "\\") != 1) return proposal;
-    const AnsiText uninstallText = probe.ReadRegistryText(kLocalMachineCode, softwareKey + "\\UninstallString");
+    AnsiText uninstallText = probe.ReadRegistryText(kLocalMachineCode, softwareKey + "\\UninstallString");
+    // Windows documents a quoted path for values with blanks: the folder starts behind the quote.
+    if (!uninstallText.empty() && uninstallText.front() == '"') uninstallText.erase(0, 1);
 
     int position = 0;
     AnsiText prefix = TextBetween(AnsiText(kStartMarker) + uninstallText, kStartMarker,
