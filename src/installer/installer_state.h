@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "installer/uninstall_settings.h"
 #include "package/byte_source.h"
 #include "utils/bytes.h"
 
@@ -23,6 +24,10 @@ struct InstallerState {
     AnsiText ShortcutSpec;
     AnsiText SoftwareName;
     AnsiText HelpPageAddress;
+    // The package's field as it is (the uninstall record keeps a copy) and
+    // what it asks for; not requested when the package has no such field.
+    AnsiText UninstallSettingsText;
+    UninstallSettings Uninstall;
     std::int32_t InstallSucceeded = 0;
     AnsiText TargetFolder;
 };

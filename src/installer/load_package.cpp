@@ -50,7 +50,7 @@ PackageLoadResult LoadPackageInto(ByteSource& source, ByteRange package, ByteVie
     // large to copy is damage, not a reason to run out of memory.
     std::array<ByteBuffer, kPackageFields.size()> values;
     for (const PackageFieldInfo& info : kPackageFields) {
-        if (info.field == PackageField::ArchiveBytes) continue;
+        if (info.field == PackageField::ArchiveBytes || info.field == PackageField::UninstallRecord) continue;
         if (scan.Field(info.field).length > kLargestCopiedField) return PackageLoadResult::Damaged;
         ByteBuffer& value = values[std::size_t(info.field)];
         if (!CopyRange(source, scan.Field(info.field), value, windowSize)) return PackageLoadResult::Incomplete;
@@ -65,6 +65,9 @@ PackageLoadResult LoadPackageInto(ByteSource& source, ByteRange package, ByteVie
     if (!IsUsableSoftwareName(values[std::size_t(PackageField::SoftwareName)]) ||
         !IsConfinedShortcutSpec(values[std::size_t(PackageField::ShortcutSpec)]))
         return PackageLoadResult::Damaged;
+    UninstallSettings uninstall;
+    if (!ParseUninstallSettings(values[std::size_t(PackageField::UninstallSettings)], uninstall))
+        return PackageLoadResult::Damaged;
     auto take = [&](PackageField field) { return std::move(values[std::size_t(field)]); };
     state.ArchiveBytes = archive;
     state.LicenceTitle = TextOrDefault(take(PackageField::LicenceTitle), kDefaultLicenceTitle);
@@ -78,6 +81,8 @@ PackageLoadResult LoadPackageInto(ByteSource& source, ByteRange package, ByteVie
     state.ShortcutSpec = take(PackageField::ShortcutSpec);
     state.SoftwareName = take(PackageField::SoftwareName);
     state.HelpPageAddress = take(PackageField::HelpPageAddress);
+    state.UninstallSettingsText = take(PackageField::UninstallSettings);
+    state.Uninstall = std::move(uninstall);
     return PackageLoadResult::Loaded;
 }
 

@@ -10,11 +10,12 @@ namespace sfx {
 enum class PackageLoadResult {
     Loaded,
     Incomplete,  // the check text does not match (or is missing)
-    Damaged,     // the check matches but there is no archive, a value is too large, or a text is not code page 936
+    Damaged,     // the check matches but there is no archive, a value is too large, a text is not code page 936,
+                 // or a text breaks its own syntax (name, shortcut, uninstall settings)
 };
 
 
-// Fills the twelve package fields of `state` from the `package` bytes of
+// Fills the package fields of `state` from the `package` bytes of
 // `source` and applies the text defaults: the archive stays where it is (its
 // range), the rest is copied. Fields are left untouched unless the result is
 // Loaded. The source is read in views of `windowSize` bytes.

@@ -34,6 +34,8 @@ enum class PackageField {
     ShortcutSpec,
     SoftwareName,
     HelpPageAddress,
+    UninstallSettings,
+    UninstallRecord,
 };
 
 enum class FieldKind { Bytes, Text };
@@ -43,11 +45,15 @@ struct PackageFieldInfo {
     ByteView tagName;      // code page 936
     const char* label;     // ASCII name for tools and messages
     FieldKind kind;
+    // Written only when it has a value: packages that do not use it stay as
+    // they were, byte for byte, and older installers never meet it.
+    bool optional = false;
 };
 
 // The inner fields in the order the packer writes them (archive last, so the
 // other values stay clear of archive bytes; the reader does not need it).
-inline constexpr std::array<PackageFieldInfo, 12> kPackageFields = {{
+// UninstallRecord is the uninstaller's own field: an installer never reads it.
+inline constexpr std::array<PackageFieldInfo, 14> kPackageFields = {{
     {PackageField::LicenceTitle, "\xD0\xED\xBF\xC9\xD0\xAD\xD2\xE9\xB1\xEA\xCC\xE2", "LicenceTitle", FieldKind::Text},      // 许可协议标题
     {PackageField::LicenceText, "\xD0\xED\xBF\xC9\xD0\xAD\xD2\xE9\xC4\xDA\xC8\xDD", "LicenceText", FieldKind::Text},        // 许可协议内容
     {PackageField::AgreementTitle, "\xB0\xB2\xD7\xB0\xD0\xAD\xD2\xE9\xB1\xEA\xCC\xE2", "AgreementTitle", FieldKind::Text},  // 安装协议标题
@@ -59,10 +65,15 @@ inline constexpr std::array<PackageFieldInfo, 12> kPackageFields = {{
     {PackageField::ShortcutSpec, "\xB4\xB4\xBD\xA8\xD7\xC0\xC3\xE6\xBF\xEC\xBD\xDD\xB7\xBD\xCA\xBD", "ShortcutSpec", FieldKind::Text},  // 创建桌面快捷方式
     {PackageField::SoftwareName, "\xC8\xED\xBC\xFE\xC3\xFB\xB3\xC6", "SoftwareName", FieldKind::Text},                      // 软件名称
     {PackageField::HelpPageAddress, "\xB0\xB2\xD7\xB0\xB3\xF6\xB4\xED\xB4\xF2\xBF\xAA\xD6\xB8\xB6\xA8\xCD\xF8\xD2\xB3", "HelpPageAddress", FieldKind::Text},  // 安装出错打开指定网页
+    {PackageField::UninstallSettings, "\xD0\xB6\xD4\xD8\xC9\xE8\xD6\xC3", "UninstallSettings", FieldKind::Text, true},  // 卸载设置
+    {PackageField::UninstallRecord, "\xD0\xB6\xD4\xD8\xBC\xC7\xC2\xBC", "UninstallRecord", FieldKind::Text, true},      // 卸载记录
     {PackageField::ArchiveBytes, "\xB0\xB2\xD7\xB0\xB3\xCC\xD0\xF2\xCE\xC4\xBC\xFE", "ArchiveBytes", FieldKind::Bytes},      // 安装程序文件
 }};
 
 const PackageFieldInfo& FieldInfo(PackageField field);
+
+// Whether a writer puts the field with this value into InstallData.
+inline bool IsFieldWritten(const PackageFieldInfo& info, ByteView value) { return !info.optional || !value.empty(); }
 
 // The installer copies every value but the archive out of its file; none
 // may be larger than this.

@@ -16,7 +16,8 @@ ByteBuffer BuildInstallData(const PackageValues& values) {
     std::size_t size = 0;
     for (const PackageFieldInfo& info : kPackageFields) size += values[info.field].size() + 64;
     data.reserve(size);
-    for (const PackageFieldInfo& info : kPackageFields) AppendField(data, info.tagName, values[info.field]);
+    for (const PackageFieldInfo& info : kPackageFields)
+        if (IsFieldWritten(info, values[info.field])) AppendField(data, info.tagName, values[info.field]);
     return data;
 }
 

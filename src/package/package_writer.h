@@ -10,7 +10,7 @@
 
 namespace sfx {
 
-// The values of the twelve inner fields, as code page 936 bytes.
+// The values of the inner fields, as code page 936 bytes.
 class PackageValues {
 public:
     ByteBuffer& operator[](PackageField field) { return values_[std::size_t(field)]; }
@@ -20,7 +20,8 @@ private:
     std::array<ByteBuffer, kPackageFields.size()> values_;
 };
 
-// InstallData: every field, in the packer's order, archive last.
+// InstallData: every field, in the packer's order, archive last; optional
+// fields only when they have a value.
 ByteBuffer BuildInstallData(const PackageValues& values);
 
 // The whole package: InstallData and its check text in their outer tags.

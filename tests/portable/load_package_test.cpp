@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "package/integrity.h"
+#include "package/package_reader.h"
 #include "support/package_fixture.h"
 #include "utils/wide_text.h"
 
@@ -84,6 +85,7 @@ TEST(LoadPackage, FillsEveryFieldFromTheWriterOutput) {
     PackageValues values;
     for (const PackageFieldInfo& info : kPackageFields) values[info.field] = std::string(info.label) + "-value";
     values[PackageField::IconBytes] = std::string("ic\0on", 5);
+    values[PackageField::UninstallSettings] = "uninstall=1\r\nversion=UninstallSettings-value\r\n";
     const std::string package = BuildInstallPackage(values, TestSalt());
     InstallerState state;
     ASSERT_EQ(Load(package, state), PackageLoadResult::Loaded);
@@ -98,6 +100,9 @@ TEST(LoadPackage, FillsEveryFieldFromTheWriterOutput) {
     EXPECT_EQ(state.ShortcutSpec, "ShortcutSpec-value");
     EXPECT_EQ(state.SoftwareName, "SoftwareName-value");
     EXPECT_EQ(state.HelpPageAddress, "HelpPageAddress-value");
+    EXPECT_EQ(state.UninstallSettingsText, values[PackageField::UninstallSettings]);
+    EXPECT_TRUE(state.Uninstall.requested);
+    EXPECT_EQ(state.Uninstall.version, "UninstallSettings-value");
     EXPECT_EQ(ArchiveOf(package, state), "ArchiveBytes-value");
     EXPECT_FALSE(FindFieldThatDoesNotReadBack(package, values).has_value());
 }
@@ -125,7 +130,9 @@ TEST(LoadPackage, TextsThatAreNotCodePage936AreDamage) {
         {"a trail byte 0x7F", "\xB0\x7F", PackageLoadResult::Damaged},
     };
     for (const PackageFieldInfo& info : kPackageFields) {
-        if (info.kind != FieldKind::Text) continue;
+        // The settings have a syntax of their own (tested with it); the
+        // record is the uninstaller's and never read by an installer.
+        if (info.kind != FieldKind::Text || info.optional) continue;
         for (const auto& c : cases) {
             PackageValues values;
             values[PackageField::ArchiveBytes] = "PK";
@@ -165,6 +172,51 @@ TEST(LoadPackage, NamesAndShortcutsThatReachOutsideAreDamage) {
         values[c.field] = c.text;
         EXPECT_EQ(Load(BuildInstallPackage(values, TestSalt())), c.expected) << c.text;
     }
+}
+
+TEST(LoadPackage, UninstallSettingsReachTheStateAndMalformedOnesAreDamage) {
+    const struct {
+        const char* what;
+        std::string settings;
+        PackageLoadResult expected;
+        bool requested;
+    } cases[] = {
+        {"none", "", PackageLoadResult::Loaded, false},
+        {"the request alone", "uninstall=1\r\n", PackageLoadResult::Loaded, true},
+        {"with version and publisher", "uninstall=1\r\nversion=2.1\r\npublisher=\xC8\xED\xBC\xFE\r\n",
+         PackageLoadResult::Loaded, true},
+        {"a line without =", "uninstall=1\r\nversion\r\n", PackageLoadResult::Damaged, false},
+        {"no request", "version=2.1\r\n", PackageLoadResult::Damaged, false},
+        {"a lone lead byte", "uninstall=1\r\npublisher=x\xB0\r\n", PackageLoadResult::Damaged, false},
+    };
+    for (const auto& c : cases) {
+        PackageValues values;
+        values[PackageField::ArchiveBytes] = "PK";
+        values[PackageField::UninstallSettings] = c.settings;
+        InstallerState state;
+        EXPECT_EQ(Load(BuildInstallPackage(values, TestSalt()), state), c.expected) << c.what;
+        EXPECT_EQ(state.Uninstall.requested, c.requested) << c.what;
+        if (c.expected == PackageLoadResult::Loaded) EXPECT_EQ(state.UninstallSettingsText, c.settings) << c.what;
+    }
+}
+
+// An installer reads no record; the packer never writes one into a package.
+TEST(LoadPackage, ARecordFieldInAPackageIsNotLookedAt) {
+    PackageValues values;
+    values[PackageField::ArchiveBytes] = "PK";
+    values[PackageField::UninstallRecord] = "not\xFF a record";
+    EXPECT_EQ(Load(BuildInstallPackage(values, TestSalt())), PackageLoadResult::Loaded);
+}
+
+TEST(PackageWriter, LeavesOutOptionalFieldsWithoutAValue) {
+    PackageValues values;
+    values[PackageField::ArchiveBytes] = "PK";
+    values[PackageField::SoftwareName] = "app";
+    const std::string installData = BuildInstallData(values);
+    for (const PackageFieldInfo& info : kPackageFields)
+        EXPECT_EQ(installData.find(OpeningTag(info.tagName)) != std::string::npos, !info.optional) << info.label;
+    values[PackageField::UninstallSettings] = "uninstall=1\r\n";
+    EXPECT_EQ(ReadInnerField(BuildInstallData(values), PackageField::UninstallSettings), "uninstall=1\r\n");
 }
 
 TEST(LoadPackage, ATagInsideAValueIsCaughtByTheWritersReadBack) {

@@ -142,6 +142,7 @@ TEST(LoadPackage, TinyWindowsLoadTheSameStateAsOneView) {
     PackageValues values;
     for (const PackageFieldInfo& info : kPackageFields) values[info.field] = std::string(info.label) + "-value";
     values[PackageField::CoverBytes] = std::string(300, '\xB0') + std::string("\0<", 2);
+    values[PackageField::UninstallSettings] = "uninstall=1\r\npublisher=UninstallSettings-value\r\n";
     const std::string package = BuildInstallPackage(values, TestSalt());
     InstallerState whole;
     ASSERT_EQ(LoadPackageInto(package, TestSalt(), whole), PackageLoadResult::Loaded);
@@ -155,6 +156,7 @@ TEST(LoadPackage, TinyWindowsLoadTheSameStateAsOneView) {
         EXPECT_EQ(state.CoverBytes, values[PackageField::CoverBytes]);
         EXPECT_EQ(state.LicenceText, whole.LicenceText);
         EXPECT_EQ(state.HelpPageAddress, whole.HelpPageAddress);
+        EXPECT_EQ(state.Uninstall.publisher, "UninstallSettings-value");
     }
 }
 

@@ -51,7 +51,8 @@ private:
 InstallerLayout PlanInstaller(ByteView stub, const PackageViews& values) {
     InstallerLayout layout;
     for (const PackageFieldInfo& info : kPackageFields)
-        layout.installDataSize += FieldSize(info.tagName, values[info.field].size());
+        if (IsFieldWritten(info, values[info.field]))
+            layout.installDataSize += FieldSize(info.tagName, values[info.field].size());
     layout.packageSize =
         FieldSize(tag_names::kInstallData, layout.installDataSize) + FieldSize(tag_names::kIntegrityCheck, kIntegrityTextSize);
     const std::uint64_t unpadded = stub.size() + layout.packageSize + kTrailerSize;
@@ -82,7 +83,8 @@ bool InstallerFile::Write(const std::string& output, ByteView stub, const Packag
     bool ok = writer.Put(stub) && writer.Put(std::string(layout.padding, '\0')) &&
               writer.Put(OpeningTag(tag_names::kInstallData));
     writer.StartHashing();
-    for (const PackageFieldInfo& info : kPackageFields) ok = ok && writer.PutField(info.tagName, values[info.field]);
+    for (const PackageFieldInfo& info : kPackageFields)
+        if (IsFieldWritten(info, values[info.field])) ok = ok && writer.PutField(info.tagName, values[info.field]);
     const std::string checkText = IntegrityTextOfDigest(writer.FinishHashing(), salt);
     std::string trailer;
     for (std::uint64_t length = layout.packageSize, i = 0; i < 8; ++i, length >>= 8) trailer += char(length & 0xFF);

@@ -19,7 +19,7 @@ namespace sfx::packer {
 // Windows starts no executable of 4 GiB or more.
 inline constexpr std::uint64_t kLargestInstallerSize = 0xFFFFFFFF;
 
-// The twelve field values, as views of bytes kept elsewhere.
+// The field values, as views of bytes kept elsewhere.
 class PackageViews {
 public:
     ByteView& operator[](PackageField field) { return values_[std::size_t(field)]; }
