@@ -3,12 +3,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "archive/entry_name_check.h"
 #include "archive_check.h"
 #include "file_output.h"
 #include "folder_archive.h"
 #include "installer/install_plan.h"
+#include "installer/uninstall_settings.h"
 #include "installer_file.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
@@ -26,6 +28,7 @@ namespace {
 
 std::string OptionOf(PackageField field, const BuildRequest& request) {
     if (field == PackageField::ArchiveBytes) return request.zipPath.empty() ? "--files" : "--zip";
+    if (field == PackageField::UninstallSettings) return "--uninstall";
     for (const FieldOption& option : kFieldOptions)
         if (option.field == field) return std::string(option.name);
     return FieldInfo(field).label;
@@ -73,6 +76,33 @@ bool LoadValue(const FieldOption& option, const std::string& argument, ByteBuffe
     if (ConvertToCodePage936(text, value, problem)) return true;
     error = prefix + argument + ", line " + std::to_string(LineOfOffset(text, problem.offset)) + ": " + problem.reason;
     return false;
+}
+
+// The uninstall settings field: empty unless --uninstall asks for the entry.
+bool LoadUninstallSettings(const BuildRequest& request, ByteBuffer& value, std::string& error) {
+    value.clear();
+    if (!request.uninstall) return true;
+    AnsiText version, publisher;
+    for (const auto& [name, given, converted] : {std::tuple{"--version", &request.version, &version},
+                                                 std::tuple{"--publisher", &request.publisher, &publisher}}) {
+        if (!*given) continue;
+        const std::string prefix = std::string(name) + ": ";
+        TextProblem problem;
+        if (!ConvertToCodePage936(**given, *converted, problem)) {
+            error = prefix + problem.reason;
+            return false;
+        }
+        if (converted->empty()) {
+            error = prefix + "the value is empty; leave the option out instead";
+            return false;
+        }
+        if (!IsUsableSettingValue(*converted)) {
+            error = prefix + "the value must be one line: no line break";
+            return false;
+        }
+    }
+    value = UninstallSettingsText(version, publisher);
+    return true;
 }
 
 // Refuses an output that is one of the inputs, by whatever name: replacing
@@ -340,6 +370,7 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
             return false;
         }
     }
+    if (!LoadUninstallSettings(request, values[PackageField::UninstallSettings], error)) return false;
     if (!IsUsableSoftwareName(values[PackageField::SoftwareName])) {
         error = "--name: the name becomes file names on Windows (the link, the default program), so it must be "
                 "a plain file name: no \\ / : * ? \" < > |, no trailing dot or blank, no device name such as CON";

@@ -49,6 +49,9 @@ struct BuildRequest {
     bool strictZip = false;  // refuse a --zip archive the installer cannot take as it is
     bool strict = false;     // refuse to build where the installer would not show a given picture
     std::vector<std::pair<const FieldOption*, std::string>> fields;  // option and its argument
+    bool uninstall = false;  // ask for the uninstall entry
+    std::optional<std::string> version;    // --version, UTF-8; only with uninstall
+    std::optional<std::string> publisher;  // --publisher, UTF-8; only with uninstall
     ByteBuffer salt;
     std::optional<std::int64_t> fixedTime;  // SOURCE_DATE_EPOCH
 };

@@ -42,6 +42,10 @@ constexpr const char* kUsageText =
     "  --kill TEXT             processes to end before installing\n"
     "  --shortcut TEXT         desktop shortcut\n"
     "  --help-url TEXT         page to open when installing fails\n"
+    "  --uninstall             ask the installer for an entry in the system's list of\n"
+    "                          installed programs and an uninstaller\n"
+    "  --version TEXT          version the entry shows (with --uninstall)\n"
+    "  --publisher TEXT        publisher the entry shows (with --uninstall)\n"
     "  --stub STUB.exe         the stub (default: the 32-bit stub installed with sfxpack)\n"
     "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"
     "  --strict-zip            take the --zip archive only as it is: refuse one the\n"
@@ -50,8 +54,8 @@ constexpr const char* kUsageText =
     "                          canvas or its own icon instead of --cover or --icon\n"
     "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
     "A PACKAGE.toml file gives the same options as keys without the dashes (output\n"
-    "for -o, true for --strict and --strict-zip), paths relative to the file; the\n"
-    "command line wins.\n"
+    "for -o, true for --strict, --strict-zip and --uninstall), paths relative to the\n"
+    "file; the command line wins.\n"
     "Without --strict-zip, a --zip archive the installer cannot take as it is gets\n"
     "rewritten (compressed data copied as it is): folder entries added, UTF-8 names\n"
     "stored as code page 936, data in front of it and its comment dropped.\n"
@@ -181,11 +185,12 @@ bool AddPackageFile(ParsedArguments& parsed, std::string& packageFile, std::stri
 }
 
 int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string_view> known = {"-o", "--stub", "--files", "--zip", "--salt-hex"};
+    std::vector<std::string_view> known = {"-o", "--stub", "--files", "--zip", "--salt-hex", "--version", "--publisher"};
     for (const auto& option : kFieldOptions) known.push_back(option.name);
     ParsedArguments parsed;
     std::string error;
-    if (!ParseArguments(args, known, parsed, error, {"--strict-zip", "--strict"})) return UsageError(err, error);
+    if (!ParseArguments(args, known, parsed, error, {"--strict-zip", "--strict", "--uninstall"}))
+        return UsageError(err, error);
     std::string packageFile;
     if (!parsed.positional.empty() && !AddPackageFile(parsed, packageFile, error)) {
         err << "sfxpack: " << error << '\n';
@@ -199,6 +204,10 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (!output) return UsageError(err, "build needs -o OUT.exe");
     if (!files == !zip) return UsageError(err, "build needs exactly one of --files DIR and --zip ARCHIVE.zip");
     if (files && parsed.Find("--strict-zip")) return UsageError(err, "--strict-zip goes with --zip, not --files");
+    const bool uninstall = parsed.Find("--uninstall") != nullptr;
+    for (const char* entryOption : {"--version", "--publisher"})
+        if (parsed.Find(entryOption) && !uninstall)
+            return UsageError(err, std::string(entryOption) + " describes the uninstall entry: it goes with --uninstall");
 
     BuildRequest request;
     request.output = *output;
@@ -213,6 +222,9 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     request.zipPath = zip ? *zip : std::string();
     request.strictZip = parsed.Find("--strict-zip") != nullptr;
     request.strict = parsed.Find("--strict") != nullptr;
+    request.uninstall = uninstall;
+    if (const std::string* version = parsed.Find("--version")) request.version = *version;
+    if (const std::string* publisher = parsed.Find("--publisher")) request.publisher = *publisher;
     if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error);
     for (const auto& [name, value] : parsed.options)
         for (const auto& option : kFieldOptions)

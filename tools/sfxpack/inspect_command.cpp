@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archive_check.h"
+#include "installer/uninstall_settings.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
@@ -99,19 +100,24 @@ InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostr
     const ByteView installData = ReadInstallData(package);
     out << "package: " << package.size() << " bytes at offset " << (package.data() - image.data()) << '\n';
     ByteView archive;  // found once: each search may run over the whole archive
+    bool settingsHold = true;
     for (const PackageFieldInfo& info : kPackageFields) {
         const ByteView value = ReadInnerField(installData, info.field);
         if (info.field == PackageField::ArchiveBytes) archive = value;
+        if (!IsFieldWritten(info, value)) continue;
         if (info.kind == FieldKind::Text)
             PrintText(out, info.label, value);
         else
             out << info.label << ": " << value.size() << " bytes\n";
         PrintPictureReport(out, info.field, value);
+        if (UninstallSettings settings; info.field == PackageField::UninstallSettings &&
+                                        !(settingsHold = ParseUninstallSettings(value, settings)))
+            out << "  the installer would refuse the package: " << kMalformedSettings << '\n';
     }
     const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);
     out << "check: " << (checkHolds ? "ok" : "mismatch") << '\n';
     const bool archiveUsable = PrintArchive(out, archive);
-    return checkHolds && archiveUsable ? kInspectOk : kInspectMismatch;
+    return checkHolds && archiveUsable && settingsHold ? kInspectOk : kInspectMismatch;
 }
 
 }  // namespace sfx::packer

@@ -16,10 +16,14 @@ class MappedFile;
 bool OpenInstallerPackage(const std::string& path, MappedFile& file, ByteView& image, ByteView& package,
                           std::ostream& err);
 
+// Why an installer refuses a package whose uninstall settings do not parse.
+inline constexpr const char* kMalformedSettings =
+    "the uninstall settings are malformed (expected key=value lines ended by CR LF, one of them uninstall=1)";
+
 enum InspectResult { kInspectOk = 0, kInspectMismatch = 1, kInspectUnusable = 2 };
 
 // Prints the fields, the check and the archive's entries to `out`. Ok when
-// the check holds and the installer could install the archive; Mismatch
+// the check holds, the settings parse and the installer could install the archive; Mismatch
 // otherwise; Unusable (with one line on `err`) when there is no package.
 InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err);
 

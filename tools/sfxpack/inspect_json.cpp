@@ -6,6 +6,8 @@
 #include <toml++/toml.h>
 
 #include "archive_check.h"
+#include "inspect_command.h"
+#include "installer/uninstall_settings.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
@@ -88,6 +90,16 @@ void AddPictureReport(toml::table& object, PackageField field, ByteView value) {
     }
 }
 
+// What the installer will make of the uninstall settings.
+toml::table UninstallObject(ByteView value) {
+    UninstallSettings settings;
+    if (!ParseUninstallSettings(value, settings)) return toml::table{{"entry", false}, {"problem", kMalformedSettings}};
+    toml::table object{{"entry", settings.requested}};
+    if (!settings.version.empty()) object.insert("version", DecodeCodePage936(settings.version));
+    if (!settings.publisher.empty()) object.insert("publisher", DecodeCodePage936(settings.publisher));
+    return object;
+}
+
 }  // namespace
 
 InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err) {
@@ -96,10 +108,12 @@ InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std
     if (!OpenInstallerPackage(path, file, image, package, err)) return kInspectUnusable;
     const ByteView installData = ReadInstallData(package);
     toml::table fields;
-    ByteView archive;
+    ByteView archive, settings;
     for (const PackageFieldInfo& info : kPackageFields) {
         const ByteView value = ReadInnerField(installData, info.field);
         if (info.field == PackageField::ArchiveBytes) archive = value;
+        if (info.field == PackageField::UninstallSettings) settings = value;
+        if (!IsFieldWritten(info, value)) continue;
         if (info.kind == FieldKind::Text)
             fields.insert(info.label, DecodeCodePage936(value));
         else {
@@ -111,6 +125,8 @@ InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std
     const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);
     toml::table archiveObject = ArchiveObject(archive);
     const bool archiveUsable = archiveObject["installable"].value_or(false);
+    toml::table uninstallObject = UninstallObject(settings);
+    const bool settingsHold = !uninstallObject.contains("problem");
     toml::table root{
         {"package", toml::table{{"offset", std::int64_t(package.data() - image.data())},
                                 {"size", std::int64_t(package.size())}}},
@@ -118,9 +134,10 @@ InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std
         {"check", checkHolds ? "ok" : "mismatch"},
         {"fields", std::move(fields)},
         {"archive", std::move(archiveObject)},
+        {"uninstall", std::move(uninstallObject)},
     };
     out << toml::json_formatter{root} << '\n';
-    return checkHolds && archiveUsable ? kInspectOk : kInspectMismatch;
+    return checkHolds && archiveUsable && settingsHold ? kInspectOk : kInspectMismatch;
 }
 
 }  // namespace sfx::packer

@@ -17,7 +17,7 @@ struct PackageKey {
     KeyKind kind;
 };
 
-constexpr std::array<PackageKey, 17> kPackageKeys = {{
+constexpr std::array<PackageKey, 20> kPackageKeys = {{
     {"name", "--name", KeyKind::Text},
     {"licence-title", "--licence-title", KeyKind::Text},
     {"licence", "--licence", KeyKind::InputFile},
@@ -29,6 +29,9 @@ constexpr std::array<PackageKey, 17> kPackageKeys = {{
     {"kill", "--kill", KeyKind::Text},
     {"shortcut", "--shortcut", KeyKind::Text},
     {"help-url", "--help-url", KeyKind::Text},
+    {"uninstall", "--uninstall", KeyKind::Switch},
+    {"version", "--version", KeyKind::Text},
+    {"publisher", "--publisher", KeyKind::Text},
     {"files", "--files", KeyKind::InputFolder},
     {"zip", "--zip", KeyKind::InputFile},
     {"output", "-o", KeyKind::OutputFile},

@@ -23,7 +23,7 @@ _sfxpack() {
         _filedir
         return
         ;;
-    --name | --licence-title | --agreement-title | --run | --kill | --shortcut | --help-url | --salt-hex)
+    --name | --licence-title | --agreement-title | --run | --kill | --shortcut | --help-url | --version | --publisher | --salt-hex)
         return
         ;;
     esac
@@ -32,7 +32,7 @@ _sfxpack() {
         if [[ $cur == -* ]]; then
             COMPREPLY=($(compgen -W '-o --stub --files --zip --name --licence-title --licence
                 --agreement-title --agreement --icon --cover --run --kill --shortcut --help-url
-                --salt-hex --strict-zip --help' -- "$cur"))
+                --uninstall --version --publisher --salt-hex --strict-zip --strict --help' -- "$cur"))
         else
             _filedir toml
         fi

@@ -1,0 +1,171 @@
+// The uninstall entry a package asks for: --uninstall, --version, --publisher.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "package/installer_image.h"
+#include "package/integrity.h"
+#include "package/package_reader.h"
+#include "package/package_writer.h"
+#include "packer_test_support.h"
+#include "support/pe_image_builder.h"
+
+namespace sfx::packer::testing {
+namespace {
+
+class UninstallOptions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
+        std::filesystem::create_directories(FsPath(temp.Path("files")));
+        WriteFile(temp.Path("files/app.exe"), "app");
+    }
+    CliRun Build(const std::vector<std::string>& extra, const std::string& out = "setup.exe") {
+        std::vector<std::string> args = {"build", "-o", temp.Path(out), "--stub", temp.Path("stub.exe"),
+                                         "--files", temp.Path("files"), "--name", "App"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunCli(args);
+    }
+    ByteBuffer Settings(const std::string& out = "setup.exe") {
+        const ByteBuffer package = PackageOf(temp.Path(out));
+        return ByteBuffer(ReadInnerField(ReadInstallData(package), PackageField::UninstallSettings));
+    }
+    // An installer whose package is written here, settings as given.
+    std::string InstallerWithSettings(ByteView settings) {
+        PackageValues values;
+        values[PackageField::ArchiveBytes] = MakeZip({{"a.txt", "a"}});
+        values[PackageField::UninstallSettings] = settings;
+        std::string installer, error;
+        EXPECT_TRUE(AssembleInstallerImage(sfx::test::MakePeImage(),
+                                           BuildInstallPackage(values, BuiltInPackageSalt()), installer, error))
+            << error;
+        const std::string path = temp.Path("written.exe");
+        WriteFile(path, installer);
+        return path;
+    }
+    TempFolder temp;
+    ScopedEnvironment epoch{"SOURCE_DATE_EPOCH", std::string("1700000000")};
+};
+
+TEST_F(UninstallOptions, StoreTheSettingsAsCodePage936Lines) {
+    const struct {
+        std::vector<std::string> args;
+        std::string expected;
+    } cases[] = {
+        {{"--uninstall"}, "uninstall=1\r\n"},
+        {{"--uninstall", "--version", "2.4.1"}, "uninstall=1\r\nversion=2.4.1\r\n"},
+        {{"--publisher", "示例公司", "--uninstall"}, "uninstall=1\r\npublisher=\xCA\xBE\xC0\xFD\xB9\xAB\xCB\xBE\r\n"},
+        {{"--uninstall", "--version=1.0 beta", "--publisher", "A=B, Ltd."},
+         "uninstall=1\r\nversion=1.0 beta\r\npublisher=A=B, Ltd.\r\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Build(c.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Settings(), c.expected);
+    }
+}
+
+TEST_F(UninstallOptions, RefuseValuesTheEntryCannotCarry) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"--version", "1.0"}, 2, "--version describes the uninstall entry: it goes with --uninstall"},
+        {{"--publisher", "Me"}, 2, "--publisher describes the uninstall entry: it goes with --uninstall"},
+        {{"--uninstall", "--version", "1.0\r\nuninstall=0"}, 1, "--version: the value must be one line"},
+        {{"--uninstall", "--publisher", "a\nb"}, 1, "--publisher: the value must be one line"},
+        {{"--uninstall", "--version", ""}, 1, "--version: the value is empty"},
+        {{"--uninstall", "--publisher", "\xF0\x9F\x98\x80"}, 1, "--publisher: U+1F600 cannot be written"},
+        {{"--uninstall", "--publisher", "\xFF"}, 1, "--publisher: "},
+        {{"--uninstall", "--version", std::string("1\0", 2)}, 1, "--version: "},
+        {{"--uninstall=1"}, 2, "--uninstall takes no value"},
+        {{"--uninstall", "--version"}, 2, "--version needs a value"},
+        {{"--uninstall", "--uninstall"}, 2, "--uninstall is given twice"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Build(c.args, "refused.exe");
+        EXPECT_EQ(run.status, c.status) << c.message;
+        EXPECT_EQ(run.err.rfind("sfxpack: " + c.message, 0), 0u) << run.err;
+        EXPECT_FALSE(Exists(temp.Path("refused.exe"))) << c.message;
+    }
+    EXPECT_EQ(RunCli({"--version"}).out.rfind("sfxpack ", 0), 0u);
+}
+
+// Without the options the package is the one older versions wrote: the
+// twelve fields, nothing else.
+TEST_F(UninstallOptions, WithoutThemThePackageHasNoSuchField) {
+    ASSERT_EQ(Build({}).status, 0);
+    const ByteBuffer package = PackageOf(temp.Path("setup.exe"));
+    const ByteView installData = ReadInstallData(package);
+    ByteBuffer expected;
+    for (const PackageFieldInfo& info : kPackageFields) {
+        if (info.optional) continue;
+        expected += OpeningTag(info.tagName) + std::string(ReadInnerField(installData, info.field)) +
+                    ClosingTag(info.tagName);
+    }
+    EXPECT_EQ(installData, expected);
+    // With them, the settings are the one field more.
+    ASSERT_EQ(Build({"--uninstall"}, "with.exe").status, 0);
+    ByteBuffer with(ReadInstallData(PackageOf(temp.Path("with.exe"))));
+    const std::string field = OpeningTag(FieldInfo(PackageField::UninstallSettings).tagName) + "uninstall=1\r\n" +
+                              ClosingTag(FieldInfo(PackageField::UninstallSettings).tagName);
+    const std::size_t at = with.find(field);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(with.erase(at, field.size()), installData);
+}
+
+TEST_F(UninstallOptions, ComeFromThePackageFile) {
+    const std::string toml = temp.Path("app.toml");
+    WriteFile(toml, "uninstall = true\nversion = \"3.0\"\npublisher = \"Example\"\n");
+    CliRun run = Build({toml});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Settings(), "uninstall=1\r\nversion=3.0\r\npublisher=Example\r\n");
+
+    WriteFile(toml, "uninstall = false\nversion = \"3.0\"\n");
+    run = Build({toml}, "refused.exe");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--version describes the uninstall entry"), std::string::npos) << run.err;
+    WriteFile(toml, "uninstall = \"yes\"\n");
+    run = Build({toml}, "refused.exe");
+    EXPECT_NE(run.err.find("uninstall: expected true or false"), std::string::npos) << run.err;
+}
+
+TEST_F(UninstallOptions, InspectShowsTheSettings) {
+    ASSERT_EQ(Build({"--uninstall", "--version", "2.0", "--publisher", "示例"}).status, 0);
+    CliRun run = RunCli({"inspect", temp.Path("setup.exe")});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("UninstallSettings:\n  uninstall=1\n  version=2.0\n  publisher=示例\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("UninstallRecord"), std::string::npos) << run.out;
+    run = RunCli({"inspect", "--json", temp.Path("setup.exe")});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(R"("uninstall" : {)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(R"("entry" : true)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(R"("version" : "2.0")"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(R"("publisher" : "示例")"), std::string::npos) << run.out;
+
+    ASSERT_EQ(Build({}, "plain.exe").status, 0);
+    run = RunCli({"inspect", temp.Path("plain.exe")});
+    EXPECT_EQ(run.out.find("Uninstall"), std::string::npos) << run.out;
+    run = RunCli({"inspect", "--json", temp.Path("plain.exe")});
+    EXPECT_NE(run.out.find(R"("entry" : false)"), std::string::npos) << run.out;
+}
+
+// Settings no packer writes, but a package may carry: the installer would
+// refuse it, and inspect says so.
+TEST_F(UninstallOptions, InspectFailsOnSettingsTheInstallerRefuses) {
+    EXPECT_EQ(RunCli({"inspect", InstallerWithSettings("uninstall=1\r\n")}).status, 0);
+    const std::string bad = InstallerWithSettings("version=1\r\n");
+    CliRun run = RunCli({"inspect", bad});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("the installer would refuse the package: the uninstall settings are malformed"),
+              std::string::npos)
+        << run.out;
+    run = RunCli({"inspect", "--json", bad});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(R"("problem" : "the uninstall settings are malformed)"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace sfx::packer::testing
