@@ -60,6 +60,8 @@ TEST_F(BuildTest, StoresEveryFieldAsCodePage936) {
     WriteFile(temp.Path("agreement.txt"), "欢迎");
     WriteFile(temp.Path("icon.ico"), ByteView("\x00\x01\xFF<ico>", 8));
     WriteFile(temp.Path("cover.png"), "\x89PNG");
+    fs::create_directories(FsPath(temp.Path("src/bin")));
+    WriteFile(temp.Path("src/bin/app.exe"), "MZ");  // what --run starts
     const struct {
         const char* option;
         std::string argument;
@@ -76,8 +78,8 @@ TEST_F(BuildTest, StoresEveryFieldAsCodePage936) {
         {"--cover", temp.Path("cover.png"), PackageField::CoverBytes, "\x89PNG"},
         {"--run", "bin\\app.exe", PackageField::RunAfterInstall, "bin\\app.exe"},
         {"--kill", "app.exe|helper.exe", PackageField::ProcessesToEnd, "app.exe|helper.exe"},
-        {"--shortcut", "文档\\说明.txt|示例,bin", PackageField::ShortcutSpec,
-         "\xCE\xC4\xB5\xB5\\\xCB\xB5\xC3\xF7.txt|\xCA\xBE\xC0\xFD,bin"},
+        {"--shortcut", "文档\\说明.txt|示例,bin|d", PackageField::ShortcutSpec,
+         "\xCE\xC4\xB5\xB5\\\xCB\xB5\xC3\xF7.txt|\xCA\xBE\xC0\xFD,bin|d"},
         {"--help-url", "https://example.com/help", PackageField::HelpPageAddress, "https://example.com/help"},
     };
     std::vector<std::string> args;
@@ -224,13 +226,13 @@ TEST_F(BuildTest, WarnsAboutAMissingNameAndALinkTargetOutsideTheArchive) {
     };
     const Case cases[] = {
         {"no_name_no_shortcut", {}, {nameWarning}},
-        {"no_name_linked_target", {"--shortcut", "readme.txt|Read me"}, {nameWarning}},
+        {"no_name_linked_target", {"--shortcut", "readme.txt|Read me|Docs"}, {nameWarning}},
         {"default_target_missing", {"--name", "App"}, {targetWarning + "'App\\App.exe' (NAME\\NAME.exe"}},
         {"default_target_present", {"--name", "Tool"}, {}},
-        {"file", {"--name", "App", "--shortcut", "readme.txt"}, {}},
-        {"other_case", {"--name", "App", "--shortcut", "README.TXT"}, {}},
-        {"nested_file_with_slashes", {"--name", "App", "--shortcut", "文档/说明.txt"}, {}},
-        {"folder", {"--name", "App", "--shortcut", "文档\\深"}, {}},
+        {"file", {"--name", "App", "--shortcut", "readme.txt||"}, {}},
+        {"other_case", {"--name", "App", "--shortcut", "README.TXT||"}, {}},
+        {"nested_file_with_slashes", {"--name", "App", "--shortcut", "文档/说明.txt||"}, {}},
+        {"folder", {"--name", "App", "--shortcut", "文档\\深||"}, {}},
         {"missing_file", {"--name", "App", "--shortcut", "missing.exe|x"}, {targetWarning + "'missing.exe' is"}},
         {"name_prefix_only", {"--name", "App", "--shortcut", "read"}, {targetWarning + "'read' is"}},
         {"file_as_folder", {"--name", "App", "--shortcut", "readme.txt\\x.exe"}, {targetWarning}},

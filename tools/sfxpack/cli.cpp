@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <map>
 #include <new>
 
 #include "build_command.h"
@@ -160,16 +161,18 @@ bool EndsWith(const std::string& text, std::string_view end) {
 
 // A PACKAGE.toml argument: its keys join the options, except those the command
 // line gives itself (--files and --zip count as one).
-bool AddPackageFile(ParsedArguments& parsed, std::string& packageFile, std::string& error) {
+bool AddPackageFile(ParsedArguments& parsed, std::string& packageFile, std::map<std::string, std::string, std::less<>>& origins,
+                    std::string& error) {
     if (parsed.positional.size() != 1 || !EndsWith(parsed.positional.front(), ".toml")) return true;
     std::vector<packer::OptionValue> fromFile;
     if (!packer::ReadPackageFile(parsed.positional.front(), fromFile, error)) return false;
     packageFile = parsed.positional.front();
     parsed.positional.clear();
     const bool sourceGiven = parsed.Find("--files") || parsed.Find("--zip");
-    for (auto& [name, value] : fromFile) {
+    for (auto& [name, value, origin] : fromFile) {
         const bool isSource = name == "--files" || name == "--zip";
         if ((isSource && sourceGiven) || parsed.Find(name)) continue;
+        origins.emplace(name, std::move(origin));
         parsed.options.emplace_back(std::move(name), std::move(value));
     }
     return true;
@@ -182,7 +185,8 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     std::string error;
     if (!ParseArguments(args, known, parsed, error, {"--strict-zip"})) return UsageError(err, error);
     std::string packageFile;
-    if (!parsed.positional.empty() && !AddPackageFile(parsed, packageFile, error)) {
+    std::map<std::string, std::string, std::less<>> origins;
+    if (!parsed.positional.empty() && !AddPackageFile(parsed, packageFile, origins, error)) {
         err << "sfxpack: " << error << '\n';
         return kUsage;
     }
@@ -198,6 +202,7 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     BuildRequest request;
     request.output = *output;
     request.packageFile = packageFile;
+    request.fromPackageFile = std::move(origins);
     if (stub) {
         request.stub = *stub;
     } else if (!packer::FindDefaultStub(packer::OwnProgramFolder(), request.stub, error)) {
@@ -216,7 +221,12 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     for (const std::string& note : summary.notes) out << "sfxpack: " << note << '\n';
     for (const std::string& warning : summary.warnings) err << "sfxpack: warning: " << warning << '\n';
     if (!built) {
-        err << "sfxpack: " << error << '\n';
+        // One line for each problem found.
+        for (std::size_t start = 0; start <= error.size();) {
+            const std::size_t end = std::min(error.find('\n', start), error.size());
+            err << "sfxpack: " << error.substr(start, end - start) << '\n';
+            start = end + 1;
+        }
         return kFailed;
     }
     out << "wrote " << request.output << ": " << summary.installerSize << " bytes (package " << summary.packageSize

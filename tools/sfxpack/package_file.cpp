@@ -82,7 +82,7 @@ bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options,
                 error = where + key->key + ": expected true or false";
                 return false;
             }
-            if (on->get()) options.emplace_back(key->option, std::string());
+            if (on->get()) options.push_back({key->option, std::string(), where + key->key});
             continue;
         }
         const auto* value = node.as_string();
@@ -99,7 +99,7 @@ bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options,
                     resolved;
             return false;
         }
-        options.emplace_back(key->option, resolved);
+        options.push_back({key->option, resolved, where + key->key});
     }
     return true;
 }
