@@ -280,6 +280,9 @@ TEST_F(BuildTest, RefusesNamesWindowsCannotTellApartOrHold) {
         {"README.TXT", "differs from another name only in letter case"},
         {"a:b.txt", "holds a character that Windows does not allow in names"},
         {"back\\slash.txt", "holds a character that Windows does not allow in names"},
+        {"trail.", "the name trail. ends with a dot or a blank, which Windows drops"},
+        {"trail ", "the name trail  ends with a dot or a blank, which Windows drops"},
+        {"con.txt", "the name con.txt is a device name on Windows"},
     };
     for (const auto& c : cases) {
         WriteFile(temp.Path(std::string("src/") + c.file), "x");

@@ -76,6 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 "", kDosFolder}},
                               "has a name whose bytes are not code page 936 text"},
                       ZipCase{"euro_sign_folder", {{"\x80/", "", kDosFolder}, {"\x80/a.txt", "a", kDosFile}}, ""},
+                      ZipCase{"trailing_dot",
+                              {{"trail.", "x", kDosFile}},
+                              "entry 'trail.': the part 'trail.' ends with a dot or a blank, which Windows drops"},
+                      ZipCase{"trailing_blank_in_a_folder",
+                              {{"dir /", "", kDosFolder}, {"dir /a.txt", "a", kDosFile}},
+                              "entry 'dir /': the part 'dir ' ends with a dot or a blank"},
+                      ZipCase{"character_windows_refuses",
+                              {{"a*b.txt", "x", kDosFile}},
+                              "entry 'a*b.txt': the part 'a*b.txt' holds a character that Windows does not allow"},
                       ZipCase{"no_entries", {}, "the archive holds no entries"}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -83,6 +83,15 @@ std::vector<std::string> SplitJudgedPath(const AnsiText& path);
 // The first `count` parts as a key that ignores ASCII letter case.
 std::string FolderKey(const std::vector<std::string>& components, std::size_t count);
 
+// Why Windows would not keep a name, as the end of a sentence; empty for
+// FileNameFault::None.
+std::string FileNameFaultReason(FileNameFault fault);
+
+// One line for each entry with a part that Windows would change silently
+// (a trailing dot or blank) or refuse (a character it does not allow): the
+// installer would write such a file under another name, or not at all.
+std::vector<std::string> FindNamesWindowsCannotKeep(const std::vector<ZipEntry>& entries);
+
 // Why the installer refuses a name with this verdict; empty for a path.
 std::string NameVerdictReason(EntryNameVerdict verdict);
 

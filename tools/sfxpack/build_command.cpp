@@ -31,6 +31,24 @@ std::string OptionOf(PackageField field, const BuildRequest& request) {
     return FieldInfo(field).label;
 }
 
+// False, with the lines as one error.
+bool JoinLines(const std::vector<std::string>& lines, std::string& error) {
+    error.clear();
+    for (const std::string& line : lines) error += (error.empty() ? "" : "\n") + line;
+    return false;
+}
+
+// Each line of `lines` (one problem each) after `prefix`.
+std::string PrefixLines(const std::string& prefix, const std::string& lines) {
+    std::string prefixed;
+    for (std::size_t start = 0; start <= lines.size();) {
+        const std::size_t end = std::min(lines.find('\n', start), lines.size());
+        prefixed += (prefixed.empty() ? "" : "\n") + prefix + lines.substr(start, end - start);
+        start = end + 1;
+    }
+    return prefixed;
+}
+
 // The largest file a field's value can come from: a text file's UTF-8 may
 // be longer than its code page 936 form, by half at most (three bytes for
 // two), and a BOM.
@@ -171,6 +189,9 @@ bool PrepareZipArchive(const BuildRequest& request, ArchiveFile& input, ArchiveF
         summary.warnings.push_back(prefix + "entry names look like UTF-8 (e.g. '" + name +
                                    "') without saying so; the installer reads them as code page 936 and would "
                                    "show them garbled");
+    if (const std::vector<std::string> names = FindNamesWindowsCannotKeep(listing.entries); !names.empty()) {
+        return JoinLines(names, problem);
+    }
     if (const auto [first, second] = FindCaseTwins(listing.entries); !first.empty())
         summary.warnings.push_back(prefix + "the entries '" + first + "' and '" + second +
                                    "' differ only in letter case; Windows installs the second over the first");
@@ -210,7 +231,7 @@ bool LoadArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary
         };
         if (!CollectFolder(request.filesFolder, request.output, contents, error) ||
             !WriteArchiveFile(request.output, archive, pack, error)) {
-            error = "--files: " + error;
+            error = PrefixLines("--files: ", error);
             return false;
         }
         for (const std::string& name : contents.leftOut)
@@ -219,7 +240,7 @@ bool LoadArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary
         error = "--zip: " + error;
         return false;
     } else if (bool asGiven = false; !PrepareZipArchive(request, input, archive, summary, asGiven, error)) {
-        error = prefix + error;
+        error = PrefixLines(prefix, error);
         return false;
     } else if (asGiven) {
         return true;  // checked as it is already
@@ -233,13 +254,6 @@ bool LoadArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary
     }
     summary.entryCount = archive.entries.size();
     return true;
-}
-
-// False, with the lines as one error.
-bool JoinLines(const std::vector<std::string>& lines, std::string& error) {
-    error.clear();
-    for (const std::string& line : lines) error += (error.empty() ? "" : "\n") + line;
-    return false;
 }
 
 // A tag of the package layout whose bytes occur in `value`, or nothing.

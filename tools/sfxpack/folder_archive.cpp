@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "archive/entry_name_check.h"
+#include "archive_check.h"
 #include "platform.h"
 #include "text_input.h"
 
@@ -22,13 +24,6 @@ constexpr std::size_t kLongestEntryName = 259;      // the installer's name buff
 constexpr std::uint64_t kLargest32BitSize = 0xFFFFFFFE;  // 0xFFFFFFFF itself says "in the ZIP64 field"
 constexpr std::int64_t kFirstDosTime = 315532800;   // 1980-01-01 00:00:00
 constexpr std::int64_t kLastDosTime = 4354819198;   // 2107-12-31 23:59:58
-
-// Characters Windows does not allow in a file name.
-bool HasForbiddenCharacter(const std::string& name) {
-    return std::any_of(name.begin(), name.end(), [](char c) {
-        return (c >= 1 && c < 32) || std::string_view("<>:\"|?*\\").find(c) != std::string_view::npos;
-    });
-}
 
 class Collector {
 public:
@@ -68,12 +63,13 @@ private:
         }
         if (item.kind == ItemKind::Other)
             return Fail(entry.shown + " is " + item.otherKind + "; only files and folders can be packed");
-        if (HasForbiddenCharacter(item.name))
-            return Fail("the name " + entry.shown + " holds a character that Windows does not allow in names");
         AnsiText ansiName;
         TextProblem problem;
         if (!ConvertToCodePage936(item.name, ansiName, problem))
             return Fail("the name " + entry.shown + ": " + problem.reason);
+        // Judged as the installer judges the names it makes files of.
+        if (const FileNameFault fault = FindFileNameFault(ansiName); fault != FileNameFault::None)
+            return Fail("the name " + entry.shown + " " + FileNameFaultReason(fault));
         entry.folder = item.kind == ItemKind::Folder;
         entry.zipName = zipPrefix + ansiName + (entry.folder ? "/" : "");
         entry.path = path + "/" + item.name;
