@@ -280,9 +280,9 @@ TEST_F(BuildTest, RefusesNamesWindowsCannotTellApartOrHold) {
         {"README.TXT", "differs from another name only in letter case"},
         {"a:b.txt", "holds a character that Windows does not allow in names"},
         {"back\\slash.txt", "holds a character that Windows does not allow in names"},
-        {"trail.", "the name trail. ends with a dot or a blank, which Windows drops"},
-        {"trail ", "the name trail  ends with a dot or a blank, which Windows drops"},
-        {"con.txt", "the name con.txt is a device name on Windows"},
+        {"trail.", "the name 'trail.' ends with a dot or a blank, which Windows drops"},
+        {"trail ", "the name 'trail ' ends with a dot or a blank, which Windows drops"},
+        {"con.txt", "the name 'con.txt' is a device name on Windows"},
     };
     for (const auto& c : cases) {
         WriteFile(temp.Path(std::string("src/") + c.file), "x");
@@ -292,6 +292,27 @@ TEST_F(BuildTest, RefusesNamesWindowsCannotTellApartOrHold) {
         EXPECT_FALSE(Exists(temp.Path("out.exe")));
         fs::remove(FsPath(temp.Path(std::string("src/") + c.file)));
     }
+#endif
+}
+
+// A publisher fixes every name in one go: each one that cannot be packed is
+// told, one line each, inside folders with a bad name too.
+TEST_F(BuildTest, TellsEveryNameThatCannotBePackedAtOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows cannot make such names in the first place";
+#else
+    fs::create_directories(FsPath(temp.Path("src/dir.")));
+    for (const char* name : {"dir./inner?.txt", "trail ", "a|b", "nul", "README.TXT"})
+        WriteFile(temp.Path(std::string("src/") + name), "x");
+    fs::create_symlink("readme.txt", FsPath(temp.Path("src/link")));
+    const CliRun run = Build({});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 7) << run.err;
+    for (const char* part : {"--files: the name 'dir.' ends with a dot", "--files: the name 'dir./inner?.txt' holds a",
+                             "--files: the name 'trail ' ends", "--files: the name 'a|b' holds", "--files: the name 'nul' is",
+                             "--files: README.TXT differs", "--files: link is a symbolic link"})
+        EXPECT_NE(run.err.find("sfxpack: " + std::string(part)), std::string::npos) << part << "\n" << run.err;
+    EXPECT_FALSE(Exists(temp.Path("out.exe")));
 #endif
 }
 

@@ -291,6 +291,13 @@ std::string FindDamagedEntryData(ByteView archive, const std::vector<ZipEntry>& 
     return problem;
 }
 
+std::vector<std::string> FindEntryProblems(const std::vector<ZipEntry>& entries) {
+    std::vector<std::string> problems;
+    for (const ZipEntry& entry : entries)
+        if (std::string problem = EntryProblem(entry); !problem.empty()) problems.push_back(std::move(problem));
+    return problems;
+}
+
 std::string FindUnfixableProblem(const std::vector<ZipEntry>& entries) {
     if (entries.empty()) return "the archive holds no entries";
     for (const ZipEntry& entry : entries)

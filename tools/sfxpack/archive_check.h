@@ -64,6 +64,10 @@ std::string FindInstallProblem(ByteView archive, const std::vector<ZipEntry>& en
 // same code, or an empty string. `entries` are the archive's, in order.
 std::string FindDamagedEntryData(ByteView archive, const std::vector<ZipEntry>& entries);
 
+// One line for each entry that no rewriting of the archive could make
+// installable, with the reason.
+std::vector<std::string> FindEntryProblems(const std::vector<ZipEntry>& entries);
+
 // The first entry that no rewriting of the archive could make installable,
 // with the reason, or an empty string.
 std::string FindUnfixableProblem(const std::vector<ZipEntry>& entries);

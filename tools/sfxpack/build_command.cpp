@@ -189,9 +189,10 @@ bool PrepareZipArchive(const BuildRequest& request, ArchiveFile& input, ArchiveF
         summary.warnings.push_back(prefix + "entry names look like UTF-8 (e.g. '" + name +
                                    "') without saying so; the installer reads them as code page 936 and would "
                                    "show them garbled");
-    if (const std::vector<std::string> names = FindNamesWindowsCannotKeep(listing.entries); !names.empty()) {
-        return JoinLines(names, problem);
-    }
+    // Every entry that cannot be carried, and every name Windows would not keep, at once.
+    std::vector<std::string> unusable = FindEntryProblems(listing.entries);
+    for (std::string& name : FindNamesWindowsCannotKeep(listing.entries)) unusable.push_back(std::move(name));
+    if (!unusable.empty()) return JoinLines(unusable, problem);
     if (const auto [first, second] = FindCaseTwins(listing.entries); !first.empty())
         summary.warnings.push_back(prefix + "the entries '" + first + "' and '" + second +
                                    "' differ only in letter case; Windows installs the second over the first");
