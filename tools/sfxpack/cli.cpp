@@ -10,6 +10,7 @@
 #include "extract_command.h"
 #include "inspect_command.h"
 #include "inspect_json.h"
+#include "nearest_name.h"
 #include "package/integrity.h"
 #include "platform.h"
 #include "sfxkit_version.h"
@@ -33,15 +34,16 @@ constexpr const char* kUsageText =
     "build options (TEXT and text FILEs are UTF-8, stored as code page 936):\n"
     "  --name TEXT             software name\n"
     "  --licence-title TEXT    licence page title\n"
-    "  --licence FILE          licence text\n"
+    "  --licence FILE          licence text (--license and --license-title work too)\n"
     "  --agreement-title TEXT  agreement page title\n"
     "  --agreement FILE        agreement text\n"
     "  --icon FILE             icon, stored as it is\n"
     "  --cover FILE            cover image, stored as it is\n"
-    "  --run TEXT              program to run after installing\n"
-    "  --kill TEXT             processes to end before installing\n"
-    "  --shortcut TEXT         desktop shortcut\n"
+    "  --run TEXT              program to run after installing: PROGRAM [ARGUMENTS]\n"
+    "  --kill TEXT             processes to end before installing: NAME.exe,NAME.exe\n"
+    "  --shortcut TEXT         desktop shortcut: TARGET|NAME|DESCRIPTION\n"
     "  --help-url TEXT         page to open when installing fails\n"
+    "  -o, --output OUT.exe    the installer to write, in a folder that exists\n"
     "  --stub STUB.exe         the stub (default: the 32-bit stub installed with sfxpack)\n"
     "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"
     "  --strict-zip            take the --zip archive only as it is: refuse one the\n"
@@ -71,9 +73,15 @@ struct ParsedArguments {
     }
 };
 
-// `switches` are options that take no value.
+// Other spellings that build takes for its options.
+constexpr std::pair<std::string_view, std::string_view> kBuildSynonyms[] = {
+    {"--output", "-o"}, {"--license", "--licence"}, {"--license-title", "--licence-title"}};
+
+// `switches` are options that take no value; `synonyms` give other names of
+// known options.
 bool ParseArguments(const std::vector<std::string>& args, const std::vector<std::string_view>& known,
-                    ParsedArguments& parsed, std::string& error, const std::vector<std::string_view>& switches = {}) {
+                    ParsedArguments& parsed, std::string& error, const std::vector<std::string_view>& switches = {},
+                    const std::vector<std::pair<std::string_view, std::string_view>>& synonyms = {}) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg.size() < 2 || arg[0] != '-') {
@@ -81,14 +89,20 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<std:
             continue;
         }
         const std::size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
+        const std::string given = arg.substr(0, equals);
+        std::string name = given;
+        for (const auto& [synonym, option] : synonyms)
+            if (given == synonym) name = option;
         const bool isSwitch = std::find(switches.begin(), switches.end(), name) != switches.end();
         if (!isSwitch && std::find(known.begin(), known.end(), name) == known.end()) {
-            error = "unknown option " + name;
+            std::vector<std::string_view> names = known;
+            names.insert(names.end(), switches.begin(), switches.end());
+            for (const auto& synonym : synonyms) names.push_back(synonym.first);
+            error = "unknown option " + given + packer::DidYouMean(given, names);
             return false;
         }
         if (parsed.Find(name)) {
-            error = name + " is given twice";
+            error = name + " is given twice" + (given != name ? " (" + given + " is " + name + ")" : "");
             return false;
         }
         if (isSwitch) {
@@ -109,9 +123,38 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<std:
     return true;
 }
 
-int UsageError(std::ostream& err, const std::string& problem) {
-    err << "sfxpack: " << problem << "\n\n" << kUsageText;
+// One line, and where the whole usage is.
+int UsageError(std::ostream& err, const std::string& problem, std::string_view command = {}) {
+    err << "sfxpack: " << problem << "\ntry 'sfxpack " << command << (command.empty() ? "" : " ") << "--help'\n";
     return kUsage;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The installer is written beside the output first, so its folder must be
+// there, and the output must be no folder. `option` names -o for messages.
+bool CheckOutputPath(const std::string& output, const std::string& option, std::string& error) {
+    if ((!output.empty() && IsSeparator(output.back())) || packer::IsFolder(output)) {
+        std::string folder = output;
+        while (folder.size() > 1 && IsSeparator(folder.back())) folder.pop_back();
+        error = option + ": " + output + " is a folder; give the installer's file name, as in " + folder +
+                "/setup.exe";
+        return false;
+    }
+    const std::size_t separator = output.find_last_of("/\\");
+    if (separator == std::string::npos || separator == 0) return true;
+    const std::string folder = output.substr(0, separator);
+    if (packer::IsFolder(folder)) return true;
+    // The first folder on the way that is missing, or is a file.
+    std::string missing = folder;
+    for (std::size_t up; (up = missing.find_last_of("/\\")) != std::string::npos && up > 0;) {
+        if (packer::IsFolder(missing.substr(0, up))) break;
+        missing.resize(up);
+    }
+    error = option + ": " + missing +
+            (packer::IsRegularFile(missing) ? " is a file, not a folder" : ": no such folder") + ", so " + output +
+            " cannot be written (sfxpack creates no folders)";
+    return false;
 }
 
 int HexDigit(char c) {
@@ -183,21 +226,32 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     for (const auto& option : kFieldOptions) known.push_back(option.name);
     ParsedArguments parsed;
     std::string error;
-    if (!ParseArguments(args, known, parsed, error, {"--strict-zip"})) return UsageError(err, error);
+    std::vector<std::pair<std::string_view, std::string_view>> synonyms(std::begin(kBuildSynonyms),
+                                                                         std::end(kBuildSynonyms));
+    if (!ParseArguments(args, known, parsed, error, {"--strict-zip"}, synonyms))
+        return UsageError(err, error, "build");
     std::string packageFile;
     std::map<std::string, std::string, std::less<>> origins;
     if (!parsed.positional.empty() && !AddPackageFile(parsed, packageFile, origins, error)) {
         err << "sfxpack: " << error << '\n';
         return kUsage;
     }
-    if (!parsed.positional.empty()) return UsageError(err, "unexpected argument " + parsed.positional.front());
+    if (!parsed.positional.empty())
+        return UsageError(err, "unexpected argument " + parsed.positional.front(), "build");
     const std::string* output = parsed.Find("-o");
     const std::string* stub = parsed.Find("--stub");
     const std::string* files = parsed.Find("--files");
     const std::string* zip = parsed.Find("--zip");
-    if (!output) return UsageError(err, "build needs -o OUT.exe");
-    if (!files == !zip) return UsageError(err, "build needs exactly one of --files DIR and --zip ARCHIVE.zip");
-    if (files && parsed.Find("--strict-zip")) return UsageError(err, "--strict-zip goes with --zip, not --files");
+    if (!output) return UsageError(err, "build needs -o OUT.exe", "build");
+    if (!files == !zip)
+        return UsageError(err, "build needs exactly one of --files DIR and --zip ARCHIVE.zip", "build");
+    if (files && parsed.Find("--strict-zip"))
+        return UsageError(err, "--strict-zip goes with --zip, not --files", "build");
+    const auto outputOrigin = origins.find("-o");
+    if (!CheckOutputPath(*output, outputOrigin == origins.end() ? "-o" : outputOrigin->second, error)) {
+        err << "sfxpack: " << error << '\n';
+        return kUsage;
+    }
 
     BuildRequest request;
     request.output = *output;
@@ -212,7 +266,7 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     request.filesFolder = files ? *files : std::string();
     request.zipPath = zip ? *zip : std::string();
     request.strictZip = parsed.Find("--strict-zip") != nullptr;
-    if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error);
+    if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error, "build");
     for (const auto& [name, value] : parsed.options)
         for (const auto& option : kFieldOptions)
             if (option.name == name) request.fields.emplace_back(&option, value);
@@ -237,10 +291,10 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
 int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ParsedArguments parsed;
     std::string error;
-    if (!ParseArguments(args, {"--salt-hex"}, parsed, error, {"--json"})) return UsageError(err, error);
-    if (parsed.positional.size() != 1) return UsageError(err, "inspect needs exactly one FILE");
+    if (!ParseArguments(args, {"--salt-hex"}, parsed, error, {"--json"})) return UsageError(err, error, "inspect");
+    if (parsed.positional.size() != 1) return UsageError(err, "inspect needs exactly one FILE", "inspect");
     ByteBuffer salt;
-    if (!ReadSalt(parsed, salt, error)) return UsageError(err, error);
+    if (!ReadSalt(parsed, salt, error)) return UsageError(err, error, "inspect");
     if (parsed.Find("--json")) return packer::InspectInstallerAsJson(parsed.positional.front(), salt, out, err);
     return packer::InspectInstaller(parsed.positional.front(), salt, out, err);
 }
@@ -248,12 +302,12 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
 int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ParsedArguments parsed;
     std::string error;
-    if (!ParseArguments(args, {"--salt-hex"}, parsed, error)) return UsageError(err, error);
-    if (parsed.positional.size() != 2) return UsageError(err, "extract needs FILE and DIR");
+    if (!ParseArguments(args, {"--salt-hex"}, parsed, error)) return UsageError(err, error, "extract");
+    if (parsed.positional.size() != 2) return UsageError(err, "extract needs FILE and DIR", "extract");
     packer::ExtractRequest request;
     request.file = parsed.positional[0];
     request.folder = parsed.positional[1];
-    if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error);
+    if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error, "extract");
     request.showProgress = &out == &std::cout && packer::StandardOutputIsTerminal();
     return packer::ExtractInstallerOrArchive(request, out, err);
 }
@@ -264,7 +318,8 @@ int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err
     if (args.empty()) return UsageError(err, "no command given");
     const std::string command = args.front();
     args.erase(args.begin());
-    if (IsHelp(command) || command == "help" || (!args.empty() && IsHelp(args.front()))) {
+    const bool helpAsked = std::find(args.begin(), args.end(), "--help") != args.end();
+    if (IsHelp(command) || command == "help" || helpAsked || (!args.empty() && IsHelp(args.front()))) {
         out << kUsageText;
         return kDone;
     }
@@ -275,7 +330,8 @@ int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err
     if (command == "build") return RunBuild(args, out, err);
     if (command == "inspect") return RunInspect(args, out, err);
     if (command == "extract") return RunExtract(args, out, err);
-    return UsageError(err, "unknown command " + command);
+    return UsageError(err, "unknown command " + command +
+                               packer::DidYouMean(command, {"build", "inspect", "extract", "help", "version"}));
 }
 
 }  // namespace
