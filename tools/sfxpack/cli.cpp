@@ -28,7 +28,7 @@ constexpr const char* kUsageText =
     "usage: sfxpack build -o OUT.exe [--stub STUB.exe] (--files DIR | --zip ARCHIVE.zip [--strict-zip]) [options]\n"
     "       sfxpack build PACKAGE.toml [-o OUT.exe] [options]\n"
     "       sfxpack inspect [--json] [--salt-hex HEX] FILE.exe\n"
-    "       sfxpack extract [--salt-hex HEX] FILE DIR\n"
+    "       sfxpack extract [--salt-hex HEX] [--force] FILE DIR\n"
     "       sfxpack --help | --version\n"
     "\n"
     "build options (TEXT and text FILEs are UTF-8, stored as code page 936):\n"
@@ -60,7 +60,8 @@ constexpr const char* kUsageText =
     "\n"
     "extract writes the archive of an installer FILE (after checking its package)\n"
     "or a plain ZIP archive FILE into DIR, as the installer would, and exits\n"
-    "with 0 when the installer's extraction would report success.\n";
+    "with 0 when the installer's extraction would report success. DIR must be\n"
+    "empty or new unless --force is given.\n";
 
 struct ParsedArguments {
     std::vector<std::pair<std::string, std::string>> options;  // in command-line order
@@ -302,11 +303,12 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
 int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ParsedArguments parsed;
     std::string error;
-    if (!ParseArguments(args, {"--salt-hex"}, parsed, error)) return UsageError(err, error, "extract");
+    if (!ParseArguments(args, {"--salt-hex"}, parsed, error, {"--force"})) return UsageError(err, error, "extract");
     if (parsed.positional.size() != 2) return UsageError(err, "extract needs FILE and DIR", "extract");
     packer::ExtractRequest request;
     request.file = parsed.positional[0];
     request.folder = parsed.positional[1];
+    request.force = parsed.Find("--force") != nullptr;
     if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error, "extract");
     request.showProgress = &out == &std::cout && packer::StandardOutputIsTerminal();
     return packer::ExtractInstallerOrArchive(request, out, err);
