@@ -103,8 +103,9 @@ TEST(OutputPath, AMissingFolderOrAFolderIsNamed) {
 }
 
 TEST(Help, PrintsUsageAndSucceeds) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h"}, {"help"}, {"build", "--help"},
-                                                 {"inspect", "-h"}, {"build", "-o", "x.exe", "--help"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"help"}, {"build", "--help"}, {"inspect", "-h"},
+          {"build", "-o", "x.exe", "--help"}}) {
         const CliRun run = RunCli(args);
         EXPECT_EQ(run.status, 0) << args.front();
         EXPECT_EQ(run.out.rfind("usage: sfxpack build", 0), 0u) << run.out;

@@ -35,7 +35,8 @@ protected:
     CliRun Build(const std::vector<std::string>& extra) {
         std::vector<std::string> args = {"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"),
                                           "--files", temp.Path("src")};
-        if (std::find(extra.begin(), extra.end(), "--name") == extra.end()) args.insert(args.end(), {"--name", "Hello"});
+        if (std::find(extra.begin(), extra.end(), "--name") == extra.end())
+            args.insert(args.end(), {"--name", "Hello"});
         args.insert(args.end(), extra.begin(), extra.end());
         return RunCli(args);
     }

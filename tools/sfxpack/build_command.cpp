@@ -4,11 +4,9 @@
 #include <map>
 #include <memory>
 
-#include "archive/entry_name_check.h"
 #include "archive_check.h"
 #include "file_output.h"
 #include "folder_archive.h"
-#include "installer/install_plan.h"
 #include "installer_file.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
@@ -25,7 +23,8 @@ namespace sfx::packer {
 namespace {
 
 std::string OptionOf(PackageField field, const BuildRequest& request) {
-    if (field == PackageField::ArchiveBytes) return NameOfOption(request, request.zipPath.empty() ? "--files" : "--zip");
+    if (field == PackageField::ArchiveBytes)
+        return NameOfOption(request, request.zipPath.empty() ? "--files" : "--zip");
     for (const FieldOption& option : kFieldOptions)
         if (option.field == field) return NameOfOption(request, option.name);
     return FieldInfo(field).label;

@@ -205,8 +205,8 @@ bool EndsWith(const std::string& text, std::string_view end) {
 
 // A PACKAGE.toml argument: its keys join the options, except those the command
 // line gives itself (--files and --zip count as one).
-bool AddPackageFile(ParsedArguments& parsed, std::string& packageFile, std::map<std::string, std::string, std::less<>>& origins,
-                    std::string& error) {
+bool AddPackageFile(ParsedArguments& parsed, std::string& packageFile,
+                    std::map<std::string, std::string, std::less<>>& origins, std::string& error) {
     if (parsed.positional.size() != 1 || !EndsWith(parsed.positional.front(), ".toml")) return true;
     std::vector<packer::OptionValue> fromFile;
     if (!packer::ReadPackageFile(parsed.positional.front(), fromFile, error)) return false;
