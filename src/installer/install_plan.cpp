@@ -34,7 +34,7 @@ AnsiText StagedArchivePathOf(ByteView targetFolder, ByteView softwareName) {
     return AnsiText(targetFolder) + AnsiText(softwareName) + AnsiText(kStagedArchiveName);
 }
 
-std::vector<AnsiText> SplitShortcutSpec(ByteView spec) {
+std::vector<AnsiText> SplitShortcutItems(ByteView spec) {
     std::vector<AnsiText> items;
     if (spec.empty()) return items;
     std::size_t start = 0;
@@ -47,6 +47,11 @@ std::vector<AnsiText> SplitShortcutSpec(ByteView spec) {
         items.emplace_back(spec.substr(start, separator - start));
         start = separator + 1;
     }
+    return items;
+}
+
+std::vector<AnsiText> SplitShortcutSpec(ByteView spec) {
+    std::vector<AnsiText> items = SplitShortcutItems(spec);
     if (items.size() > kShortcutItems) items.resize(kShortcutItems);
     return items;
 }

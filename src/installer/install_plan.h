@@ -42,7 +42,10 @@ AnsiText TargetFolderOf(ByteView folderText);
 // TargetFolder + SoftwareName + 安装包文件.zip
 AnsiText StagedArchivePathOf(ByteView targetFolder, ByteView softwareName);
 
-// At most three items of a "|"-separated spec, split character-wise.
+// Every item of a "|"-separated spec, split character-wise: an empty spec
+// gives none, a separator at the very end adds none.
+std::vector<AnsiText> SplitShortcutItems(ByteView spec);
+// The items the installer uses: the first three.
 std::vector<AnsiText> SplitShortcutSpec(ByteView spec);
 
 // A software name the installer takes: none, or a plain file name (it names

@@ -122,7 +122,8 @@ TEST_F(PictureCheck, StrictRefusesWhatWouldNotBeShownAndWritesNothing) {
               "stub = \"stub.exe\"\nzip = \"a.zip\"\nname = \"app\"\nicon = \"picture\"\nstrict = true\n");
     const CliRun key = RunCli({"build", temp.Path("package.toml"), "-o", temp.Path("setup.exe")});
     EXPECT_EQ(key.status, 1);
-    EXPECT_NE(key.err.find("--icon: the window will show the installer's own icon"), std::string::npos) << key.err;
+    EXPECT_NE(key.err.find("package.toml:4: icon: the window will show the installer's own icon"), std::string::npos)
+        << key.err;
     EXPECT_FALSE(Exists(temp.Path("setup.exe")));
 
     // A picture the installer draws builds as ever.

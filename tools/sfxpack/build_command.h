@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,12 +48,17 @@ struct BuildRequest {
     std::string filesFolder;  // exactly one of filesFolder and zipPath is set
     std::string zipPath;
     std::string packageFile;  // the PACKAGE.toml the options came from, if any
+    // Options the package file gave: where, as "FILE:LINE: key".
+    std::map<std::string, std::string, std::less<>> fromPackageFile;
     bool strictZip = false;  // refuse a --zip archive the installer cannot take as it is
     bool strict = false;     // refuse to build where the installer would not show a given picture
     std::vector<std::pair<const FieldOption*, std::string>> fields;  // option and its argument
     ByteBuffer salt;
     std::optional<std::int64_t> fixedTime;  // SOURCE_DATE_EPOCH
 };
+
+// The option as messages name it: the package-file key when the file gave it.
+std::string NameOfOption(const BuildRequest& request, std::string_view option);
 
 struct BuildSummary {
     std::uint64_t installerSize = 0;
@@ -62,7 +69,7 @@ struct BuildSummary {
 };
 
 // Writes the installer, or nothing at all when any check fails; `error` is
-// then one line naming the option at fault. The output is never one of the
+// then one line for each problem found, each naming the option at fault. The output is never one of the
 // inputs, and never part of what is packed.
 bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::string& error);
 

@@ -15,7 +15,7 @@
 namespace sfx::packer {
 namespace {
 
-constexpr int kDone = 0, kFailed = 1;
+constexpr int kDone = 0, kFailed = 1, kUnusable = 2;
 constexpr int kBarWidth = 40;
 
 // The archive code's spelling of a path: code page 936, '\' separators.
@@ -117,15 +117,31 @@ std::string FailureReason(const ExtractionFailure& failure) {
 
 int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, std::ostream& err) {
     AnsiText file, folder;
-    if (!ToAnsiPath(request.file, file, err) || !ToAnsiPath(request.folder, folder, err)) return kFailed;
+    if (!ToAnsiPath(request.file, file, err) || !ToAnsiPath(request.folder, folder, err)) return kUnusable;
     if (!MakeAbsolute(folder)) {
         err << "sfxpack: cannot tell the current folder\n";
         return kFailed;
     }
+    // The extraction replaces files without a word, as the installer does.
+    std::vector<FolderItem> present;
+    std::string ignored;
+    if (!request.force && IsFolder(request.folder) && ListFolder(request.folder, present, ignored) &&
+        !present.empty()) {
+        err << "sfxpack: " << request.folder << " is not empty, and extract would write over what is there; "
+            << "give an empty or new folder, or --force\n";
+        return kUnusable;
+    }
 
     MappedFile mapped;
-    std::string ignored;
-    const ByteView package = mapped.Open(request.file, ignored) ? LocateInstallPackage(mapped.Bytes()) : ByteView();
+    const bool opened = mapped.Open(request.file, ignored);
+    const ByteView package = opened ? LocateInstallPackage(mapped.Bytes()) : ByteView();
+    // A Windows program without a whole package is no archive either: say
+    // so as inspect does, not what the extraction makes of it.
+    if (opened && package.empty() && mapped.Bytes().substr(0, 2) == ByteView("MZ")) {
+        err << "sfxpack: " << request.file
+            << ": no installation package found (not an sfxkit installer, or cut short)\n";
+        return kUnusable;
+    }
     // An installer's archive goes to a scratch file beside the target folder
     // for the run, as the installer writes it to a file of its own.
     ScratchFile staged;

@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "archive/entry_name_check.h"
+#include "archive_check.h"
 #include "platform.h"
 #include "text_input.h"
 
@@ -23,13 +25,6 @@ constexpr std::uint64_t kLargest32BitSize = 0xFFFFFFFE;  // 0xFFFFFFFF itself sa
 constexpr std::int64_t kFirstDosTime = 315532800;   // 1980-01-01 00:00:00
 constexpr std::int64_t kLastDosTime = 4354819198;   // 2107-12-31 23:59:58
 
-// Characters Windows does not allow in a file name.
-bool HasForbiddenCharacter(const std::string& name) {
-    return std::any_of(name.begin(), name.end(), [](char c) {
-        return (c >= 1 && c < 32) || std::string_view("<>:\"|?*\\").find(c) != std::string_view::npos;
-    });
-}
-
 class Collector {
 public:
     explicit Collector(const std::string& output) : outputSize_(SizeOfFile(output)) {
@@ -38,7 +33,8 @@ public:
 
     std::vector<SourceEntry> entries;
     std::vector<std::string> leftOut;
-    std::string error;
+    std::string error;                  // what stopped the listing
+    std::vector<std::string> problems;  // every name that cannot be packed, in listing order
 
     bool Collect(const std::string& path, const std::string& shownPrefix, const AnsiText& zipPrefix) {
         std::vector<FolderItem> items;
@@ -66,14 +62,17 @@ private:
             leftOut.push_back(entry.shown);
             return true;
         }
-        if (item.kind == ItemKind::Other)
-            return Fail(entry.shown + " is " + item.otherKind + "; only files and folders can be packed");
-        if (HasForbiddenCharacter(item.name))
-            return Fail("the name " + entry.shown + " holds a character that Windows does not allow in names");
+        if (item.kind == ItemKind::Other) {
+            Problem(entry.shown + " is " + item.otherKind + "; only files and folders can be packed");
+            return true;
+        }
         AnsiText ansiName;
         TextProblem problem;
-        if (!ConvertToCodePage936(item.name, ansiName, problem))
-            return Fail("the name " + entry.shown + ": " + problem.reason);
+        bool usable = ConvertToCodePage936(item.name, ansiName, problem) ||
+                      Problem("the name " + entry.shown + ": " + problem.reason);
+        // Judged as the installer judges the names it makes files of.
+        if (const FileNameFault fault = FindFileNameFault(ansiName); usable && fault != FileNameFault::None)
+            usable = Problem("the name '" + entry.shown + "' " + FileNameFaultReason(fault));
         entry.folder = item.kind == ItemKind::Folder;
         entry.zipName = zipPrefix + ansiName + (entry.folder ? "/" : "");
         entry.path = path + "/" + item.name;
@@ -81,17 +80,19 @@ private:
         entry.readOnly = item.readOnly;
         entry.hidden = item.hidden;
         entry.size = item.size;
-        if (entry.zipName.size() > kLongestEntryName)
-            return Fail("the name " + entry.shown + " is longer than the installer's 259 bytes");
+        if (usable && entry.zipName.size() > kLongestEntryName)
+            usable = Problem("the name " + entry.shown + " is longer than the installer's 259 bytes");
         if (!foldedNames_.insert(FileNameCaseKey(entry.shown)).second)
-            return Fail(entry.shown +
-                        " differs from another name only in letter case, which Windows does not tell apart");
-        entries.push_back(entry);
+            usable = Problem(entry.shown +
+                             " differs from another name only in letter case, which Windows does not tell apart");
+        if (usable) entries.push_back(entry);
+        // A folder whose name cannot be packed is still looked into: every problem is told at once.
         return !entry.folder || Collect(entry.path, entry.shown + "/", entry.zipName);
     }
 
-    bool Fail(std::string reason) {
-        error = std::move(reason);
+    // Notes a name that cannot be packed; false, for the caller's own flag.
+    bool Problem(std::string reason) {
+        problems.push_back(std::move(reason));
         return false;
     }
 };
@@ -172,6 +173,10 @@ bool CollectFolder(const std::string& folder, const std::string& output, FolderC
     Collector collector(output);
     if (!collector.Collect(folder, "", "")) {
         error = collector.error;
+        return false;
+    }
+    if (!collector.problems.empty()) {
+        for (const std::string& problem : collector.problems) error += (error.empty() ? "" : "\n") + problem;
         return false;
     }
     if (collector.entries.empty()) {

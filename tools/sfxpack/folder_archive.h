@@ -40,9 +40,9 @@ struct FolderContents {
 
 // Lists and checks the contents of `folder`. The file at `output`, when it is
 // among them (the installer of an earlier run), is not packed but named in
-// `leftOut`. False with a one-line reason when something cannot be packed:
-// links and other special files, names that code page 936 or Windows cannot
-// hold or tell apart, an empty folder.
+// `leftOut`. False with a one-line reason for each thing that cannot be
+// packed (links and other special files, names that code page 936 or
+// Windows cannot hold or tell apart), or for an empty or unreadable folder.
 bool CollectFolder(const std::string& folder, const std::string& output, FolderContents& contents,
                    std::string& error);
 

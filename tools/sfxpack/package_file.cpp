@@ -4,6 +4,7 @@
 
 #include <toml++/toml.h>
 
+#include "nearest_name.h"
 #include "platform.h"
 
 namespace sfx::packer {
@@ -17,7 +18,7 @@ struct PackageKey {
     KeyKind kind;
 };
 
-constexpr std::array<PackageKey, 17> kPackageKeys = {{
+constexpr std::array<PackageKey, 19> kPackageKeys = {{
     {"name", "--name", KeyKind::Text},
     {"licence-title", "--licence-title", KeyKind::Text},
     {"licence", "--licence", KeyKind::InputFile},
@@ -35,6 +36,8 @@ constexpr std::array<PackageKey, 17> kPackageKeys = {{
     {"strict-zip", "--strict-zip", KeyKind::Switch},
     {"strict", "--strict", KeyKind::Switch},
     {"stub", "--stub", KeyKind::InputFile},
+    {"license", "--licence", KeyKind::InputFile},
+    {"license-title", "--licence-title", KeyKind::Text},
 }};
 
 const PackageKey* FindKey(std::string_view key) {
@@ -74,8 +77,17 @@ bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options,
         const PackageKey* key = FindKey(name.str());
         const std::string where = Where(path, name.source());
         if (!key) {
-            error = where + "unknown key " + std::string(name.str());
+            std::vector<std::string_view> known;
+            for (const PackageKey& each : kPackageKeys) known.push_back(each.key);
+            error = where + "unknown key " + std::string(name.str()) + DidYouMean(name.str(), known);
             return false;
+        }
+        // Two spellings of one key.
+        for (const OptionValue& given : options) {
+            if (given.name == key->option) {
+                error = where + std::string(name.str()) + ": given already as " + given.origin;
+                return false;
+            }
         }
         if (key->kind == KeyKind::Switch) {
             const auto* on = node.as_boolean();
@@ -83,7 +95,7 @@ bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options,
                 error = where + key->key + ": expected true or false";
                 return false;
             }
-            if (on->get()) options.emplace_back(key->option, std::string());
+            if (on->get()) options.push_back({key->option, std::string(), where + key->key});
             continue;
         }
         const auto* value = node.as_string();
@@ -100,7 +112,7 @@ bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options,
                     resolved;
             return false;
         }
-        options.emplace_back(key->option, resolved);
+        options.push_back({key->option, resolved, where + key->key});
     }
     return true;
 }

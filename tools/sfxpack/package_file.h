@@ -11,8 +11,13 @@
 
 namespace sfx::packer {
 
-// One option as the command line would give it: "--name", "-o", ...
-using OptionValue = std::pair<std::string, std::string>;
+// One option as the command line would give it ("--name", "-o", ...), and
+// where the file gave it, as messages name it: "FILE:LINE: key".
+struct OptionValue {
+    std::string name;
+    std::string value;
+    std::string origin;
+};
 
 // The file's keys as options, paths resolved against the file's folder.
 // False with one line naming the file, the line and the key at fault: an
