@@ -20,7 +20,8 @@ ControlPlace PlaceAtDpi(const ControlLayout& layout, int dpi, bool folderPage) {
     }
     const int scaledLeft = ScaleToDpi(left, dpi);
     const int scaledTop = ScaleToDpi(top, dpi);
-    return {scaledLeft, scaledTop, ScaleToDpi(left + width, dpi) - scaledLeft, ScaleToDpi(top + height, dpi) - scaledTop};
+    return {scaledLeft, scaledTop, ScaleToDpi(left + width, dpi) - scaledLeft,
+            ScaleToDpi(top + height, dpi) - scaledTop};
 }
 
 WindowSize OuterSizeAtDpi(int dpi, WindowSize frameAt96, WindowSize frameAtDpi) {

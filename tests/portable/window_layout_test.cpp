@@ -131,7 +131,8 @@ TEST(LayoutAtDpi, OuterSizeIsTheScaledClientAreaInTheFrameOfThatDpi) {
         for (const bool folderPage : {false, true}) {
             for (const ControlLayout& layout : kWindowLayout) {
                 // Hidden controls, and the panel while hidden, may reach beyond.
-                const bool shown = layout.kind != ControlKind::Hidden && (folderPage || layout.kind != ControlKind::Panel);
+                const bool shown =
+                    layout.kind != ControlKind::Hidden && (folderPage || layout.kind != ControlKind::Panel);
                 if (layout.inPanel || !shown) continue;
                 const ControlPlace place = PlaceAtDpi(layout, c.dpi, folderPage);
                 EXPECT_LE(place.left + place.width, outer.width - c.frameAtDpi.width) << c.dpi;

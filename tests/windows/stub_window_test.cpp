@@ -74,8 +74,9 @@ public:
         RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
     }
     ~DisplayScale() {
+        const auto* before = reinterpret_cast<const BYTE*>(&before_);
         if (hadValue_)
-            RegSetValueExW(key_.get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&before_), sizeof before_);
+            RegSetValueExW(key_.get(), L"LogPixels", 0, REG_DWORD, before, sizeof before_);
         else
             RegDeleteValueW(key_.get(), L"LogPixels");
     }

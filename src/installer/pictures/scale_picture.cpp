@@ -46,8 +46,8 @@ Picture ScalePicture(const Picture& picture, std::uint32_t width, std::uint32_t 
             const Sample& column = columns[x];
             std::uint32_t pixel = 0;
             for (const int shift : {16, 8, 0}) {
-                const std::uint64_t top =
-                    Mix(picture.At(column.first, row.first), picture.At(column.second, row.first), column.weight, shift);
+                const std::uint64_t top = Mix(picture.At(column.first, row.first),
+                                              picture.At(column.second, row.first), column.weight, shift);
                 const std::uint64_t bottom = Mix(picture.At(column.first, row.second),
                                                  picture.At(column.second, row.second), column.weight, shift);
                 const std::uint64_t mixed = top * (kOne - row.weight) + bottom * row.weight;  // in 1/65536
