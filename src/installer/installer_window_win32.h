@@ -47,6 +47,8 @@ public:
     // shows the window unless told not to. False when it cannot be created.
     bool Create(HINSTANCE instance, bool show = true);
     HWND Handle() const { return window_; }
+    // The DPI the window is laid out for.
+    int Dpi() const { return dpi_; }
     HWND Control(WindowControl control) const;
     // Destroys the window; nothing of it is touched afterwards.
     void Destroy();
@@ -85,6 +87,12 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCommand(int controlId, int notification);
     bool CreateControls(HINSTANCE instance);
+    // Lays the window out again for `dpi`: at the place Windows suggests, or
+    // centred on the primary screen without one.
+    void ApplyDpi(int dpi, const RECT* suggested);
+    void PlaceControls();
+    void ApplyFonts();
+    void FitFolderBox();
     void MoveFocus(bool forward);
     void FocusFirstControl();
     bool CanTakeFocus(const ControlLayout& layout) const;
@@ -98,7 +106,9 @@ private:
     AnsiText coverLinkAddress_;
     HWND window_ = nullptr;
     HWND controls_[kWindowLayout.size()] = {};
+    int dpi_ = kLayoutDpi;
     HFONT smallFont_ = nullptr;
+    HFONT guiFont_ = nullptr;  // DEFAULT_GUI_FONT's equivalent above 96 DPI; the stock font at 96
     HWND focusBeforeDeactivation_ = nullptr;
     bool installRunActive_ = false;
     bool extracting_ = false;
