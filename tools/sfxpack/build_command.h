@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "package/package_layout.h"
+#include "text_encoding.h"
 #include "utils/bytes.h"
 
 namespace sfx::packer {
 
 enum class ValueSource {
     Text,       // the argument itself, UTF-8
-    TextFile,   // a UTF-8 file; BOM dropped, lines ended with CR LF
+    TextFile,   // a file in the request's encoding; BOM dropped, lines ended with CR LF
     BytesFile,  // a file stored as it is
 };
 
@@ -53,6 +54,7 @@ struct BuildRequest {
     bool strictZip = false;  // refuse a --zip archive the installer cannot take as it is
     bool strict = false;     // refuse to build where the installer would not show a given picture
     std::vector<std::pair<const FieldOption*, std::string>> fields;  // option and its argument
+    TextEncoding encoding = TextEncoding::Utf8;  // of the TextFile values
     ByteBuffer salt;
     std::optional<std::int64_t> fixedTime;  // SOURCE_DATE_EPOCH
 };

@@ -31,12 +31,14 @@ constexpr const char* kUsageText =
     "       sfxpack extract [--salt-hex HEX] [--force] FILE DIR\n"
     "       sfxpack --help | --version\n"
     "\n"
-    "build options (TEXT and text FILEs are UTF-8, stored as code page 936):\n"
+    "build options (TEXT is UTF-8, text FILEs as --encoding says; stored as code page 936):\n"
     "  --name TEXT             software name\n"
     "  --licence-title TEXT    licence page title\n"
     "  --licence FILE          licence text (--license and --license-title work too)\n"
     "  --agreement-title TEXT  agreement page title\n"
     "  --agreement FILE        agreement text\n"
+    "  --encoding ENCODING     of the --licence and --agreement files: utf-8 (the\n"
+    "                          default), gbk, or utf-16 (little-endian without a BOM)\n"
     "  --icon FILE             window icon (.ico), stored as it is\n"
     "  --cover FILE            cover picture (BMP, JPEG, PNG, GIF, PCX, ICO, CUR),\n"
     "                          stored as it is\n"
@@ -228,7 +230,7 @@ bool AddPackageFile(ParsedArguments& parsed, std::string& packageFile,
 }
 
 int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string_view> known = {"-o", "--stub", "--files", "--zip", "--salt-hex"};
+    std::vector<std::string_view> known = {"-o", "--stub", "--files", "--zip", "--salt-hex", "--encoding"};
     for (const auto& option : kFieldOptions) known.push_back(option.name);
     ParsedArguments parsed;
     std::string error;
@@ -274,6 +276,10 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     request.strictZip = parsed.Find("--strict-zip") != nullptr;
     request.strict = parsed.Find("--strict") != nullptr;
     if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error, "build");
+    if (const std::string* encoding = parsed.Find("--encoding");
+        encoding && !packer::ParseTextEncoding(*encoding, request.encoding))
+        return UsageError(err, packer::NameOfOption(request, "--encoding") + ": expected gbk, utf-8 or utf-16, not " +
+                                   *encoding, "build");
     for (const auto& [name, value] : parsed.options)
         for (const auto& option : kFieldOptions)
             if (option.name == name) request.fields.emplace_back(&option, value);

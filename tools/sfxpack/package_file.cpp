@@ -18,12 +18,13 @@ struct PackageKey {
     KeyKind kind;
 };
 
-constexpr std::array<PackageKey, 19> kPackageKeys = {{
+constexpr std::array<PackageKey, 20> kPackageKeys = {{
     {"name", "--name", KeyKind::Text},
     {"licence-title", "--licence-title", KeyKind::Text},
     {"licence", "--licence", KeyKind::InputFile},
     {"agreement-title", "--agreement-title", KeyKind::Text},
     {"agreement", "--agreement", KeyKind::InputFile},
+    {"encoding", "--encoding", KeyKind::Text},
     {"icon", "--icon", KeyKind::InputFile},
     {"cover", "--cover", KeyKind::InputFile},
     {"run", "--run", KeyKind::Text},

@@ -109,15 +109,17 @@ std::string CodePointName(char32_t codePoint) {
     return name;
 }
 
-bool IsValidUtf8(std::string_view text) {
+std::size_t FindInvalidUtf8(std::string_view text) {
     char32_t codePoint = 0;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = DecodeOne(text, at, codePoint);
-        if (length == 0) return false;
+        if (length == 0) return at;
         at += length;
     }
-    return true;
+    return std::string_view::npos;
 }
+
+bool IsValidUtf8(std::string_view text) { return FindInvalidUtf8(text) == std::string_view::npos; }
 
 bool ConvertToCodePage936(std::string_view text, AnsiText& result, TextProblem& problem) {
     for (std::size_t at = 0; at < text.size();) {
@@ -165,13 +167,6 @@ std::string PrepareTextFile(std::string_view contents) {
         }
     }
     return result;
-}
-
-std::size_t LineOfOffset(std::string_view text, std::size_t offset) {
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i)
-        if (text[i] == '\n') ++line;
-    return line;
 }
 
 }  // namespace sfx::packer

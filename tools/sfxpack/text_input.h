@@ -21,13 +21,12 @@ struct TextProblem {
 bool ConvertToCodePage936(std::string_view text, AnsiText& result, TextProblem& problem);
 
 bool IsValidUtf8(std::string_view text);
+// Offset of the first byte that is not well-formed UTF-8, or npos.
+std::size_t FindInvalidUtf8(std::string_view text);
 
 // A text file's contents: a leading UTF-8 BOM dropped, every line end
 // (LF, lone CR or CR LF) made CR LF.
 std::string PrepareTextFile(std::string_view contents);
-
-// 1-based line number of byte `offset`.
-std::size_t LineOfOffset(std::string_view text, std::size_t offset);
 
 // A file name (valid UTF-8) with its letters upper-cased as Windows does when
 // it compares file names (one character for another, never a change of
