@@ -141,6 +141,10 @@ struct ArchiveFile {
     }
 };
 
+std::string Counted(std::size_t count, const std::string& thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 std::string TooLargeArchive() {
     return "the archive grew past " + SizeText(kLargestInstallerSize) +
            " while it was being made; an installer must stay below 4 GiB";
@@ -238,13 +242,17 @@ bool LoadArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary
         const auto pack = [&](zlib_filefunc64_def output, std::size_t& entryCount, std::string& problem) {
             return WriteFolderArchive(contents, request.fixedTime, output, entryCount, problem);
         };
-        if (!CollectFolder(request.filesFolder, request.output, contents, error) ||
+        if (!CollectFolder(request.filesFolder, request.output, request.exclude, contents, error) ||
             !WriteArchiveFile(request.output, archive, pack, error)) {
             error = PrefixLines("--files: ", error);
             return false;
         }
         for (const std::string& name : contents.leftOut)
             summary.notes.push_back("--files: left out " + name + ", the output of an earlier build");
+        if (!request.exclude.Empty())
+            summary.notes.push_back(NameOfOption(request, "--exclude") + ": left out " +
+                                    Counted(contents.excludedFiles, "file") + " and " +
+                                    Counted(contents.excludedFolders, "folder") + " with all they hold");
     } else if (ArchiveFile input; !input.Map(request.zipPath, error)) {
         error = "--zip: " + error;
         return false;

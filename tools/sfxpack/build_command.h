@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exclude_patterns.h"
 #include "package/package_layout.h"
 #include "text_encoding.h"
 #include "utils/bytes.h"
@@ -48,6 +49,7 @@ struct BuildRequest {
     std::string stub;
     std::string filesFolder;  // exactly one of filesFolder and zipPath is set
     std::string zipPath;
+    ExcludePatterns exclude;  // of filesFolder
     std::string packageFile;  // the PACKAGE.toml the options came from, if any
     // Options the package file gave: where, as "FILE:LINE: key".
     std::map<std::string, std::string, std::less<>> fromPackageFile;

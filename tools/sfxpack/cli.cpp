@@ -46,6 +46,9 @@ constexpr const char* kUsageText =
     "  --kill TEXT             processes to end before installing: NAME.exe,NAME.exe\n"
     "  --shortcut TEXT         desktop shortcut: TARGET|NAME|DESCRIPTION\n"
     "  --help-url TEXT         page to open when installing fails\n"
+    "  --exclude PATTERN       leave out of --files what PATTERN matches, as in\n"
+    "                          .gitignore (*, ?, [...], **, /ANCHORED, FOLDER/, !BACK);\n"
+    "                          may be given again\n"
     "  -o, --output OUT.exe    the installer to write, in a folder that exists\n"
     "  --stub STUB.exe         the stub (default: the 32-bit stub installed with sfxpack)\n"
     "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"
@@ -86,10 +89,11 @@ constexpr std::pair<std::string_view, std::string_view> kBuildSynonyms[] = {
     {"--output", "-o"}, {"--license", "--licence"}, {"--license-title", "--licence-title"}};
 
 // `switches` are options that take no value; `synonyms` give other names of
-// known options.
+// known options; `repeatable` ones may be given more than once.
 bool ParseArguments(const std::vector<std::string>& args, const std::vector<std::string_view>& known,
                     ParsedArguments& parsed, std::string& error, const std::vector<std::string_view>& switches = {},
-                    const std::vector<std::pair<std::string_view, std::string_view>>& synonyms = {}) {
+                    const std::vector<std::pair<std::string_view, std::string_view>>& synonyms = {},
+                    const std::vector<std::string_view>& repeatable = {}) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg.size() < 2 || arg[0] != '-') {
@@ -109,7 +113,7 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<std:
             error = "unknown option " + given + packer::DidYouMean(given, names);
             return false;
         }
-        if (parsed.Find(name)) {
+        if (parsed.Find(name) && std::find(repeatable.begin(), repeatable.end(), name) == repeatable.end()) {
             error = name + " is given twice" + (given != name ? " (" + given + " is " + name + ")" : "");
             return false;
         }
@@ -220,7 +224,14 @@ bool AddPackageFile(ParsedArguments& parsed, std::string& packageFile,
     packageFile = parsed.positional.front();
     parsed.positional.clear();
     const bool sourceGiven = parsed.Find("--files") || parsed.Find("--zip");
+    std::size_t excludes = 0;
     for (auto& [name, value, origin] : fromFile) {
+        // The file's excludes go first, so that the command line's can take paths back in.
+        if (name == "--exclude") {
+            origins.emplace(name, std::move(origin));
+            parsed.options.emplace(parsed.options.begin() + std::ptrdiff_t(excludes++), name, std::move(value));
+            continue;
+        }
         const bool isSource = name == "--files" || name == "--zip";
         if ((isSource && sourceGiven) || parsed.Find(name)) continue;
         origins.emplace(name, std::move(origin));
@@ -230,13 +241,13 @@ bool AddPackageFile(ParsedArguments& parsed, std::string& packageFile,
 }
 
 int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string_view> known = {"-o", "--stub", "--files", "--zip", "--salt-hex", "--encoding"};
+    std::vector<std::string_view> known = {"-o", "--stub", "--files", "--zip", "--salt-hex", "--encoding", "--exclude"};
     for (const auto& option : kFieldOptions) known.push_back(option.name);
     ParsedArguments parsed;
     std::string error;
     std::vector<std::pair<std::string_view, std::string_view>> synonyms(std::begin(kBuildSynonyms),
                                                                          std::end(kBuildSynonyms));
-    if (!ParseArguments(args, known, parsed, error, {"--strict-zip", "--strict"}, synonyms))
+    if (!ParseArguments(args, known, parsed, error, {"--strict-zip", "--strict"}, synonyms, {"--exclude"}))
         return UsageError(err, error, "build");
     std::string packageFile;
     std::map<std::string, std::string, std::less<>> origins;
@@ -255,6 +266,8 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return UsageError(err, "build needs exactly one of --files DIR and --zip ARCHIVE.zip", "build");
     if (files && parsed.Find("--strict-zip"))
         return UsageError(err, "--strict-zip goes with --zip, not --files", "build");
+    if (zip && parsed.Find("--exclude"))
+        return UsageError(err, "--exclude goes with --files, not --zip", "build");
     const auto outputOrigin = origins.find("-o");
     if (!CheckOutputPath(*output, outputOrigin == origins.end() ? "-o" : outputOrigin->second, error)) {
         err << "sfxpack: " << error << '\n';
@@ -280,6 +293,9 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
         encoding && !packer::ParseTextEncoding(*encoding, request.encoding))
         return UsageError(err, packer::NameOfOption(request, "--encoding") + ": expected gbk, utf-8 or utf-16, not " +
                                    *encoding, "build");
+    for (const auto& [name, value] : parsed.options)
+        if (name == "--exclude" && !request.exclude.Add(value, error))
+            return UsageError(err, packer::NameOfOption(request, "--exclude") + ": " + error, "build");
     for (const auto& [name, value] : parsed.options)
         for (const auto& option : kFieldOptions)
             if (option.name == name) request.fields.emplace_back(&option, value);

@@ -27,12 +27,14 @@ constexpr std::int64_t kLastDosTime = 4354819198;   // 2107-12-31 23:59:58
 
 class Collector {
 public:
-    explicit Collector(const std::string& output) : outputSize_(SizeOfFile(output)) {
+    Collector(const std::string& output, const ExcludePatterns& exclude)
+        : exclude_(exclude), outputSize_(SizeOfFile(output)) {
         if (outputSize_) output_ = IdentityOf(output);
     }
 
     std::vector<SourceEntry> entries;
     std::vector<std::string> leftOut;
+    std::size_t excludedFiles = 0, excludedFolders = 0;
     std::string error;                  // what stopped the listing
     std::vector<std::string> problems;  // every name that cannot be packed, in listing order
 
@@ -45,6 +47,7 @@ public:
     }
 
 private:
+    const ExcludePatterns& exclude_;
     std::optional<std::uint64_t> outputSize_;
     std::optional<FileIdentity> output_;
     std::set<std::string> foldedNames_;
@@ -58,6 +61,11 @@ private:
              const FolderItem& item) {
         SourceEntry entry;
         entry.shown = shownPrefix + item.name;
+        // Before any check: what is left out need not be packable.
+        if (exclude_.Excludes(entry.shown, item.kind == ItemKind::Folder)) {
+            ++(item.kind == ItemKind::Folder ? excludedFolders : excludedFiles);
+            return true;
+        }
         if (IsOutput(item, path + "/" + item.name)) {
             leftOut.push_back(entry.shown);
             return true;
@@ -168,9 +176,9 @@ std::uint32_t DosDateTime(std::int64_t unixTime) {
     return (date << 16) | clock;
 }
 
-bool CollectFolder(const std::string& folder, const std::string& output, FolderContents& contents,
-                   std::string& error) {
-    Collector collector(output);
+bool CollectFolder(const std::string& folder, const std::string& output, const ExcludePatterns& exclude,
+                   FolderContents& contents, std::string& error) {
+    Collector collector(output, exclude);
     if (!collector.Collect(folder, "", "")) {
         error = collector.error;
         return false;
@@ -180,12 +188,17 @@ bool CollectFolder(const std::string& folder, const std::string& output, FolderC
         return false;
     }
     if (collector.entries.empty()) {
-        error = folder + (collector.leftOut.empty() ? " is empty" : " holds nothing but the output") +
+        error = folder +
+                (collector.excludedFiles + collector.excludedFolders > 0 ? " holds nothing that --exclude leaves in"
+                 : collector.leftOut.empty()                               ? " is empty"
+                                                                           : " holds nothing but the output") +
                 "; the installer needs at least one entry";
         return false;
     }
     contents.entries = std::move(collector.entries);
     contents.leftOut = std::move(collector.leftOut);
+    contents.excludedFiles = collector.excludedFiles;
+    contents.excludedFolders = collector.excludedFolders;
     // Byte order puts "a/" before "a/x" and anything else starting "a/".
     std::sort(contents.entries.begin(), contents.entries.end(),
               [](const SourceEntry& a, const SourceEntry& b) { return a.zipName < b.zipName; });

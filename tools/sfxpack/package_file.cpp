@@ -10,7 +10,7 @@
 namespace sfx::packer {
 namespace {
 
-enum class KeyKind { Text, InputFile, InputFolder, OutputFile, Switch };
+enum class KeyKind { Text, TextList, InputFile, InputFolder, OutputFile, Switch };
 
 struct PackageKey {
     const char* key;
@@ -18,7 +18,7 @@ struct PackageKey {
     KeyKind kind;
 };
 
-constexpr std::array<PackageKey, 20> kPackageKeys = {{
+constexpr std::array<PackageKey, 21> kPackageKeys = {{
     {"name", "--name", KeyKind::Text},
     {"licence-title", "--licence-title", KeyKind::Text},
     {"licence", "--licence", KeyKind::InputFile},
@@ -32,6 +32,7 @@ constexpr std::array<PackageKey, 20> kPackageKeys = {{
     {"shortcut", "--shortcut", KeyKind::Text},
     {"help-url", "--help-url", KeyKind::Text},
     {"files", "--files", KeyKind::InputFolder},
+    {"exclude", "--exclude", KeyKind::TextList},
     {"zip", "--zip", KeyKind::InputFile},
     {"output", "-o", KeyKind::OutputFile},
     {"strict-zip", "--strict-zip", KeyKind::Switch},
@@ -59,6 +60,24 @@ std::string FolderOf(const std::string& path) {
 
 std::string Where(const std::string& path, const toml::source_region& source) {
     return path + ":" + std::to_string(source.begin.line) + ": ";
+}
+
+// A list of strings (or one string), one option each.
+bool ReadTextList(const toml::node& node, const PackageKey& key, const std::string& where,
+                  std::vector<OptionValue>& options, std::string& error) {
+    if (const auto* one = node.as_string()) {
+        options.push_back({key.option, one->get(), where + key.key});
+        return true;
+    }
+    const auto* list = node.as_array();
+    bool strings = list != nullptr;
+    for (std::size_t i = 0; strings && i < list->size(); ++i) strings = list->get(i)->is_string();
+    if (!strings) {
+        error = where + key.key + ": expected a list of strings";
+        return false;
+    }
+    for (const toml::node& item : *list) options.push_back({key.option, *item.value<std::string>(), where + key.key});
+    return true;
 }
 
 }  // namespace
@@ -97,6 +116,10 @@ bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options,
                 return false;
             }
             if (on->get()) options.push_back({key->option, std::string(), where + key->key});
+            continue;
+        }
+        if (key->kind == KeyKind::TextList) {
+            if (!ReadTextList(node, *key, where, options, error)) return false;
             continue;
         }
         const auto* value = node.as_string();
