@@ -240,7 +240,7 @@ bool LoadArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary
         // Listed before the scratch file exists beside the output, which may be in the folder.
         FolderContents contents;
         const auto pack = [&](zlib_filefunc64_def output, std::size_t& entryCount, std::string& problem) {
-            return WriteFolderArchive(contents, request.fixedTime, output, entryCount, problem);
+            return WriteFolderArchive(contents, request.fixedTime, output, entryCount, problem, request.progress);
         };
         if (!CollectFolder(request.filesFolder, request.output, request.exclude, contents, error) ||
             !WriteArchiveFile(request.output, archive, pack, error)) {

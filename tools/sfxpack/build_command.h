@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "build_progress.h"
 #include "exclude_patterns.h"
 #include "package/package_layout.h"
 #include "text_encoding.h"
@@ -59,6 +60,7 @@ struct BuildRequest {
     TextEncoding encoding = TextEncoding::Utf8;  // of the TextFile values
     ByteBuffer salt;
     std::optional<std::int64_t> fixedTime;  // SOURCE_DATE_EPOCH
+    ProgressReport progress;                 // hears how packing --files goes, when set
 };
 
 // The option as messages name it: the package-file key when the file gave it.

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <map>
 #include <new>
+#include <optional>
 
 #include "build_command.h"
 #include "default_stub.h"
@@ -23,6 +24,8 @@ using packer::BuildRequest;
 using packer::kFieldOptions;
 
 constexpr int kDone = 0, kFailed = 1, kUsage = 2;
+
+bool g_drawProgressAlways = false;
 
 constexpr const char* kUsageText =
     "usage: sfxpack build -o OUT.exe [--stub STUB.exe] (--files DIR | --zip ARCHIVE.zip [--strict-zip]) [options]\n"
@@ -56,6 +59,8 @@ constexpr const char* kUsageText =
     "                          installer could not install unchanged\n"
     "  --strict                refuse to build when the installer would show a plain\n"
     "                          canvas or its own icon instead of --cover or --icon\n"
+    "  --quiet                 no progress line on a terminal and no notes, only\n"
+    "                          warnings, errors and the last line\n"
     "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
     "A PACKAGE.toml file gives the same options as keys without the dashes (output\n"
     "for -o, true for --strict and --strict-zip), paths relative to the file; the\n"
@@ -247,7 +252,7 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     std::string error;
     std::vector<std::pair<std::string_view, std::string_view>> synonyms(std::begin(kBuildSynonyms),
                                                                          std::end(kBuildSynonyms));
-    if (!ParseArguments(args, known, parsed, error, {"--strict-zip", "--strict"}, synonyms, {"--exclude"}))
+    if (!ParseArguments(args, known, parsed, error, {"--strict-zip", "--strict", "--quiet"}, synonyms, {"--exclude"}))
         return UsageError(err, error, "build");
     std::string packageFile;
     std::map<std::string, std::string, std::less<>> origins;
@@ -299,9 +304,17 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     for (const auto& [name, value] : parsed.options)
         for (const auto& option : kFieldOptions)
             if (option.name == name) request.fields.emplace_back(&option, value);
+    const bool quiet = parsed.Find("--quiet") != nullptr;
+    std::optional<packer::ProgressDisplay> progress;
+    if (!quiet && (g_drawProgressAlways || (&err == &std::cerr && packer::StandardErrorIsTerminal()))) {
+        progress.emplace(err);
+        request.progress = [&progress](const packer::ProgressCounts& counts) { progress->Update(counts); };
+    }
     packer::BuildSummary summary;
     const bool built = ReadFixedTime(request.fixedTime, error) && packer::BuildInstaller(request, summary, error);
-    for (const std::string& note : summary.notes) out << "sfxpack: " << note << '\n';
+    if (progress) progress->Finish();
+    for (const std::string& note : summary.notes)
+        if (!quiet) out << "sfxpack: " << note << '\n';
     for (const std::string& warning : summary.warnings) err << "sfxpack: warning: " << warning << '\n';
     if (!built) {
         // One line for each problem found.
@@ -365,6 +378,8 @@ int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err
 }
 
 }  // namespace
+
+void DrawProgressAlways(bool always) { g_drawProgressAlways = always; }
 
 int RunSfxpack(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
     // The library's boundary: nothing may escape as an exception.

@@ -130,7 +130,8 @@ bool NeedsZip64(std::uint64_t size) {
     return size + (size >> 12) + (size >> 14) + (size >> 25) + 1024 > kLargest32BitSize;
 }
 
-bool WriteEntry(zipFile zip, const SourceEntry& entry, std::int64_t modifiedTime, std::string& error) {
+bool WriteEntry(zipFile zip, const SourceEntry& entry, std::int64_t modifiedTime, ProgressCounts& counts,
+                const ProgressReport& progress, std::string& error) {
     zip_fileinfo info{};
     info.dosDate = DosDateTime(modifiedTime);
     info.external_fa = ExternalAttributes(entry);
@@ -146,6 +147,8 @@ bool WriteEntry(zipFile zip, const SourceEntry& entry, std::int64_t modifiedTime
             entry.path,
             [&](ByteView piece) {
                 status = zipWriteInFileInZip(zip, piece.data(), unsigned(piece.size()));
+                counts.bytesDone += piece.size();
+                if (progress) progress(counts);
                 return status == ZIP_OK;
             },
             error))
@@ -206,15 +209,27 @@ bool CollectFolder(const std::string& folder, const std::string& output, const E
 }
 
 bool WriteFolderArchive(const FolderContents& contents, std::optional<std::int64_t> fixedTime,
-                        zlib_filefunc64_def output, std::size_t& entryCount, std::string& error) {
+                        zlib_filefunc64_def output, std::size_t& entryCount, std::string& error,
+                        const ProgressReport& progress) {
     zipFile zip = zipOpen2_64("archive", APPEND_STATUS_CREATE, nullptr, &output);
     if (!zip) {
         error = "cannot start the archive";
         return false;
     }
+    ProgressCounts counts;
+    for (const SourceEntry& entry : contents.entries) {
+        counts.bytesTotal += entry.folder ? 0 : entry.size;
+        counts.filesTotal += entry.folder ? 0 : 1;
+    }
     bool ok = true;
-    for (const SourceEntry& entry : contents.entries)
-        if (!(ok = WriteEntry(zip, entry, fixedTime.value_or(entry.modifiedTime), error))) break;
+    for (const SourceEntry& entry : contents.entries) {
+        if (!(ok = WriteEntry(zip, entry, fixedTime.value_or(entry.modifiedTime), counts, progress, error))) break;
+        if (entry.folder) continue;
+        // A file may have grown since it was listed.
+        counts.bytesTotal = std::max(counts.bytesTotal, counts.bytesDone);
+        ++counts.filesDone;
+        if (progress) progress(counts);
+    }
     if (zipClose(zip, nullptr) != ZIP_OK && ok) {
         error = "cannot finish the archive";
         ok = false;

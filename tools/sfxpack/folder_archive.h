@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "build_progress.h"
 #include "exclude_patterns.h"
 #include "platform.h"
 
@@ -54,8 +55,9 @@ bool CollectFolder(const std::string& folder, const std::string& output, const E
 // Packs the collected contents into the file that `output` (minizip file
 // functions) writes, one file's piece at a time. `fixedTime`, when set,
 // replaces every modification time. ZIP64 records go in only where the
-// archive needs them.
+// archive needs them. `progress`, when set, hears of every piece packed.
 bool WriteFolderArchive(const FolderContents& contents, std::optional<std::int64_t> fixedTime,
-                        zlib_filefunc64_def output, std::size_t& entryCount, std::string& error);
+                        zlib_filefunc64_def output, std::size_t& entryCount, std::string& error,
+                        const ProgressReport& progress = {});
 
 }  // namespace sfx::packer

@@ -18,7 +18,7 @@ struct PackageKey {
     KeyKind kind;
 };
 
-constexpr std::array<PackageKey, 21> kPackageKeys = {{
+constexpr std::array<PackageKey, 22> kPackageKeys = {{
     {"name", "--name", KeyKind::Text},
     {"licence-title", "--licence-title", KeyKind::Text},
     {"licence", "--licence", KeyKind::InputFile},
@@ -37,6 +37,7 @@ constexpr std::array<PackageKey, 21> kPackageKeys = {{
     {"output", "-o", KeyKind::OutputFile},
     {"strict-zip", "--strict-zip", KeyKind::Switch},
     {"strict", "--strict", KeyKind::Switch},
+    {"quiet", "--quiet", KeyKind::Switch},
     {"stub", "--stub", KeyKind::InputFile},
     {"license", "--licence", KeyKind::InputFile},
     {"license-title", "--licence-title", KeyKind::Text},
