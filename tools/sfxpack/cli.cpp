@@ -9,6 +9,7 @@
 #include "default_stub.h"
 #include "package_file.h"
 #include "extract_command.h"
+#include "help_text.h"
 #include "inspect_command.h"
 #include "inspect_json.h"
 #include "nearest_name.h"
@@ -26,57 +27,6 @@ using packer::kFieldOptions;
 constexpr int kDone = 0, kFailed = 1, kUsage = 2;
 
 bool g_drawProgressAlways = false;
-
-constexpr const char* kUsageText =
-    "usage: sfxpack build -o OUT.exe [--stub STUB.exe] (--files DIR | --zip ARCHIVE.zip [--strict-zip]) [options]\n"
-    "       sfxpack build PACKAGE.toml [-o OUT.exe] [options]\n"
-    "       sfxpack inspect [--json] [--salt-hex HEX] FILE.exe\n"
-    "       sfxpack extract [--salt-hex HEX] [--force] FILE DIR\n"
-    "       sfxpack --help | --version\n"
-    "\n"
-    "build options (TEXT is UTF-8, text FILEs as --encoding says; stored as code page 936):\n"
-    "  --name TEXT             software name\n"
-    "  --licence-title TEXT    licence page title\n"
-    "  --licence FILE          licence text (--license and --license-title work too)\n"
-    "  --agreement-title TEXT  agreement page title\n"
-    "  --agreement FILE        agreement text\n"
-    "  --encoding ENCODING     of the --licence and --agreement files: utf-8 (the\n"
-    "                          default), gbk, or utf-16 (little-endian without a BOM)\n"
-    "  --icon FILE             window icon (.ico), stored as it is\n"
-    "  --cover FILE            cover picture (BMP, JPEG, PNG, GIF, PCX, ICO, CUR),\n"
-    "                          stored as it is\n"
-    "  --run TEXT              program to run after installing: PROGRAM [ARGUMENTS]\n"
-    "  --kill TEXT             processes to end before installing: NAME.exe,NAME.exe\n"
-    "  --shortcut TEXT         desktop shortcut: TARGET|NAME|DESCRIPTION\n"
-    "  --help-url TEXT         page to open when installing fails\n"
-    "  --exclude PATTERN       leave out of --files what PATTERN matches, as in\n"
-    "                          .gitignore (*, ?, [...], **, /ANCHORED, FOLDER/, !BACK);\n"
-    "                          may be given again\n"
-    "  -o, --output OUT.exe    the installer to write, in a folder that exists\n"
-    "  --stub STUB.exe         the stub (default: the 32-bit stub installed with sfxpack)\n"
-    "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"
-    "  --strict-zip            take the --zip archive only as it is: refuse one the\n"
-    "                          installer could not install unchanged\n"
-    "  --strict                refuse to build when the installer would show a plain\n"
-    "                          canvas or its own icon instead of --cover or --icon\n"
-    "  --quiet                 no progress line on a terminal and no notes, only\n"
-    "                          warnings, errors and the last line\n"
-    "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
-    "A PACKAGE.toml file gives the same options as keys without the dashes (output\n"
-    "for -o, true for --strict and --strict-zip), paths relative to the file; the\n"
-    "command line wins.\n"
-    "Without --strict-zip, a --zip archive the installer cannot take as it is gets\n"
-    "rewritten (compressed data copied as it is): folder entries added, UTF-8 names\n"
-    "stored as code page 936, data in front of it and its comment dropped.\n"
-    "\n"
-    "inspect exits with 0 when the package checks out, 1 when it does not,\n"
-    "2 when FILE holds no package. It reports the cover's format and size and\n"
-    "how it fills the canvas, and the icon file's images and the ones the window takes.\n"
-    "\n"
-    "extract writes the archive of an installer FILE (after checking its package)\n"
-    "or a plain ZIP archive FILE into DIR, as the installer would, and exits\n"
-    "with 0 when the installer's extraction would report success. DIR must be\n"
-    "empty or new unless --force is given.\n";
 
 struct ParsedArguments {
     std::vector<std::pair<std::string, std::string>> options;  // in command-line order
@@ -362,8 +312,16 @@ int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err
     const std::string command = args.front();
     args.erase(args.begin());
     const bool helpAsked = std::find(args.begin(), args.end(), "--help") != args.end();
-    if (IsHelp(command) || command == "help" || helpAsked || (!args.empty() && IsHelp(args.front()))) {
-        out << kUsageText;
+    if (IsHelp(command) || (command == "help" && (args.empty() || IsHelp(args.front())))) {
+        out << packer::HelpText("");
+        return kDone;
+    }
+    // `sfxpack help build` and `sfxpack build --help`: that command's usage alone.
+    const std::string& asked = command == "help" ? args.front() : command;
+    if (command == "help" || helpAsked || (!args.empty() && IsHelp(args.front()))) {
+        const std::string text = packer::HelpText(asked);
+        if (text.empty()) return UsageError(err, "unknown command " + asked);
+        out << text;
         return kDone;
     }
     if (command == "--version" || command == "version") {
