@@ -45,6 +45,14 @@ inline constexpr std::array<FieldOption, 11> kFieldOptions = {{
     {"--help-url", PackageField::HelpPageAddress, ValueSource::Text},
 }};
 
+// The package-file key of a field, which is its option without the dashes
+// (inspect names the fields so); "archive" for the archive.
+inline std::string_view KeyOfField(PackageField field) {
+    for (const FieldOption& option : kFieldOptions)
+        if (option.field == field) return option.name.substr(2);
+    return "archive";
+}
+
 struct BuildRequest {
     std::string output;
     std::string stub;
