@@ -10,6 +10,7 @@
 #include "package_file.h"
 #include "extract_command.h"
 #include "help_text.h"
+#include "init_command.h"
 #include "inspect_command.h"
 #include "inspect_json.h"
 #include "nearest_name.h"
@@ -331,8 +332,13 @@ int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err
     if (command == "build") return RunBuild(args, out, err);
     if (command == "inspect") return RunInspect(args, out, err);
     if (command == "extract") return RunExtract(args, out, err);
+    if (command == "init") {
+        if (args.size() > 1 || (!args.empty() && args.front().rfind('-', 0) == 0))
+            return UsageError(err, "init takes one FOLDER at most", "init");
+        return packer::WriteStarterPackageFile(args.empty() ? "." : args.front(), out, err);
+    }
     return UsageError(err, "unknown command " + command +
-                               packer::DidYouMean(command, {"build", "inspect", "extract", "help", "version"}));
+                               packer::DidYouMean(command, {"build", "inspect", "extract", "init", "help", "version"}));
 }
 
 }  // namespace

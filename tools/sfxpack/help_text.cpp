@@ -62,6 +62,10 @@ constexpr CommandHelp kCommands[] = {
      "or a plain ZIP archive FILE into DIR, as the installer would, and exits\n"
      "with 0 when the installer's extraction would report success. DIR must be\n"
      "empty or new unless --force is given.\n"},
+    {"init", "sfxpack init [FOLDER]\n",
+     "init writes FOLDER/sfxkit.toml (FOLDER: the current one), a package file\n"
+     "with every key, the optional ones commented out, to start from; it never\n"
+     "writes over a file that is there.\n"},
 };
 
 // The usage lines, "usage: " before the first and blanks before the others.

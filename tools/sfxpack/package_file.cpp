@@ -83,6 +83,17 @@ bool ReadTextList(const toml::node& node, const PackageKey& key, const std::stri
 
 }  // namespace
 
+std::vector<std::string_view> PackageFileKeys() {
+    std::vector<std::string_view> keys;
+    for (const PackageKey& key : kPackageKeys) {
+        bool otherSpelling = false;
+        for (std::size_t i = 0; &kPackageKeys[i] != &key; ++i)
+            otherSpelling = otherSpelling || std::string_view(kPackageKeys[i].option) == key.option;
+        if (!otherSpelling) keys.push_back(key.key);
+    }
+    return keys;
+}
+
 bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options, std::string& error) {
     ByteBuffer text;
     if (!ReadWholeFile(path, text, error)) return false;
