@@ -295,12 +295,14 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
 int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ParsedArguments parsed;
     std::string error;
-    if (!ParseArguments(args, {"--salt-hex"}, parsed, error, {"--force"})) return UsageError(err, error, "extract");
+    if (!ParseArguments(args, {"--salt-hex"}, parsed, error, {"--force", "--all"}))
+        return UsageError(err, error, "extract");
     if (parsed.positional.size() != 2) return UsageError(err, "extract needs FILE and DIR", "extract");
     packer::ExtractRequest request;
     request.file = parsed.positional[0];
     request.folder = parsed.positional[1];
     request.force = parsed.Find("--force") != nullptr;
+    request.all = parsed.Find("--all") != nullptr;
     if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error, "extract");
     request.showProgress = &out == &std::cout && packer::StandardOutputIsTerminal();
     return packer::ExtractInstallerOrArchive(request, out, err);

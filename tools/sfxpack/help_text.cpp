@@ -54,10 +54,13 @@ constexpr CommandHelp kCommands[] = {
      "inspect exits with 0 when the package checks out, 1 when it does not,\n"
      "2 when FILE holds no package. It reports the cover's format and size and\n"
      "how it fills the canvas, and the icon file's images and the ones the window takes.\n"},
-    {"extract", "sfxpack extract [--salt-hex HEX] [--force] FILE DIR\n",
+    {"extract", "sfxpack extract [--salt-hex HEX] [--force] [--all] FILE DIR\n",
      "extract options:\n"
      "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"
      "  --force                 write into a DIR that holds files already\n"
+     "  --all                   the archive into DIR/files, and into DIR the package's\n"
+     "                          archive.zip, texts (UTF-8), pictures and an sfxkit.toml\n"
+     "                          that builds the same installer again\n"
      "extract writes the archive of an installer FILE (after checking its package)\n"
      "or a plain ZIP archive FILE into DIR, as the installer would, and exits\n"
      "with 0 when the installer's extraction would report success. DIR must be\n"

@@ -1,8 +1,6 @@
 #include "init_command.h"
 
-#include <filesystem>
-#include <fstream>
-
+#include "package_export.h"
 #include "platform.h"
 
 namespace sfx::packer {
@@ -57,14 +55,9 @@ int WriteStarterPackageFile(const std::string& folder, std::ostream& out, std::o
         err << "sfxpack: init: " << folder << ": no such folder (sfxpack creates no folders)\n";
         return 1;
     }
-    if (IdentityOf(path)) {
-        err << "sfxpack: init: " << path << " is there already; it is left as it is\n";
-        return 1;
-    }
-    const std::string_view text = StarterPackageFile();
-    std::ofstream file(std::filesystem::u8path(path), std::ios::binary);
-    if (!file.write(text.data(), std::streamsize(text.size())) || !file.flush()) {
-        err << "sfxpack: init: cannot write " << path << '\n';
+    std::string error;
+    if (!WriteNewFile(path, StarterPackageFile(), error)) {
+        err << "sfxpack: init: " << error << '\n';
         return 1;
     }
     out << "wrote " << path << ": set files and output, then run sfxpack build " << path << '\n';
