@@ -109,8 +109,11 @@ TEST(Help, PrintsUsageAndSucceeds) {
         const char* start;                     // of the output
         std::vector<std::string> shown, left;  // parts that must be there, or not
     } cases[] = {
-        {{"--help"}, "usage: sfxpack build -o", {"       sfxpack inspect", "       sfxpack extract", "--exclude", "--json",
-                                                 "--force", "       sfxpack --help | --version"}, {}},
+        {{"--help"},
+         "usage: sfxpack build -o",
+         {"       sfxpack inspect", "       sfxpack extract", "       sfxpack init", "--exclude", "--json", "--force",
+          "       sfxpack --help | --version"},
+         {}},
         {{"-h"}, "usage: sfxpack build -o", {"       sfxpack extract"}, {}},
         {{"help"}, "usage: sfxpack build -o", {"       sfxpack extract"}, {}},
         {{"build", "--help"}, "usage: sfxpack build -o", {"       sfxpack build PACKAGE.toml", "--exclude"},

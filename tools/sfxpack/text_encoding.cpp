@@ -13,33 +13,14 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
-void AppendUtf8(char32_t codePoint, std::string& text) {
-    if (codePoint < 0x80) {
-        text += char(codePoint);
-    } else if (codePoint < 0x800) {
-        text += char(0xC0 | (codePoint >> 6));
-        text += char(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        text += char(0xE0 | (codePoint >> 12));
-        text += char(0x80 | ((codePoint >> 6) & 0x3F));
-        text += char(0x80 | (codePoint & 0x3F));
-    } else {
-        text += char(0xF0 | (codePoint >> 18));
-        text += char(0x80 | ((codePoint >> 12) & 0x3F));
-        text += char(0x80 | ((codePoint >> 6) & 0x3F));
-        text += char(0x80 | (codePoint & 0x3F));
-    }
-}
-
 // Length of the code page 936 character at `at`: two bytes after a lead byte.
 std::size_t CharacterLength(ByteView bytes, std::size_t at) {
     return static_cast<unsigned char>(bytes[at]) >= 0x81 && at + 1 < bytes.size() ? 2 : 1;
 }
 
-// Offset of the first byte that is no GBK character, or npos. The whole text
-// is decoded at once; only a failure is looked at character by character.
+// Offset of the first byte that is no GBK character, looked for character
+// by character (only a text that failed as a whole pays for this).
 std::size_t FindNonGbk(ByteView bytes) {
-    if (DecodeCodePage936(bytes).find(kReplacement) == std::string::npos) return ByteView::npos;
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t length = CharacterLength(bytes, at);
         const std::string one = DecodeCodePage936(bytes.substr(at, length));
@@ -50,13 +31,11 @@ std::size_t FindNonGbk(ByteView bytes) {
 }
 
 bool DecodeGbk(ByteView bytes, std::string& utf8, std::string& problem) {
-    const std::size_t bad = FindNonGbk(bytes);
-    if (bad == ByteView::npos) {
-        utf8 = DecodeCodePage936(bytes);
-        return true;
-    }
-    const std::string before = DecodeCodePage936(bytes.substr(0, bad));
-    problem = PositionText(before + "?", before.size()) + ": the text is not valid GBK (code page 936)";
+    // GBK has no U+FFFD: every one in the result stands for bytes that do not decode.
+    utf8 = DecodeCodePage936(bytes);
+    if (utf8.find(kReplacement) == std::string::npos) return true;
+    const std::string before = DecodeCodePage936(bytes.substr(0, FindNonGbk(bytes)));
+    problem = PositionText(before, before.size()) + ": the text is not valid GBK (code page 936)";
     return false;
 }
 
@@ -72,13 +51,14 @@ bool DecodeUtf16(ByteView bytes, std::string& utf8, std::string& problem) {
         order = "little-endian, as its BOM says";
     }
     const auto unit = [&](std::size_t at) {
-        const unsigned first = static_cast<unsigned char>(bytes[at]), second = static_cast<unsigned char>(bytes[at + 1]);
+        const unsigned first = static_cast<unsigned char>(bytes[at]);
+        const unsigned second = static_cast<unsigned char>(bytes[at + 1]);
         return char32_t(bigEndian ? (first << 8) | second : (second << 8) | first);
     };
     utf8.clear();
     utf8.reserve(bytes.size() / 2 * 3);
     const auto fail = [&](const std::string& what) {
-        problem = PositionText(utf8 + "?", utf8.size()) + ": the text is not valid UTF-16 (" + std::string(order) +
+        problem = PositionText(utf8, utf8.size()) + ": the text is not valid UTF-16 (" + std::string(order) +
                   "): " + what;
         return false;
     };

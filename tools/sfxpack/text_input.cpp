@@ -44,6 +44,8 @@ std::size_t DecodeOne(std::string_view text, std::size_t at, char32_t& codePoint
     return length;
 }
 
+}  // namespace
+
 void AppendUtf8(char32_t codePoint, std::string& text) {
     if (codePoint < 0x80) {
         text += char(codePoint);
@@ -61,6 +63,8 @@ void AppendUtf8(char32_t codePoint, std::string& text) {
         text += char(0x80 | (codePoint & 0x3F));
     }
 }
+
+namespace {
 
 // The lower-case ranges of code page 936's letters whose upper-case forms it
 // holds too, and how far below them those lie (the simple upper-case mapping

@@ -34,6 +34,9 @@ std::string PrepareTextFile(std::string_view contents);
 // when Windows takes them for one.
 std::string FileNameCaseKey(std::string_view name);
 
+// Appends the UTF-8 form of a code point (at most U+10FFFF) to `text`.
+void AppendUtf8(char32_t codePoint, std::string& text);
+
 // "U+XXXX" for a code point.
 std::string CodePointName(char32_t codePoint);
 
