@@ -42,8 +42,9 @@ constexpr CommandHelp kCommands[] = {
      "                          warnings, errors and the last line\n"
      "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
      "A PACKAGE.toml file gives the same options as keys without the dashes (output\n"
-     "for -o, true for --strict and --strict-zip), paths relative to the file; the\n"
-     "command line wins.\n"
+     "for -o, true for --strict, --strict-zip and --quiet, a list for exclude),\n"
+     "paths relative to the file; the command line wins, and its --exclude patterns\n"
+     "come after the file's. sfxpack init writes one to start from.\n"
      "Without --strict-zip, a --zip archive the installer cannot take as it is gets\n"
      "rewritten (compressed data copied as it is): folder entries added, UTF-8 names\n"
      "stored as code page 936, data in front of it and its comment dropped.\n"},
