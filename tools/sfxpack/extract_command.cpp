@@ -124,7 +124,7 @@ std::string FileNameOf(const std::string& path) {
 
 int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, std::ostream& err) {
     AnsiText file, folder;
-    const std::string target = request.all ? request.folder + "/files" : request.folder;
+    const std::string target = request.all ? JoinPath(request.folder, "files") : request.folder;
     if (!ToAnsiPath(request.file, file, err) || !ToAnsiPath(target, folder, err)) return kUnusable;
     if (!MakeAbsolute(folder)) {
         err << "sfxpack: cannot tell the current folder\n";

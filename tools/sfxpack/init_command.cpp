@@ -50,7 +50,7 @@ files = "dist"
 }
 
 int WriteStarterPackageFile(const std::string& folder, std::ostream& out, std::ostream& err) {
-    const std::string path = (folder.empty() ? std::string(".") : folder) + "/sfxkit.toml";
+    const std::string path = JoinPath(folder.empty() ? "." : folder, "sfxkit.toml");
     if (!IsFolder(folder.empty() ? "." : folder)) {
         err << "sfxpack: init: " << folder << ": no such folder (sfxpack creates no folders)\n";
         return 1;

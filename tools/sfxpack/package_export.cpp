@@ -38,6 +38,12 @@ bool RebuildsTheSame(ByteView stored, const std::string& utf8, bool textFile) {
 
 }  // namespace
 
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/' || folder.back() == '\\') return folder + name;
+    return folder + (folder.find('\\') != std::string::npos ? "\\" : "/") + name;
+}
+
 bool WriteNewFile(const std::string& path, ByteView bytes, std::string& error, bool replace) {
     if (!replace && IdentityOf(path)) {
         error = path + " is there already; it is left as it is";
@@ -57,7 +63,7 @@ bool ExportPackage(ByteView installData, const std::string& installerName, const
     keys.insert("output", installerName);
     keys.insert("zip", "archive.zip");
     keys.insert("strict-zip", true);  // the archive as it is: the same bytes
-    if (!WriteNewFile(folder + "/archive.zip", ReadInnerField(installData, PackageField::ArchiveBytes), error,
+    if (!WriteNewFile(JoinPath(folder, "archive.zip"), ReadInnerField(installData, PackageField::ArchiveBytes), error,
                       replace))
         return false;
     for (const FieldOption& option : kFieldOptions) {
@@ -81,7 +87,7 @@ bool ExportPackage(ByteView installData, const std::string& installerName, const
                 notes.push_back(key + ": the text has line ends other than CR LF, or bytes that are no code page 936 "
                                       "text; a rebuild differs");
         }
-        if (!WriteNewFile(folder + "/" + file, bytes, error, replace)) return false;
+        if (!WriteNewFile(JoinPath(folder, file), bytes, error, replace)) return false;
         keys.insert(key, file);
     }
     std::ostringstream text;
@@ -89,7 +95,7 @@ bool ExportPackage(ByteView installData, const std::string& installerName, const
             "# installer again with the same stub (--stub) and salt (--salt-hex). The\n"
             "# archive's contents are in files/ too.\n"
          << keys << '\n';
-    return WriteNewFile(folder + "/sfxkit.toml", text.str(), error, replace);
+    return WriteNewFile(JoinPath(folder, "sfxkit.toml"), text.str(), error, replace);
 }
 
 }  // namespace sfx::packer

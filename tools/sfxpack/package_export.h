@@ -9,6 +9,9 @@
 
 namespace sfx::packer {
 
+// `name` in `folder`, with the separator the folder's path uses.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
 // A new file holding `bytes` (or, with `replace`, one that may replace a
 // file there); false with a reason when it cannot be written.
 bool WriteNewFile(const std::string& path, ByteView bytes, std::string& error, bool replace = false);

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "platform.h"
+#include "utils/cp936.h"
 #include "text_input.h"
 
 namespace sfx::packer {
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
@@ -18,22 +18,30 @@ std::size_t CharacterLength(ByteView bytes, std::size_t at) {
     return static_cast<unsigned char>(bytes[at]) >= 0x81 && at + 1 < bytes.size() ? 2 : 1;
 }
 
+// Whether `bytes` are GBK characters, each one the system knows: they make
+// their own bytes again. (What the system does with others differs: U+FFFD,
+// a default character, nothing.)
+bool IsGbk(ByteView bytes, std::string& utf8) {
+    if (!IsWellFormedCp936(bytes)) return false;
+    utf8 = DecodeCodePage936(bytes);
+    const std::optional<AnsiText> again = EncodeCodePage936(utf8);
+    return again && ByteView(*again) == bytes;
+}
+
 // Offset of the first byte that is no GBK character, looked for character
 // by character (only a text that failed as a whole pays for this).
 std::size_t FindNonGbk(ByteView bytes) {
+    std::string ignored;
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t length = CharacterLength(bytes, at);
-        const std::string one = DecodeCodePage936(bytes.substr(at, length));
-        if (one.find(kReplacement) != std::string::npos) return at;
+        if (!IsGbk(bytes.substr(at, length), ignored)) return at;
         at += length;
     }
     return 0;
 }
 
 bool DecodeGbk(ByteView bytes, std::string& utf8, std::string& problem) {
-    // GBK has no U+FFFD: every one in the result stands for bytes that do not decode.
-    utf8 = DecodeCodePage936(bytes);
-    if (utf8.find(kReplacement) == std::string::npos) return true;
+    if (IsGbk(bytes, utf8)) return true;
     const std::string before = DecodeCodePage936(bytes.substr(0, FindNonGbk(bytes)));
     problem = PositionText(before, before.size()) + ": the text is not valid GBK (code page 936)";
     return false;
