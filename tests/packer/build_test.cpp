@@ -190,9 +190,13 @@ TEST_P(BuildRefusal, WritesNothingAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BuildRefusal,
     ::testing::Values(
-        RefusalCase{"emoji_in_text", {"--name", "Game 😀"}, "--name: U+1F600 cannot be written in code page 936"},
-        RefusalCase{"emoji_in_file", {"--licence", "@emoji.txt"}, "emoji.txt, line 2: U+1F600 cannot be written"},
-        RefusalCase{"file_not_utf8", {"--agreement", "@latin1.txt"}, "latin1.txt, line 1: the text is not valid UTF-8"},
+        RefusalCase{"emoji_in_text", {"--name", "Game 😀"}, "--name: column 6: U+1F600 cannot be written in code page 936"},
+        RefusalCase{"emoji_in_file",
+                    {"--licence", "@emoji.txt"},
+                    "emoji.txt, line 2, column 8: U+1F600 cannot be written"},
+        RefusalCase{"file_not_utf8",
+                    {"--agreement", "@latin1.txt"},
+                    "latin1.txt, line 1, column 4: the text is not valid UTF-8"},
         RefusalCase{"tag_in_text",
                     {"--licence-title", "a</软件名称>b"},
                     "--licence-title: the value contains the bytes of a package tag (</软件名称>)"},

@@ -102,15 +102,38 @@ TEST(OutputPath, AMissingFolderOrAFolderIsNamed) {
     }
 }
 
+// sfxpack --help tells every command; a command's --help that command alone.
 TEST(Help, PrintsUsageAndSucceeds) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--help"}, {"-h"}, {"help"}, {"build", "--help"}, {"inspect", "-h"},
-          {"build", "-o", "x.exe", "--help"}}) {
-        const CliRun run = RunCli(args);
-        EXPECT_EQ(run.status, 0) << args.front();
-        EXPECT_EQ(run.out.rfind("usage: sfxpack build", 0), 0u) << run.out;
+    const struct {
+        std::vector<std::string> args;
+        const char* start;                     // of the output
+        std::vector<std::string> shown, left;  // parts that must be there, or not
+    } cases[] = {
+        {{"--help"},
+         "usage: sfxpack build -o",
+         {"       sfxpack inspect", "       sfxpack extract", "       sfxpack init", "--exclude", "--json", "--force",
+          "       sfxpack --help | --version"},
+         {}},
+        {{"-h"}, "usage: sfxpack build -o", {"       sfxpack extract"}, {}},
+        {{"help"}, "usage: sfxpack build -o", {"       sfxpack extract"}, {}},
+        {{"build", "--help"}, "usage: sfxpack build -o", {"       sfxpack build PACKAGE.toml", "--exclude"},
+         {"sfxpack inspect", "--json", "--force", "extract"}},
+        {{"build", "-o", "x.exe", "--help"}, "usage: sfxpack build -o", {"--quiet"}, {"--json"}},
+        {{"help", "build"}, "usage: sfxpack build -o", {"--encoding"}, {"--json"}},
+        {{"inspect", "-h"}, "usage: sfxpack inspect [--json]", {"--salt-hex"}, {"sfxpack build", "--name", "--force"}},
+        {{"extract", "--help"}, "usage: sfxpack extract", {"--force"}, {"sfxpack build", "--json", "--name"}},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, 0) << c.args.front();
+        EXPECT_EQ(run.out.rfind(c.start, 0), 0u) << run.out;
+        for (const std::string& part : c.shown) EXPECT_NE(run.out.find(part), std::string::npos) << part;
+        for (const std::string& part : c.left) EXPECT_EQ(run.out.find(part), std::string::npos) << part;
         EXPECT_TRUE(run.err.empty());
     }
+    const CliRun unknown = RunCli({"help", "nothing"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err.rfind("sfxpack: unknown command nothing\n", 0), 0u) << unknown.err;
 }
 
 TEST(Version, PrintsTheProjectVersion) {

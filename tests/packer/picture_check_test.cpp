@@ -83,7 +83,7 @@ TEST_F(PictureCheck, TheCoverIsReportedAsTheCanvasWillShowIt) {
          "PCX, ICO or CUR)\n",
          plain + "it is not a picture the installer reads (BMP, JPEG, PNG, GIF, PCX, ICO or CUR)"},
     };
-    for (const PictureCase& c : cases) ExpectReport("--cover", "CoverBytes", c);
+    for (const PictureCase& c : cases) ExpectReport("--cover", "cover", c);
 }
 
 TEST_F(PictureCheck, TheIconFilesImagesAreListedWithTheOnesTheWindowTakes) {
@@ -106,7 +106,7 @@ TEST_F(PictureCheck, TheIconFilesImagesAreListedWithTheOnesTheWindowTakes) {
         {"text_file", kNotAPicture, "  the window will show the installer's own icon: it is not an icon file (.ico)\n",
          own + "it is not an icon file (.ico)"},
     };
-    for (const PictureCase& c : cases) ExpectReport("--icon", "IconBytes", c);
+    for (const PictureCase& c : cases) ExpectReport("--icon", "icon", c);
 }
 
 TEST_F(PictureCheck, StrictRefusesWhatWouldNotBeShownAndWritesNothing) {

@@ -15,6 +15,7 @@
 #include "package_value_check.h"
 #include "picture_check.h"
 #include "platform.h"
+#include "text_encoding.h"
 #include "text_input.h"
 #include "utils/cp936.h"
 #include "zip64_end_records.h"
@@ -50,10 +51,11 @@ std::string PrefixLines(const std::string& prefix, const std::string& lines) {
 }
 
 // The largest file a field's value can come from: a text file's UTF-8 may
-// be longer than its code page 936 form, by half at most (three bytes for
-// two), and a BOM.
-std::uint64_t LargestSourceFile(const FieldOption& option) {
-    return option.source == ValueSource::BytesFile ? kLargestCopiedField : kLargestCopiedField / 2 * 3 + 3;
+// be longer than its code page 936 form by half at most (three bytes for
+// two), its UTF-16 twice as long (two bytes for one), and a BOM.
+std::uint64_t LargestSourceFile(const FieldOption& option, TextEncoding encoding) {
+    if (option.source == ValueSource::BytesFile) return kLargestCopiedField;
+    return encoding == TextEncoding::Utf16 ? kLargestCopiedField * 2 + 2 : kLargestCopiedField / 2 * 3 + 3;
 }
 
 std::string TooLargeValue(const std::string& label, const std::string& size) {
@@ -61,18 +63,19 @@ std::string TooLargeValue(const std::string& label, const std::string& size) {
            std::to_string(kLargestCopiedField) + " (" + std::to_string(kLargestCopiedField >> 20) + " MiB)";
 }
 
-bool LoadValue(const FieldOption& option, const std::string& label, const std::string& argument, ByteBuffer& value,
-               std::string& error) {
+bool LoadValue(const FieldOption& option, const std::string& label, const std::string& argument,
+               TextEncoding encoding, ByteBuffer& value, std::string& error) {
     const std::string prefix = label + ": ";
     if (option.source == ValueSource::Text) {
         TextProblem problem;
         if (ConvertToCodePage936(argument, value, problem)) return true;
-        error = prefix + problem.reason;
+        const bool oneLine = argument.find_first_of("\r\n") == std::string::npos;
+        error = prefix + PositionText(argument, problem.offset, !oneLine) + ": " + problem.reason;
         return false;
     }
     ByteBuffer contents;
     std::uint64_t foundSize = 0;
-    switch (ReadFileUpTo(argument, LargestSourceFile(option), contents, foundSize, error)) {
+    switch (ReadFileUpTo(argument, LargestSourceFile(option, encoding), contents, foundSize, error)) {
         case ReadOutcome::Read: break;
         case ReadOutcome::Failed: error = prefix + error; return false;
         case ReadOutcome::TooLarge:
@@ -80,17 +83,22 @@ bool LoadValue(const FieldOption& option, const std::string& label, const std::s
                         ? TooLargeValue(label, std::to_string(foundSize))
                         : prefix + argument + " is " + std::to_string(foundSize) +
                               " bytes, more than a text the installer takes can come from (at most " +
-                              std::to_string(LargestSourceFile(option)) + ")";
+                              std::to_string(LargestSourceFile(option, encoding)) + ")";
             return false;
     }
     if (option.source == ValueSource::BytesFile) {
         value = std::move(contents);
         return true;
     }
-    const std::string text = PrepareTextFile(contents);
+    std::string decoded, reason;
+    if (!DecodeTextFile(contents, encoding, decoded, reason)) {
+        error = prefix + argument + ", " + reason;
+        return false;
+    }
+    const std::string text = PrepareTextFile(decoded);
     TextProblem problem;
     if (ConvertToCodePage936(text, value, problem)) return true;
-    error = prefix + argument + ", line " + std::to_string(LineOfOffset(text, problem.offset)) + ": " + problem.reason;
+    error = prefix + argument + ", " + PositionText(text, problem.offset) + ": " + problem.reason;
     return false;
 }
 
@@ -132,6 +140,10 @@ struct ArchiveFile {
         return mapped->Open(scratch, error);
     }
 };
+
+std::string Counted(std::size_t count, const std::string& thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
 
 std::string TooLargeArchive() {
     return "the archive grew past " + SizeText(kLargestInstallerSize) +
@@ -228,15 +240,19 @@ bool LoadArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary
         // Listed before the scratch file exists beside the output, which may be in the folder.
         FolderContents contents;
         const auto pack = [&](zlib_filefunc64_def output, std::size_t& entryCount, std::string& problem) {
-            return WriteFolderArchive(contents, request.fixedTime, output, entryCount, problem);
+            return WriteFolderArchive(contents, request.fixedTime, output, entryCount, problem, request.progress);
         };
-        if (!CollectFolder(request.filesFolder, request.output, contents, error) ||
+        if (!CollectFolder(request.filesFolder, request.output, request.exclude, contents, error) ||
             !WriteArchiveFile(request.output, archive, pack, error)) {
             error = PrefixLines("--files: ", error);
             return false;
         }
         for (const std::string& name : contents.leftOut)
             summary.notes.push_back("--files: left out " + name + ", the output of an earlier build");
+        if (!request.exclude.Empty())
+            summary.notes.push_back(NameOfOption(request, "--exclude") + ": left out " +
+                                    Counted(contents.excludedFiles, "file") + " and " +
+                                    Counted(contents.excludedFolders, "folder") + " with all they hold");
     } else if (ArchiveFile input; !input.Map(request.zipPath, error)) {
         error = "--zip: " + error;
         return false;
@@ -320,7 +336,7 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
     PackageValues values;
     for (const auto& [option, argument] : request.fields) {
         const std::string label = NameOfOption(request, option->name);
-        if (!LoadValue(*option, label, argument, values[option->field], error)) return false;
+        if (!LoadValue(*option, label, argument, request.encoding, values[option->field], error)) return false;
         if (values[option->field].size() > kLargestCopiedField) {
             error = TooLargeValue(label, std::to_string(values[option->field].size()));
             return false;

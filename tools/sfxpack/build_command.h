@@ -11,14 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "build_progress.h"
+#include "exclude_patterns.h"
 #include "package/package_layout.h"
+#include "text_encoding.h"
 #include "utils/bytes.h"
 
 namespace sfx::packer {
 
 enum class ValueSource {
     Text,       // the argument itself, UTF-8
-    TextFile,   // a UTF-8 file; BOM dropped, lines ended with CR LF
+    TextFile,   // a file in the request's encoding; BOM dropped, lines ended with CR LF
     BytesFile,  // a file stored as it is
 };
 
@@ -42,19 +45,30 @@ inline constexpr std::array<FieldOption, 11> kFieldOptions = {{
     {"--help-url", PackageField::HelpPageAddress, ValueSource::Text},
 }};
 
+// The package-file key of a field, which is its option without the dashes
+// (inspect names the fields so); "archive" for the archive.
+inline std::string_view KeyOfField(PackageField field) {
+    for (const FieldOption& option : kFieldOptions)
+        if (option.field == field) return option.name.substr(2);
+    return "archive";
+}
+
 struct BuildRequest {
     std::string output;
     std::string stub;
     std::string filesFolder;  // exactly one of filesFolder and zipPath is set
     std::string zipPath;
+    ExcludePatterns exclude;  // of filesFolder
     std::string packageFile;  // the PACKAGE.toml the options came from, if any
     // Options the package file gave: where, as "FILE:LINE: key".
     std::map<std::string, std::string, std::less<>> fromPackageFile;
     bool strictZip = false;  // refuse a --zip archive the installer cannot take as it is
     bool strict = false;     // refuse to build where the installer would not show a given picture
     std::vector<std::pair<const FieldOption*, std::string>> fields;  // option and its argument
+    TextEncoding encoding = TextEncoding::Utf8;  // of the TextFile values
     ByteBuffer salt;
     std::optional<std::int64_t> fixedTime;  // SOURCE_DATE_EPOCH
+    ProgressReport progress;                 // hears how packing --files goes, when set
 };
 
 // The option as messages name it: the package-file key when the file gave it.

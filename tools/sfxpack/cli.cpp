@@ -3,11 +3,14 @@
 #include <iostream>
 #include <map>
 #include <new>
+#include <optional>
 
 #include "build_command.h"
 #include "default_stub.h"
 #include "package_file.h"
 #include "extract_command.h"
+#include "help_text.h"
+#include "init_command.h"
 #include "inspect_command.h"
 #include "inspect_json.h"
 #include "nearest_name.h"
@@ -24,49 +27,7 @@ using packer::kFieldOptions;
 
 constexpr int kDone = 0, kFailed = 1, kUsage = 2;
 
-constexpr const char* kUsageText =
-    "usage: sfxpack build -o OUT.exe [--stub STUB.exe] (--files DIR | --zip ARCHIVE.zip [--strict-zip]) [options]\n"
-    "       sfxpack build PACKAGE.toml [-o OUT.exe] [options]\n"
-    "       sfxpack inspect [--json] [--salt-hex HEX] FILE.exe\n"
-    "       sfxpack extract [--salt-hex HEX] [--force] FILE DIR\n"
-    "       sfxpack --help | --version\n"
-    "\n"
-    "build options (TEXT and text FILEs are UTF-8, stored as code page 936):\n"
-    "  --name TEXT             software name\n"
-    "  --licence-title TEXT    licence page title\n"
-    "  --licence FILE          licence text (--license and --license-title work too)\n"
-    "  --agreement-title TEXT  agreement page title\n"
-    "  --agreement FILE        agreement text\n"
-    "  --icon FILE             window icon (.ico), stored as it is\n"
-    "  --cover FILE            cover picture (BMP, JPEG, PNG, GIF, PCX, ICO, CUR),\n"
-    "                          stored as it is\n"
-    "  --run TEXT              program to run after installing: PROGRAM [ARGUMENTS]\n"
-    "  --kill TEXT             processes to end before installing: NAME.exe,NAME.exe\n"
-    "  --shortcut TEXT         desktop shortcut: TARGET|NAME|DESCRIPTION\n"
-    "  --help-url TEXT         page to open when installing fails\n"
-    "  -o, --output OUT.exe    the installer to write, in a folder that exists\n"
-    "  --stub STUB.exe         the stub (default: the 32-bit stub installed with sfxpack)\n"
-    "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"
-    "  --strict-zip            take the --zip archive only as it is: refuse one the\n"
-    "                          installer could not install unchanged\n"
-    "  --strict                refuse to build when the installer would show a plain\n"
-    "                          canvas or its own icon instead of --cover or --icon\n"
-    "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
-    "A PACKAGE.toml file gives the same options as keys without the dashes (output\n"
-    "for -o, true for --strict and --strict-zip), paths relative to the file; the\n"
-    "command line wins.\n"
-    "Without --strict-zip, a --zip archive the installer cannot take as it is gets\n"
-    "rewritten (compressed data copied as it is): folder entries added, UTF-8 names\n"
-    "stored as code page 936, data in front of it and its comment dropped.\n"
-    "\n"
-    "inspect exits with 0 when the package checks out, 1 when it does not,\n"
-    "2 when FILE holds no package. It reports the cover's format and size and\n"
-    "how it fills the canvas, and the icon file's images and the ones the window takes.\n"
-    "\n"
-    "extract writes the archive of an installer FILE (after checking its package)\n"
-    "or a plain ZIP archive FILE into DIR, as the installer would, and exits\n"
-    "with 0 when the installer's extraction would report success. DIR must be\n"
-    "empty or new unless --force is given.\n";
+bool g_drawProgressAlways = false;
 
 struct ParsedArguments {
     std::vector<std::pair<std::string, std::string>> options;  // in command-line order
@@ -84,10 +45,11 @@ constexpr std::pair<std::string_view, std::string_view> kBuildSynonyms[] = {
     {"--output", "-o"}, {"--license", "--licence"}, {"--license-title", "--licence-title"}};
 
 // `switches` are options that take no value; `synonyms` give other names of
-// known options.
+// known options; `repeatable` ones may be given more than once.
 bool ParseArguments(const std::vector<std::string>& args, const std::vector<std::string_view>& known,
                     ParsedArguments& parsed, std::string& error, const std::vector<std::string_view>& switches = {},
-                    const std::vector<std::pair<std::string_view, std::string_view>>& synonyms = {}) {
+                    const std::vector<std::pair<std::string_view, std::string_view>>& synonyms = {},
+                    const std::vector<std::string_view>& repeatable = {}) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg.size() < 2 || arg[0] != '-') {
@@ -107,7 +69,7 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<std:
             error = "unknown option " + given + packer::DidYouMean(given, names);
             return false;
         }
-        if (parsed.Find(name)) {
+        if (parsed.Find(name) && std::find(repeatable.begin(), repeatable.end(), name) == repeatable.end()) {
             error = name + " is given twice" + (given != name ? " (" + given + " is " + name + ")" : "");
             return false;
         }
@@ -218,7 +180,14 @@ bool AddPackageFile(ParsedArguments& parsed, std::string& packageFile,
     packageFile = parsed.positional.front();
     parsed.positional.clear();
     const bool sourceGiven = parsed.Find("--files") || parsed.Find("--zip");
+    std::size_t excludes = 0;
     for (auto& [name, value, origin] : fromFile) {
+        // The file's excludes go first, so that the command line's can take paths back in.
+        if (name == "--exclude") {
+            origins.emplace(name, std::move(origin));
+            parsed.options.emplace(parsed.options.begin() + std::ptrdiff_t(excludes++), name, std::move(value));
+            continue;
+        }
         const bool isSource = name == "--files" || name == "--zip";
         if ((isSource && sourceGiven) || parsed.Find(name)) continue;
         origins.emplace(name, std::move(origin));
@@ -228,13 +197,13 @@ bool AddPackageFile(ParsedArguments& parsed, std::string& packageFile,
 }
 
 int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string_view> known = {"-o", "--stub", "--files", "--zip", "--salt-hex"};
+    std::vector<std::string_view> known = {"-o", "--stub", "--files", "--zip", "--salt-hex", "--encoding", "--exclude"};
     for (const auto& option : kFieldOptions) known.push_back(option.name);
     ParsedArguments parsed;
     std::string error;
     std::vector<std::pair<std::string_view, std::string_view>> synonyms(std::begin(kBuildSynonyms),
                                                                          std::end(kBuildSynonyms));
-    if (!ParseArguments(args, known, parsed, error, {"--strict-zip", "--strict"}, synonyms))
+    if (!ParseArguments(args, known, parsed, error, {"--strict-zip", "--strict", "--quiet"}, synonyms, {"--exclude"}))
         return UsageError(err, error, "build");
     std::string packageFile;
     std::map<std::string, std::string, std::less<>> origins;
@@ -253,6 +222,8 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return UsageError(err, "build needs exactly one of --files DIR and --zip ARCHIVE.zip", "build");
     if (files && parsed.Find("--strict-zip"))
         return UsageError(err, "--strict-zip goes with --zip, not --files", "build");
+    if (zip && parsed.Find("--exclude"))
+        return UsageError(err, "--exclude goes with --files, not --zip", "build");
     const auto outputOrigin = origins.find("-o");
     if (!CheckOutputPath(*output, outputOrigin == origins.end() ? "-o" : outputOrigin->second, error)) {
         err << "sfxpack: " << error << '\n';
@@ -274,12 +245,27 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     request.strictZip = parsed.Find("--strict-zip") != nullptr;
     request.strict = parsed.Find("--strict") != nullptr;
     if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error, "build");
+    if (const std::string* encoding = parsed.Find("--encoding");
+        encoding && !packer::ParseTextEncoding(*encoding, request.encoding))
+        return UsageError(err, packer::NameOfOption(request, "--encoding") + ": expected gbk, utf-8 or utf-16, not " +
+                                   *encoding, "build");
+    for (const auto& [name, value] : parsed.options)
+        if (name == "--exclude" && !request.exclude.Add(value, error))
+            return UsageError(err, packer::NameOfOption(request, "--exclude") + ": " + error, "build");
     for (const auto& [name, value] : parsed.options)
         for (const auto& option : kFieldOptions)
             if (option.name == name) request.fields.emplace_back(&option, value);
+    const bool quiet = parsed.Find("--quiet") != nullptr;
+    std::optional<packer::ProgressDisplay> progress;
+    if (!quiet && (g_drawProgressAlways || (&err == &std::cerr && packer::StandardErrorIsTerminal()))) {
+        progress.emplace(err);
+        request.progress = [&progress](const packer::ProgressCounts& counts) { progress->Update(counts); };
+    }
     packer::BuildSummary summary;
     const bool built = ReadFixedTime(request.fixedTime, error) && packer::BuildInstaller(request, summary, error);
-    for (const std::string& note : summary.notes) out << "sfxpack: " << note << '\n';
+    if (progress) progress->Finish();
+    for (const std::string& note : summary.notes)
+        if (!quiet) out << "sfxpack: " << note << '\n';
     for (const std::string& warning : summary.warnings) err << "sfxpack: warning: " << warning << '\n';
     if (!built) {
         // One line for each problem found.
@@ -309,12 +295,14 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
 int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ParsedArguments parsed;
     std::string error;
-    if (!ParseArguments(args, {"--salt-hex"}, parsed, error, {"--force"})) return UsageError(err, error, "extract");
+    if (!ParseArguments(args, {"--salt-hex"}, parsed, error, {"--force", "--all"}))
+        return UsageError(err, error, "extract");
     if (parsed.positional.size() != 2) return UsageError(err, "extract needs FILE and DIR", "extract");
     packer::ExtractRequest request;
     request.file = parsed.positional[0];
     request.folder = parsed.positional[1];
     request.force = parsed.Find("--force") != nullptr;
+    request.all = parsed.Find("--all") != nullptr;
     if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error, "extract");
     request.showProgress = &out == &std::cout && packer::StandardOutputIsTerminal();
     return packer::ExtractInstallerOrArchive(request, out, err);
@@ -327,8 +315,16 @@ int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err
     const std::string command = args.front();
     args.erase(args.begin());
     const bool helpAsked = std::find(args.begin(), args.end(), "--help") != args.end();
-    if (IsHelp(command) || command == "help" || helpAsked || (!args.empty() && IsHelp(args.front()))) {
-        out << kUsageText;
+    if (IsHelp(command) || (command == "help" && (args.empty() || IsHelp(args.front())))) {
+        out << packer::HelpText("");
+        return kDone;
+    }
+    // `sfxpack help build` and `sfxpack build --help`: that command's usage alone.
+    const std::string& asked = command == "help" ? args.front() : command;
+    if (command == "help" || helpAsked || (!args.empty() && IsHelp(args.front()))) {
+        const std::string text = packer::HelpText(asked);
+        if (text.empty()) return UsageError(err, "unknown command " + asked);
+        out << text;
         return kDone;
     }
     if (command == "--version" || command == "version") {
@@ -338,11 +334,18 @@ int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err
     if (command == "build") return RunBuild(args, out, err);
     if (command == "inspect") return RunInspect(args, out, err);
     if (command == "extract") return RunExtract(args, out, err);
+    if (command == "init") {
+        if (args.size() > 1 || (!args.empty() && args.front().rfind('-', 0) == 0))
+            return UsageError(err, "init takes one FOLDER at most", "init");
+        return packer::WriteStarterPackageFile(args.empty() ? "." : args.front(), out, err);
+    }
     return UsageError(err, "unknown command " + command +
-                               packer::DidYouMean(command, {"build", "inspect", "extract", "help", "version"}));
+                               packer::DidYouMean(command, {"build", "inspect", "extract", "init", "help", "version"}));
 }
 
 }  // namespace
+
+void DrawProgressAlways(bool always) { g_drawProgressAlways = always; }
 
 int RunSfxpack(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
     // The library's boundary: nothing may escape as an exception.

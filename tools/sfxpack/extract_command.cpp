@@ -1,6 +1,7 @@
 #include "extract_command.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "archive/archive_file_system.h"
 #include "archive/zip_entries.h"
@@ -9,6 +10,7 @@
 #include "package/integrity.h"
 #include "package/package_reader.h"
 #include "archive_check.h"
+#include "package_export.h"
 #include "platform.h"
 #include "text_input.h"
 
@@ -113,11 +115,17 @@ std::string FailureReason(const ExtractionFailure& failure) {
     return "unknown failure";
 }
 
+std::string FileNameOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
 }  // namespace
 
 int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, std::ostream& err) {
     AnsiText file, folder;
-    if (!ToAnsiPath(request.file, file, err) || !ToAnsiPath(request.folder, folder, err)) return kUnusable;
+    const std::string target = request.all ? JoinPath(request.folder, "files") : request.folder;
+    if (!ToAnsiPath(request.file, file, err) || !ToAnsiPath(target, folder, err)) return kUnusable;
     if (!MakeAbsolute(folder)) {
         err << "sfxpack: cannot tell the current folder\n";
         return kFailed;
@@ -165,7 +173,12 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
             return kFailed;
         }
         if (!ToAnsiPath(stagedPath, archivePath, err)) return kFailed;
+    } else if (request.all) {
+        err << "sfxpack: --all: " << request.file << " is no installer; its archive is all there is to extract\n";
+        return kUnusable;
     }
+    std::error_code created;
+    if (request.all) std::filesystem::create_directories(std::filesystem::u8path(request.folder), created);
 
     // Held open as a running installer holds its own file: no entry may
     // replace it (a plain archive is held by its reader).
@@ -182,6 +195,19 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
         err << "sfxpack: extracting " << request.file << " into " << request.folder << " failed with result " << result
             << ": " << FailureReason(failure) << '\n';
         return kFailed;
+    }
+    if (request.all) {
+        std::vector<std::string> notes;
+        std::string problem;
+        if (!ExportPackage(ReadInstallData(package), FileNameOf(request.file), request.folder, request.force, notes,
+                           problem)) {
+            err << "sfxpack: " << problem << '\n';
+            return kFailed;
+        }
+        for (const std::string& note : notes) err << "sfxpack: warning: " << note << '\n';
+        out << "extracted " << request.file << " into " << target << ", and its package with sfxkit.toml into "
+            << request.folder << '\n';
+        return kDone;
     }
     out << "extracted " << request.file << " into " << request.folder << '\n';
     return kDone;

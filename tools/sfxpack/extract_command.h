@@ -15,6 +15,9 @@ struct ExtractRequest {
     ByteBuffer salt;
     bool showProgress = false;  // draw a bar on `out`
     bool force = false;         // extract into a folder that holds something
+    // An installer's archive into folder/files, and beside it the package's
+    // values with a package file that rebuilds it.
+    bool all = false;
 };
 
 // 0 when the extraction's result is 1; otherwise 1, with one line on `err`

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archive_check.h"
+#include "build_command.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
@@ -14,7 +15,7 @@
 namespace sfx::packer {
 namespace {
 
-void PrintText(std::ostream& out, const char* label, ByteView value) {
+void PrintText(std::ostream& out, std::string_view label, ByteView value) {
     const std::string text = DecodeCodePage936(value);
     if (text.find_first_of("\r\n") == std::string::npos) {
         out << label << ':' << (text.empty() ? "" : " ") << text << '\n';
@@ -103,9 +104,9 @@ InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostr
         const ByteView value = ReadInnerField(installData, info.field);
         if (info.field == PackageField::ArchiveBytes) archive = value;
         if (info.kind == FieldKind::Text)
-            PrintText(out, info.label, value);
+            PrintText(out, KeyOfField(info.field), value);
         else
-            out << info.label << ": " << value.size() << " bytes\n";
+            out << KeyOfField(info.field) << ": " << value.size() << " bytes\n";
         PrintPictureReport(out, info.field, value);
     }
     const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);

@@ -6,6 +6,7 @@
 #include <toml++/toml.h>
 
 #include "archive_check.h"
+#include "build_command.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
@@ -101,11 +102,11 @@ InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std
         const ByteView value = ReadInnerField(installData, info.field);
         if (info.field == PackageField::ArchiveBytes) archive = value;
         if (info.kind == FieldKind::Text)
-            fields.insert(info.label, DecodeCodePage936(value));
+            fields.insert(KeyOfField(info.field), DecodeCodePage936(value));
         else {
             toml::table object{{"size", std::int64_t(value.size())}, {"sha256", Sha256Hex(value)}};
             AddPictureReport(object, info.field, value);
-            fields.insert(info.label, std::move(object));
+            fields.insert(KeyOfField(info.field), std::move(object));
         }
     }
     const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);

@@ -10,7 +10,7 @@
 namespace sfx::packer {
 namespace {
 
-enum class KeyKind { Text, InputFile, InputFolder, OutputFile, Switch };
+enum class KeyKind { Text, TextList, InputFile, InputFolder, OutputFile, Switch };
 
 struct PackageKey {
     const char* key;
@@ -18,12 +18,13 @@ struct PackageKey {
     KeyKind kind;
 };
 
-constexpr std::array<PackageKey, 19> kPackageKeys = {{
+constexpr std::array<PackageKey, 22> kPackageKeys = {{
     {"name", "--name", KeyKind::Text},
     {"licence-title", "--licence-title", KeyKind::Text},
     {"licence", "--licence", KeyKind::InputFile},
     {"agreement-title", "--agreement-title", KeyKind::Text},
     {"agreement", "--agreement", KeyKind::InputFile},
+    {"encoding", "--encoding", KeyKind::Text},
     {"icon", "--icon", KeyKind::InputFile},
     {"cover", "--cover", KeyKind::InputFile},
     {"run", "--run", KeyKind::Text},
@@ -31,10 +32,12 @@ constexpr std::array<PackageKey, 19> kPackageKeys = {{
     {"shortcut", "--shortcut", KeyKind::Text},
     {"help-url", "--help-url", KeyKind::Text},
     {"files", "--files", KeyKind::InputFolder},
+    {"exclude", "--exclude", KeyKind::TextList},
     {"zip", "--zip", KeyKind::InputFile},
     {"output", "-o", KeyKind::OutputFile},
     {"strict-zip", "--strict-zip", KeyKind::Switch},
     {"strict", "--strict", KeyKind::Switch},
+    {"quiet", "--quiet", KeyKind::Switch},
     {"stub", "--stub", KeyKind::InputFile},
     {"license", "--licence", KeyKind::InputFile},
     {"license-title", "--licence-title", KeyKind::Text},
@@ -60,7 +63,36 @@ std::string Where(const std::string& path, const toml::source_region& source) {
     return path + ":" + std::to_string(source.begin.line) + ": ";
 }
 
+// A list of strings (or one string), one option each.
+bool ReadTextList(const toml::node& node, const PackageKey& key, const std::string& where,
+                  std::vector<OptionValue>& options, std::string& error) {
+    if (const auto* one = node.as_string()) {
+        options.push_back({key.option, one->get(), where + key.key});
+        return true;
+    }
+    const auto* list = node.as_array();
+    bool strings = list != nullptr;
+    for (std::size_t i = 0; strings && i < list->size(); ++i) strings = list->get(i)->is_string();
+    if (!strings) {
+        error = where + key.key + ": expected a list of strings";
+        return false;
+    }
+    for (const toml::node& item : *list) options.push_back({key.option, *item.value<std::string>(), where + key.key});
+    return true;
+}
+
 }  // namespace
+
+std::vector<std::string_view> PackageFileKeys() {
+    std::vector<std::string_view> keys;
+    for (const PackageKey& key : kPackageKeys) {
+        bool otherSpelling = false;
+        for (std::size_t i = 0; &kPackageKeys[i] != &key; ++i)
+            otherSpelling = otherSpelling || std::string_view(kPackageKeys[i].option) == key.option;
+        if (!otherSpelling) keys.push_back(key.key);
+    }
+    return keys;
+}
 
 bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options, std::string& error) {
     ByteBuffer text;
@@ -96,6 +128,10 @@ bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options,
                 return false;
             }
             if (on->get()) options.push_back({key->option, std::string(), where + key->key});
+            continue;
+        }
+        if (key->kind == KeyKind::TextList) {
+            if (!ReadTextList(node, *key, where, options, error)) return false;
             continue;
         }
         const auto* value = node.as_string();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,5 +24,8 @@ struct OptionValue {
 // False with one line naming the file, the line and the key at fault: an
 // unknown key, a value that is not a string, a missing file, bad TOML.
 bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options, std::string& error);
+
+// Every key a package file takes, one spelling of each option.
+std::vector<std::string_view> PackageFileKeys();
 
 }  // namespace sfx::packer
