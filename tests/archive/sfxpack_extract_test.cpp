@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -113,6 +114,24 @@ TEST_F(SfxpackExtract, InstallerIntoAFolderGivenWithATrailingSeparator) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(test::ListTree(scratch.Native()),
               (std::vector<std::string>{"a.zip", "out", "out/d", "out/d/x.txt", "out/y.txt", "setup.exe", "stub.exe"}));
+}
+
+// The folders above the target are made, as for a plain archive; a path
+// that cannot be a folder is named as it was given.
+TEST_F(SfxpackExtract, InstallerIntoFoldersNotYetMade) {
+    ASSERT_EQ(Build().status, 0);
+    const CommandRun run = Sfxpack({"extract", Path("setup.exe"), Path("new/deeper/out")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::ReadFileBytes(scratch.Native() / "new" / "deeper" / "out" / "y.txt"), "y");
+    EXPECT_EQ(test::ListTree(scratch.Native() / "new"),
+              (std::vector<std::string>{"deeper", "deeper/out", "deeper/out/d", "deeper/out/d/x.txt",
+                                        "deeper/out/y.txt"}));
+
+    const std::string underAFile = (scratch.Native() / "stub.exe" / "sub").string();
+    const CommandRun refused = Sfxpack({"extract", Path("setup.exe"), underAFile});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.rfind("sfxpack: cannot make the folder " + underAFile + ": ", 0), 0u) << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
 }
 
 // An archive or installer holding an entry of its own name, extracted into

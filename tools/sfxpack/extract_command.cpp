@@ -165,11 +165,19 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
             err << "sfxpack: " << request.file << ": the package carries no archive\n";
             return kFailed;
         }
+        // The folder and those above it are made as for a plain archive, so
+        // the scratch file has a place beside it.
+        std::error_code made;
+        std::filesystem::create_directories(std::filesystem::u8path(request.folder), made);
         std::string beside = request.folder, stagedPath, problem;
         while (beside.size() > 1 && (beside.back() == '/' || beside.back() == '\\')) beside.pop_back();
+        if (made) {
+            err << "sfxpack: cannot make the folder " << request.folder << ": " << made.message() << '\n';
+            return kFailed;
+        }
         if (!staged.Create(beside, problem) || !staged.WriteAt(0, archive, problem) ||
             !staged.Finish(false, problem) || !staged.PathForReading(stagedPath, problem)) {
-            err << "sfxpack: cannot write the archive beside " << request.folder << ": " << problem << '\n';
+            err << "sfxpack: cannot write the archive: " << problem << '\n';
             return kFailed;
         }
         if (!ToAnsiPath(stagedPath, archivePath, err)) return kFailed;
