@@ -84,9 +84,12 @@ void InstallRun::PassEventsIfDue() {
 }
 
 // The bar shows the bytes written, and the final event's 100 (which also
-// comes after a failure part-way).
+// comes after a failure part-way). Small entries mostly leave it where it is.
 void InstallRun::ShowProgress() {
-    window_.OnExtractionProgress(finalEventSeen_ ? 100 : WrittenPercentage(bytesWritten_, totalBytes_));
+    const std::int32_t position = finalEventSeen_ ? 100 : WrittenPercentage(bytesWritten_, totalBytes_);
+    if (position == shownPosition_) return;
+    shownPosition_ = position;
+    window_.OnExtractionProgress(position);
 #if !defined(SFXKIT_BENCH_WITHOUT_EVENT_PASSES)
     UpdateWindow(window_.Control(WindowControl::ProgressBar));  // painted now, not at the next pass
 #endif
@@ -136,6 +139,7 @@ void InstallRun::InstallToFolder(ByteView folderText) {
         state_.InstallSucceeded = 0;
         bytesWritten_ = totalBytes_ = 0;
         finalEventSeen_ = false;
+        shownPosition_ = -1;
         if (!window_.CancelRequested())
             result = archiveComponent_.ExtractZipToFolder(stagedArchive.c_str(), state_.TargetFolder.c_str());
         state_.InstallSucceeded = result == 1 ? 1 : 0;

@@ -47,6 +47,7 @@ private:
     std::uint64_t bytesWritten_ = 0;
     std::uint64_t totalBytes_ = 0;
     bool finalEventSeen_ = false;
+    std::int32_t shownPosition_ = -1;
     bool unattended_ = false;
     bool filesInPlace_ = false;
     InstallLog* log_ = nullptr;
