@@ -1,5 +1,7 @@
 #include "installer/install_plan.h"
 
+#include <algorithm>
+
 #include "archive/entry_name_check.h"
 
 #include "utils/cp936.h"
@@ -85,7 +87,8 @@ std::optional<LaunchPlan> PlanLaunch(ByteView targetFolder, ByteView runAfterIns
             if (candidate.empty() || (addExtension && HasExtension(candidate))) continue;
             const AnsiText program = AnsiText(targetFolder) + AnsiText(candidate) + (addExtension ? ".exe" : "");
             if (isProgramInTarget(program))
-                return LaunchPlan{program, "\"" + program + "\"" + AnsiText(runAfterInstall.substr(end))};
+                return LaunchPlan{program, "\"" + program + "\"" + AnsiText(runAfterInstall.substr(end)),
+                                  AnsiText(runAfterInstall.substr(std::min(end + 1, runAfterInstall.size())))};
         }
         if (blank == ByteView::npos) return std::nullopt;
         end = blank + 1;

@@ -67,9 +67,9 @@ public:
     void SetFolderText(ByteView folder);
     AnsiText FolderText() const { return Text(WindowControl::FolderBox); }
 
-    // While the extraction runs, events are handled between its entries:
-    // cancel and close then only ask it to stop (the run cleans up before
-    // the installer ends), and the cover does nothing. The browse button
+    // While the archive is staged and extracted, events are handled every
+    // 30 ms: cancel and close then only ask the run to stop (it cleans up
+    // before the installer ends), and the cover does nothing. The browse button
     // does nothing from the install click on.
     void SetExtracting(bool extracting);
     bool CancelRequested() const { return cancelRequested_; }
