@@ -100,8 +100,7 @@ void ReadableFile::Close() {
 
 bool WritableFile::Create(const char* path, std::uint32_t attributes) {
     Close();
-    if (!Keep(UniqueFile(::CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr)),
-              handle_))
+    if (!Keep(CreateFileForWriting(WideOf(path).c_str(), attributes), handle_))
         return false;
     diskFile_ = ::GetFileType(AsHandle(handle_)) == FILE_TYPE_DISK;
     return true;

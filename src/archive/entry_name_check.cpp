@@ -82,15 +82,21 @@ EntryNameVerdict JudgeEntryName(ByteView name, AnsiText& path) {
     return EntryNameVerdict::Path;
 }
 
-bool IsPlainFileName(ByteView name) {
-    if (name.empty() || !IsWellFormedCp936(name) || name.back() == '.' || name.back() == ' ' || NamesDevice(name))
-        return false;
+FileNameFault FindFileNameFault(ByteView name) {
+    if (name.empty()) return FileNameFault::Empty;
+    if (!IsWellFormedCp936(name)) return FileNameFault::NotCodePage936;
     for (std::size_t i = 0; i < name.size(); i += IsLeadByte(name[i]) ? 2 : 1) {
         const unsigned char byte = static_cast<unsigned char>(name[i]);
-        if (byte < 0x20 || ByteView("\\/:*?\"<>|").find(char(byte)) != ByteView::npos) return false;
+        if (byte < 0x20 || ByteView("\\/:*?\"<>|").find(char(byte)) != ByteView::npos)
+            return FileNameFault::ForbiddenCharacter;
     }
-    return true;
+    // No second byte of a character is a dot or a blank.
+    if (name.back() == '.' || name.back() == ' ') return FileNameFault::TrailingDotOrBlank;
+    if (NamesDevice(name)) return FileNameFault::Device;
+    return FileNameFault::None;
 }
+
+bool IsPlainFileName(ByteView name) { return FindFileNameFault(name) == FileNameFault::None; }
 
 bool IsPlainRelativePath(ByteView path) {
     if (path.empty()) return false;

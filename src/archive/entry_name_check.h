@@ -30,9 +30,17 @@ bool HasParentComponent(ByteView name);
 // A colon (drive or stream), a component of only dots and blanks other than
 // ".", or a component naming a device (CON, NUL, COM1, aux.txt, "LPT1 ", ...).
 bool HasUnsafeComponent(ByteView name);
-// A name Windows keeps as it is for one file in a folder: well-formed code
-// page 936, not empty, no separator, none of : * ? " < > | or control
-// characters, no trailing dot or blank (Windows drops them), no device.
+// Why Windows would not keep a name as it is for one file in a folder.
+enum class FileNameFault {
+    None,
+    Empty,
+    NotCodePage936,      // not well-formed code page 936
+    ForbiddenCharacter,  // a separator, : * ? " < > | or a control character
+    TrailingDotOrBlank,  // Windows drops them silently
+    Device,              // CON, NUL, COM1, aux.txt, ...
+};
+FileNameFault FindFileNameFault(ByteView name);
+// A name Windows keeps as it is for one file in a folder (no fault above).
 bool IsPlainFileName(ByteView name);
 // A path relative to a folder that stays inside it: what an entry name may
 // be (JudgeEntryName gives Path), here without the "." parts that only tools

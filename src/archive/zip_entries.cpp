@@ -247,6 +247,7 @@ std::uint32_t ReadZipEntryInfo(ZipArchive& archive, std::int32_t index, ZipEntry
     record.accessTime = record.creationTime = record.modificationTime;
     record.compressedSize = std::int32_t(std::uint32_t(stored.compressed_size));
     record.uncompressedSize = std::int32_t(std::uint32_t(stored.uncompressed_size));
+    record.fullSize = stored.uncompressed_size;
     ApplyExtendedTimestamp(ByteView(archive.localExtra, extraSize), record);
     archive.cachedFullSize = stored.uncompressed_size;
     archive.cachedIndex = index;
@@ -271,7 +272,8 @@ bool CreateFoldersInside(ByteView base, ByteView folderPath) {
 
 void EnsureRelativeFolders(ByteView base, ByteView folderPath) { CreateFoldersInside(base, folderPath); }
 
-std::uint32_t ExtractZipEntryToFile(ZipArchive& archive, std::int32_t index, const char* destination) {
+std::uint32_t ExtractZipEntryToFile(ZipArchive& archive, std::int32_t index, const char* destination,
+                                    EntryWriteProgress* progress) {
     if (index < 0 || index >= archive.entryCount) return kZipEntryIndexOutOfRange;
     ZipEntryInfo info;
     if (!GoToEntry(archive, index)) return kZipEntryDirectoryDamaged;
@@ -294,13 +296,26 @@ std::uint32_t ExtractZipEntryToFile(ZipArchive& archive, std::int32_t index, con
     if (WideLength(path) > kLongestAnsiPath || !file.Create(destination, info.attributes))
         return kZipEntryCannotCreateFile;
     struct FileSink final : EntryDataSink {
-        explicit FileSink(archive_fs::WritableFile& file) : file(file) {}
-        bool Write(const char* data, std::size_t size) override { return file.Write(data, size); }
+        FileSink(archive_fs::WritableFile& file, EntryWriteProgress* progress) : file(file), progress(progress) {}
+        bool Write(const char* data, std::size_t size) override {
+            if (!file.Write(data, size)) return false;
+            stopped = progress && !progress->OnEntryDataWritten(size);
+            return !stopped;
+        }
         archive_fs::WritableFile& file;
-    } sink(file);
+        EntryWriteProgress* progress;
+        bool stopped = false;
+    } sink(file, progress);
     const bool whole = unzOpenCurrentFile(archive.reader) == UNZ_OK &&
                        ReadOpenEntryData(archive.reader, archive.cachedFullSize, archive.copyBuffer,
                                          kCopyBufferSize, sink);
+    if (sink.stopped) {
+        // A stopped entry leaves no partial file, whatever attributes it was given.
+        file.Close();
+        archive_fs::SetPathAttributes(destination, kNormalAttribute);
+        archive_fs::DeleteFileAt(destination);
+        return kZipEntryStopped;
+    }
     if (whole && file.IsDiskFile())
         file.SetTimes(archive_fs::FileTimes{info.creationTime, info.accessTime, info.modificationTime});
     return whole ? kZipEntryOk : kZipEntryDataFailed;

@@ -23,6 +23,7 @@ enum ZipEntryResult : std::uint32_t {
     kZipEntryNameUnreadable = 0xB00,     // not code page 936, or UTF-8 that code page 936 cannot hold
     kZipEntryDirectoryDamaged = 0xC00,   // the central directory disagrees with its end record
     kZipEntryIndexOutOfRange = 0x10000,
+    kZipEntryStopped = 0x20000,          // the caller stopped the write; the file is removed
 };
 
 struct ZipEntryInfo {
@@ -34,6 +35,7 @@ struct ZipEntryInfo {
     std::uint64_t modificationTime = 0;
     std::int32_t compressedSize = 0;
     std::int32_t uncompressedSize = 0;
+    std::uint64_t fullSize = 0;             // uncompressedSize before the cut to 32 bits
     // The length of the name; above 259 the name field is cut short.
     std::uint32_t nameLength = 0;
 };
@@ -46,7 +48,19 @@ ZipArchive* OpenZipArchive(const char* path);
 // but cannot be extracted gives a non-zero code; info.index and info.name
 // then still name it (its UTF-8 bytes when the name is what failed).
 std::uint32_t ReadZipEntryInfo(ZipArchive& archive, std::int32_t index, ZipEntryInfo& info);
-std::uint32_t ExtractZipEntryToFile(ZipArchive& archive, std::int32_t index, const char* destination);
+// Told of each piece of an entry's data once it is written.
+class EntryWriteProgress {
+public:
+    // False stops the entry there: its file is removed, and the extraction
+    // gives kZipEntryStopped.
+    virtual bool OnEntryDataWritten(std::size_t size) = 0;
+
+protected:
+    ~EntryWriteProgress() = default;
+};
+
+std::uint32_t ExtractZipEntryToFile(ZipArchive& archive, std::int32_t index, const char* destination,
+                                    EntryWriteProgress* progress = nullptr);
 void CloseZipArchive(ZipArchive* archive);
 // Creates base + each level of `folderPath` ('/' or '\\' separators),
 // shortest first, where missing; `base` ends with a separator. False at the

@@ -19,6 +19,15 @@ public:
     virtual bool ComponentWindowExists() const { return true; }
     // The percentage of the entry just handled; Stop ends the run after it.
     virtual ProgressAnswer OnExtractionProgress(std::int32_t percentage) = 0;
+    // After each piece of an entry's data: the bytes written so far out of
+    // all file entries' uncompressed bytes, so a large entry shows its own
+    // progress. Stop ends the run there: the entry's partly written file is
+    // removed, the run gives 1 and raises no further event.
+    virtual ProgressAnswer OnDataWritten(std::uint64_t written, std::uint64_t total) {
+        (void)written;
+        (void)total;
+        return ProgressAnswer::Nothing;
+    }
 
 protected:
     ~ExtractionProgressHandler() = default;
@@ -70,8 +79,11 @@ struct ZipArchive;
 
 // Helpers of the run, open for the packer and the tests.
 // Entries readable from the first on; -1 when listing ran out of memory.
-std::int32_t CountZipEntries(ZipArchive& archive);
+// `totalBytes`, when given, gets the uncompressed bytes of the file entries counted.
+std::int32_t CountZipEntries(ZipArchive& archive, std::uint64_t* totalBytes = nullptr);
 std::int32_t ProgressPercentage(std::int32_t current, std::int32_t total);
+// The same truncated percentage for byte counts (0 when total is 0, at most 100).
+std::int32_t WrittenPercentage(std::uint64_t written, std::uint64_t total);
 // Appends '\' unless the last character (double-byte ones counted whole) is one.
 void EnsureTrailingSeparator(AnsiText& path);
 // Creates each missing level of the path; false at the first that fails.

@@ -16,7 +16,7 @@ constexpr ByteView kLocalHeaderSignature("PK\x03\x04", 4);
 using FailureKind = ExtractionFailure::Kind;
 
 // The state of one run.
-class ZipExtractor {
+class ZipExtractor final : private EntryWriteProgress {
 public:
     ZipExtractor(ZipArchiveComponent& component, ExtractionFailure& failure)
         : component_(component), failure_(failure) {}
@@ -29,12 +29,17 @@ private:
     bool FailEntry(FailureKind kind, const ZipEntryInfo& info, std::uint32_t code = 0);
     void RaiseProgress(std::int32_t current, std::int32_t total);
     bool HandleEntry(std::int32_t index, const ZipEntryInfo& info);
+    bool OnEntryDataWritten(std::size_t size) override;
+    // The handler's answer, taken only while the component's window exists.
+    void TakeAnswer(ExtractionProgressHandler& handler, ProgressAnswer answer);
 
     ZipArchiveComponent& component_;
     ExtractionFailure& failure_;
     bool stopRequested_ = false;
     std::int32_t entryCount_ = 0;
     std::int32_t currentIndex_ = 0;
+    std::uint64_t bytesWritten_ = 0;
+    std::uint64_t totalBytes_ = 0;
     UniqueZipArchive archive_;
     AnsiText target_;
     AnsiText fullTarget_;
@@ -51,7 +56,7 @@ std::int32_t ZipExtractor::Run(const char* archivePath, const char* targetFolder
     if (!CheckZipSignature(archivePath)) return Fail(FailureKind::Signature, 0);
     archive_.reset(OpenZipArchive(archivePath));
     if (!archive_) return Fail(FailureKind::Open, 0);
-    entryCount_ = CountZipEntries(*archive_);
+    entryCount_ = CountZipEntries(*archive_, &totalBytes_);
     if (entryCount_ == -1) {
         entryCount_ = 0;
         return Fail(FailureKind::Count, 0);
@@ -71,6 +76,11 @@ std::int32_t ZipExtractor::Run(const char* archivePath, const char* targetFolder
             return End(0);
         }
         if (!HandleEntry(index, info)) return End(0);
+        // Stopped inside the entry: its file is gone and it gets no event.
+        if (stopRequested_) {
+            archive_.reset();
+            return 1;
+        }
         currentIndex_ = index;
         RaiseProgress(index, entryCount_);
         if (stopRequested_) {
@@ -98,8 +108,9 @@ bool ZipExtractor::HandleEntry(std::int32_t index, const ZipEntryInfo& info) {
     if (folder) return CreateFoldersInside(target_, relativePath_) || FailEntry(FailureKind::FolderEntry, info);
     // An existing read-only, hidden or system file must not block the write.
     archive_fs::SetPathAttributes(path, archive_fs::kNormalAttribute);
-    if (const std::uint32_t code = ExtractZipEntryToFile(*archive_, index, path); code != kZipEntryOk)
-        return FailEntry(FailureKind::EntryFile, info, code);
+    const std::uint32_t code = ExtractZipEntryToFile(*archive_, index, path, this);
+    if (code == kZipEntryStopped) return true;
+    if (code != kZipEntryOk) return FailEntry(FailureKind::EntryFile, info, code);
     archive_fs::SetPathAttributes(path, archive_fs::kNormalAttribute);
     return true;
 }
@@ -120,8 +131,19 @@ std::int32_t ZipExtractor::Fail(FailureKind kind, std::int32_t value) {
 void ZipExtractor::RaiseProgress(std::int32_t current, std::int32_t total) {
     ExtractionProgressHandler* handler = component_.Handler();
     if (!handler || !handler->ComponentWindowExists()) return;
-    const ProgressAnswer answer = handler->OnExtractionProgress(ProgressPercentage(current, total));
-    if (answer == ProgressAnswer::Stop && handler->ComponentWindowExists()) stopRequested_ = true;
+    TakeAnswer(*handler, handler->OnExtractionProgress(ProgressPercentage(current, total)));
+}
+
+bool ZipExtractor::OnEntryDataWritten(std::size_t size) {
+    bytesWritten_ += size;
+    ExtractionProgressHandler* handler = component_.Handler();
+    if (!handler || !handler->ComponentWindowExists()) return true;
+    TakeAnswer(*handler, handler->OnDataWritten(bytesWritten_, totalBytes_));
+    return !stopRequested_;
+}
+
+void ZipExtractor::TakeAnswer(ExtractionProgressHandler& handler, ProgressAnswer answer) {
+    if (answer == ProgressAnswer::Stop && handler.ComponentWindowExists()) stopRequested_ = true;
 }
 
 std::int32_t ZipExtractor::End(std::int32_t value) {
@@ -149,6 +171,13 @@ std::int32_t ZipArchiveComponent::ExtractZipToFolder(const char* archivePath, co
 std::int32_t ProgressPercentage(std::int32_t current, std::int32_t total) {
     if (total == 0) return 0;
     return std::int32_t(double(current) / double(total) * 100.0);
+}
+
+std::int32_t WrittenPercentage(std::uint64_t written, std::uint64_t total) {
+    // An entry may hold more than its directory record said (it then fails).
+    if (total == 0) return 0;
+    if (written >= total) return 100;
+    return std::int32_t(double(written) / double(total) * 100.0);
 }
 
 void EnsureTrailingSeparator(AnsiText& path) {
@@ -182,10 +211,17 @@ bool CheckZipSignature(const char* archivePath) {
            HasZipSignature(ByteView(bytes, sizeof bytes));
 }
 
-std::int32_t CountZipEntries(ZipArchive& archive) {
+std::int32_t CountZipEntries(ZipArchive& archive, std::uint64_t* totalBytes) {
     ZipEntryInfo info;
     std::int32_t count = 0;
-    while (ReadZipEntryInfo(archive, count, info) == kZipEntryOk) ++count;
+    std::uint64_t bytes = 0;
+    while (ReadZipEntryInfo(archive, count, info) == kZipEntryOk) {
+        // Saturated: declared sizes are the archive's word, not the truth.
+        if (!(info.attributes & archive_fs::kFolderAttribute))
+            bytes = info.fullSize > UINT64_MAX - bytes ? UINT64_MAX : bytes + info.fullSize;
+        ++count;
+    }
+    if (totalBytes) *totalBytes = bytes;
     return ZipArchiveRanOutOfMemory(archive) ? -1 : count;
 }
 

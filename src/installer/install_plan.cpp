@@ -1,5 +1,7 @@
 #include "installer/install_plan.h"
 
+#include <algorithm>
+
 #include "archive/entry_name_check.h"
 
 #include "utils/cp936.h"
@@ -34,7 +36,7 @@ AnsiText StagedArchivePathOf(ByteView targetFolder, ByteView softwareName) {
     return AnsiText(targetFolder) + AnsiText(softwareName) + AnsiText(kStagedArchiveName);
 }
 
-std::vector<AnsiText> SplitShortcutSpec(ByteView spec) {
+std::vector<AnsiText> SplitShortcutItems(ByteView spec) {
     std::vector<AnsiText> items;
     if (spec.empty()) return items;
     std::size_t start = 0;
@@ -47,6 +49,11 @@ std::vector<AnsiText> SplitShortcutSpec(ByteView spec) {
         items.emplace_back(spec.substr(start, separator - start));
         start = separator + 1;
     }
+    return items;
+}
+
+std::vector<AnsiText> SplitShortcutSpec(ByteView spec) {
+    std::vector<AnsiText> items = SplitShortcutItems(spec);
     if (items.size() > kShortcutItems) items.resize(kShortcutItems);
     return items;
 }
@@ -80,7 +87,8 @@ std::optional<LaunchPlan> PlanLaunch(ByteView targetFolder, ByteView runAfterIns
             if (candidate.empty() || (addExtension && HasExtension(candidate))) continue;
             const AnsiText program = AnsiText(targetFolder) + AnsiText(candidate) + (addExtension ? ".exe" : "");
             if (isProgramInTarget(program))
-                return LaunchPlan{program, "\"" + program + "\"" + AnsiText(runAfterInstall.substr(end))};
+                return LaunchPlan{program, "\"" + program + "\"" + AnsiText(runAfterInstall.substr(end)),
+                                  AnsiText(runAfterInstall.substr(std::min(end + 1, runAfterInstall.size())))};
         }
         if (blank == ByteView::npos) return std::nullopt;
         end = blank + 1;

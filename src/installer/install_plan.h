@@ -35,6 +35,12 @@ inline constexpr ByteView kShortcutFailed =
 // 安装成功！正在打开软件主程序！
 inline constexpr ByteView kInstalled =
     "\xb0\xb2\xd7\xb0\xb3\xc9\xb9\xa6\xa3\xa1\xd5\xfd\xd4\xda\xb4\xf2\xbf\xaa\xc8\xed\xbc\xfe\xd6\xf7\xb3\xcc\xd0\xf2\xa3\xa1";
+// For the /LOG= file only: how the program was started.
+// 程序经桌面外壳以当前用户身份启动
+inline constexpr ByteView kStartedAsDesktopUser =
+    "\xb3\xcc\xd0\xf2\xbe\xad\xd7\xc0\xc3\xe6\xcd\xe2\xbf\xc7\xd2\xd4\xb5\xb1\xc7\xb0\xd3\xc3\xbb\xa7\xc9\xed\xb7\xdd\xc6\xf4\xb6\xaf";
+// 程序直接启动
+inline constexpr ByteView kStartedDirectly = "\xb3\xcc\xd0\xf2\xd6\xb1\xbd\xd3\xc6\xf4\xb6\xaf";
 }  // namespace status_lines
 
 // The folder text with "\" appended unless its last byte already is one.
@@ -42,7 +48,10 @@ AnsiText TargetFolderOf(ByteView folderText);
 // TargetFolder + SoftwareName + 安装包文件.zip
 AnsiText StagedArchivePathOf(ByteView targetFolder, ByteView softwareName);
 
-// At most three items of a "|"-separated spec, split character-wise.
+// Every item of a "|"-separated spec, split character-wise: an empty spec
+// gives none, a separator at the very end adds none.
+std::vector<AnsiText> SplitShortcutItems(ByteView spec);
+// The items the installer uses: the first three.
 std::vector<AnsiText> SplitShortcutSpec(ByteView spec);
 
 // A software name the installer takes: none, or a plain file name (it names
@@ -63,6 +72,7 @@ ShortcutPlan PlanShortcut(ByteView spec, ByteView softwareName, ByteView targetF
 struct LaunchPlan {
     AnsiText program;      // the file that is started
     AnsiText commandLine;  // the program quoted, then the rest of the text as arguments
+    AnsiText arguments;    // that rest without the blank that ends the program's name
 };
 
 // The program that RunAfterInstall names inside the target folder. The text

@@ -15,27 +15,31 @@
 namespace sfx {
 namespace {
 
-// Between entries the window catches up with its events: often enough to
-// answer at once and repaint, seldom enough that small entries do not pay.
+// While the archive is written and extracted the window catches up with its
+// events at least this often: often enough to answer at once and repaint,
+// seldom enough that the work does not pay for it.
 constexpr DWORD kEventPassInterval = 30;
+// A piece of the staging write: about a millisecond of disk writing.
+constexpr std::size_t kStagingPiece = std::size_t(1) << 20;
 
-// The archive copied from the installer's own file, a view at a time. A
-// write that fails part-way (a full disk) deletes what it wrote: only a
-// file this write created or truncated is deleted.
-bool WriteStagedArchive(const AnsiText& path, ByteRange archive) {
+// The archive copied from the installer's own file, a view at a time, in
+// pieces small enough that `betweenPieces` (false: stop) is called often.
+// A write that fails part-way (a full disk) or is stopped deletes what it
+// wrote: only a file this write created or truncated is deleted.
+template <typename BetweenPieces>
+bool WriteStagedArchive(const AnsiText& path, ByteRange archive, BetweenPieces&& betweenPieces) {
     ByteSource* image = OwnExecutableImage();
     if (!image) return false;
     const std::wstring widePath = WideOf(path);
-    UniqueFile file(
-        CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile file = CreateFileForWriting(widePath.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!file) return false;
-    const bool written = ForEachView(*image, archive, kPackageWindowSize, [&file](ByteView view) {
-        // WriteFile takes a DWORD count: views larger than that go in parts.
+    const bool written = ForEachView(*image, archive, kPackageWindowSize, [&](ByteView view) {
         for (std::size_t done = 0; done < view.size();) {
-            const DWORD part = DWORD(std::min<std::size_t>(view.size() - done, 1u << 30));
+            const DWORD part = DWORD(std::min<std::size_t>(view.size() - done, kStagingPiece));
             DWORD written = 0;
             if (!WriteFile(file.get(), view.data() + done, part, &written, nullptr) || written != part) return false;
             done += part;
+            if (!betweenPieces()) return false;
         }
         return true;
     });
@@ -69,17 +73,42 @@ bool IsProgramInside(const AnsiText& targetFolder, const AnsiText& path) {
 
 }  // namespace
 
-ProgressAnswer InstallRun::OnExtractionProgress(std::int32_t percentage) {
-    window_.OnExtractionProgress(percentage);
-#if !defined(SFXKIT_BENCH_WITHOUT_EVENT_PASSES)  // a bench build measures what they cost
-    UpdateWindow(window_.Control(WindowControl::ProgressBar));  // painted now, not at the next pass
+void InstallRun::PassEventsIfDue() {
+#if !defined(SFXKIT_BENCH_WITHOUT_EVENT_PASSES)  // a bench build measures what the passes cost
     const DWORD now = GetTickCount();
-    if (DWORD(now - lastEventPass_) >= kEventPassInterval) {
-        lastEventPass_ = now;
-        ProcessPendingEvents();
-    }
+    if (DWORD(now - lastEventPass_) < kEventPassInterval) return;
+    lastEventPass_ = now;
+    ShowProgress();
+    ProcessPendingEvents();
 #endif
+}
+
+// The bar shows the bytes written, and the final event's 100 (which also
+// comes after a failure part-way). Small entries mostly leave it where it is.
+void InstallRun::ShowProgress() {
+    const std::int32_t position = finalEventSeen_ ? 100 : WrittenPercentage(bytesWritten_, totalBytes_);
+    if (position == shownPosition_) return;
+    shownPosition_ = position;
+    window_.OnExtractionProgress(position);
+#if !defined(SFXKIT_BENCH_WITHOUT_EVENT_PASSES)
+    UpdateWindow(window_.Control(WindowControl::ProgressBar));  // painted now, not at the next pass
+#endif
+}
+
+ProgressAnswer InstallRun::OnExtractionProgress(std::int32_t percentage) {
+    // No event but the final one carries 100.
+    finalEventSeen_ = percentage >= 100;
+    ShowProgress();
+    PassEventsIfDue();
     // Cancel or close: stop after the entry just written.
+    return window_.CancelRequested() ? ProgressAnswer::Stop : ProgressAnswer::Nothing;
+}
+
+ProgressAnswer InstallRun::OnDataWritten(std::uint64_t written, std::uint64_t total) {
+    bytesWritten_ = written;
+    totalBytes_ = total;
+    PassEventsIfDue();
+    // Cancel or close: stop inside the entry; its partly written file goes.
     return window_.CancelRequested() ? ProgressAnswer::Stop : ProgressAnswer::Nothing;
 }
 
@@ -93,31 +122,41 @@ void InstallRun::BeginInstall(ByteView folderText) {
 void InstallRun::InstallToFolder(ByteView folderText) {
     state_.TargetFolder = TargetFolderOf(folderText);
     const AnsiText stagedArchive = StagedArchivePathOf(state_.TargetFolder, state_.SoftwareName);
-    state_.InstallSucceeded = 0;
-    state_.InstallSucceeded = WriteStagedArchive(stagedArchive, state_.ArchiveBytes) ? 1 : 0;
-    if (!state_.InstallSucceeded) {
-        ReportFailure(status_lines::kStagingFailed);
-        return;
-    }
-    Report(status_lines::kStaging);
-    Report(status_lines::kExtracting);
-    state_.InstallSucceeded = 0;
-    lastEventPass_ = GetTickCount();
+    // From the staging write until the staged archive is deleted, cancel and
+    // close only ask the run to stop: it deletes the archive, then ends.
     window_.SetExtracting(true);
-    const std::int32_t result =
-        archiveComponent_.ExtractZipToFolder(stagedArchive.c_str(), state_.TargetFolder.c_str());
+    lastEventPass_ = GetTickCount();
+    state_.InstallSucceeded = 0;
+    const bool staged = WriteStagedArchive(stagedArchive, state_.ArchiveBytes, [this] {
+        PassEventsIfDue();
+        return !window_.CancelRequested();
+    });
+    state_.InstallSucceeded = staged ? 1 : 0;
+    std::int32_t result = 0;
+    if (staged) {
+        Report(status_lines::kStaging);
+        Report(status_lines::kExtracting);
+        state_.InstallSucceeded = 0;
+        bytesWritten_ = totalBytes_ = 0;
+        finalEventSeen_ = false;
+        shownPosition_ = -1;
+        if (!window_.CancelRequested())
+            result = archiveComponent_.ExtractZipToFolder(stagedArchive.c_str(), state_.TargetFolder.c_str());
+        state_.InstallSucceeded = result == 1 ? 1 : 0;
+        // Deleted before the report: a cancel during the report's waits ends
+        // the process, and must not leave the archive behind.
+        DeleteFileW(WideOf(stagedArchive).c_str());
+    }
     window_.SetExtracting(false);
-    state_.InstallSucceeded = result == 1 ? 1 : 0;
-    // Deleted before the report: a cancel during the report's waits ends the
-    // process, and must not leave the archive behind.
-    DeleteFileW(WideOf(stagedArchive).c_str());
-    // Cancelled during the extraction: what was extracted stays, as after a failure.
+    // Cancelled: what was extracted stays, as after a failure.
     if (window_.CancelRequested()) {
         state_.InstallSucceeded = 0;
         services_.CancelInstaller();
         return;
     }
-    if (state_.InstallSucceeded) {
+    if (!staged)
+        ReportFailure(status_lines::kStagingFailed);
+    else if (state_.InstallSucceeded) {
         filesInPlace_ = true;
         Report(status_lines::kExtracted);
     } else {
@@ -151,7 +190,12 @@ void InstallRun::FinishInstall() {
         const AnsiText& target = state_.TargetFolder;
         const auto launch = PlanLaunch(target, state_.RunAfterInstall,
                                        [&target](const AnsiText& path) { return IsProgramInside(target, path); });
-        if (launch) LaunchProgram(launch->program, launch->commandLine);
+        if (launch) {
+            const LaunchPath path = LaunchProgramAsDesktopUser(launch->program, launch->arguments, launch->commandLine);
+            if (log_)
+                log_->Line(path == LaunchPath::DesktopShell ? status_lines::kStartedAsDesktopUser
+                                                            : status_lines::kStartedDirectly);
+        }
         WaitProcessingEvents(1000);
     }
     services_.EndInstaller(kExitInstalled);

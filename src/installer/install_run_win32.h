@@ -32,14 +32,22 @@ public:
     // The archive component's events move the progress bar.
     bool ComponentWindowExists() const override { return window_.Handle() != nullptr; }
     ProgressAnswer OnExtractionProgress(std::int32_t percentage) override;
+    ProgressAnswer OnDataWritten(std::uint64_t written, std::uint64_t total) override;
 
 private:
+    // Handles pending events and repaints when the last pass is 30 ms old.
+    void PassEventsIfDue();
+    void ShowProgress();
     void Report(ByteView line);
     void ReportFailure(ByteView firstLine);
 
     InstallerState& state_;
     InstallerWindow& window_;
     DWORD lastEventPass_ = 0;
+    std::uint64_t bytesWritten_ = 0;
+    std::uint64_t totalBytes_ = 0;
+    bool finalEventSeen_ = false;
+    std::int32_t shownPosition_ = -1;
     bool unattended_ = false;
     bool filesInPlace_ = false;
     InstallLog* log_ = nullptr;

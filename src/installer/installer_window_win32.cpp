@@ -1,5 +1,6 @@
 #include "installer/installer_window_win32.h"
 
+#include "installer/dpi_win32.h"
 #include "installer/pictures/cover_canvas_win32.h"
 #include "installer/pictures/window_icon_win32.h"
 #include "utils/wide_text.h"
@@ -11,6 +12,15 @@ namespace sfx {
 bool RegisterInstallerWindowClasses(HINSTANCE instance, WNDPROC windowProc);
 
 namespace {
+
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// Messages of newer Windows, not in every SDK's headers.
+constexpr UINT kDpiChangedMessage = 0x02E0;        // WM_DPICHANGED
+constexpr UINT kGetDpiScaledSizeMessage = 0x02E4;  // WM_GETDPISCALEDSIZE
+
+WindowSize OuterSize(int dpi) {
+    return OuterSizeAtDpi(dpi, FrameSizeAtDpi(kWindowStyle, 0, kLayoutDpi), FrameSizeAtDpi(kWindowStyle, 0, dpi));
+}
 
 bool IsHandPointerControl(HWND control) {
     const int id = GetDlgCtrlID(control);
@@ -27,17 +37,22 @@ InstallerWindow::InstallerWindow(InstallerState& state, InstallerWindowServices&
 
 bool InstallerWindow::Create(HINSTANCE instance, bool show) {
     if (!RegisterInstallerWindowClasses(instance, WindowProc)) return false;
-    // Centred on the primary screen, computed once.
-    const int left = (GetSystemMetrics(SM_CXSCREEN) - kWindowWidth) / 2;
-    const int top = (GetSystemMetrics(SM_CYSCREEN) - kWindowHeight) / 2;
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    window_ = CreateWindowExW(0, kInstallerWindowClassWide.text, L"", style, left, top, kWindowWidth, kWindowHeight, nullptr,
-                              nullptr, instance, this);
+    // Centred on the primary screen, computed once; 520 × 380 at 96 DPI.
+    dpi_ = SystemDpi();
+    const WindowSize size = OuterSize(dpi_);
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - size.width) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - size.height) / 2;
+    window_ = CreateWindowExW(0, kInstallerWindowClassWide.text, L"", kWindowStyle, left, top, size.width, size.height,
+                              nullptr, nullptr, instance, this);
     if (!window_) return false;
     if (!CreateControls(instance)) {
         Destroy();
         return false;
     }
+    // Aware of each screen's DPI, the primary screen may have changed its
+    // scale since the log-on that fixed the system DPI.
+    const int windowDpi = WindowDpi(window_);
+    if (windowDpi != dpi_) ApplyDpi(windowDpi, nullptr);
     SetKeyboardWindow(this);
     OnWindowCreated();
     if (show) {
@@ -85,8 +100,28 @@ void InstallerWindow::OnWindowCreated() {
     SetText(WindowControl::FolderBox, services_.FindDefaultInstallFolder(state_.SoftwareName));
     SetCaption(state_.LicenceTitle);
     SetText(WindowControl::ContentBox, state_.LicenceText);
-    SetWindowIconBytes(window_, state_.IconBytes);
+    SetWindowIconBytes(window_, state_.IconBytes, dpi_);
     SetCoverPictureBytes(Control(WindowControl::CoverCanvas), state_.CoverBytes);
+}
+
+void InstallerWindow::ApplyDpi(int dpi, const RECT* suggested) {
+    if (dpi <= 0 || !window_) return;
+    dpi_ = dpi;
+    if (suggested) {
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        const WindowSize size = OuterSize(dpi);
+        SetWindowPos(window_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - size.width) / 2,
+                     (GetSystemMetrics(SM_CYSCREEN) - size.height) / 2, size.width, size.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    PlaceControls();
+    ApplyFonts();
+    FitFolderBox();
+    SetWindowIconBytes(window_, state_.IconBytes, dpi_);
+    SetCoverCanvasDpi(Control(WindowControl::CoverCanvas), dpi_);
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void InstallerWindow::OnAcceptClicked() {
@@ -120,7 +155,8 @@ void InstallerWindow::SwitchToFolderPage() {
     HWND content = Control(WindowControl::ContentBox);
     RECT box{};
     GetWindowRect(content, &box);
-    SetWindowPos(content, nullptr, 0, 0, box.right - box.left, 216, SWP_NOMOVE | SWP_NOZORDER);
+    const int height = PlaceAtDpi(LayoutOf(WindowControl::ContentBox), dpi_, true).height;
+    SetWindowPos(content, nullptr, 0, 0, box.right - box.left, height, SWP_NOMOVE | SWP_NOZORDER);
     GetWindowRect(content, &box);
     MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&box), 2);
     SetWindowPos(Control(WindowControl::FolderPanel), nullptr, box.left, box.top + (box.bottom - box.top), 0, 0,
@@ -272,6 +308,15 @@ LRESULT InstallerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
             return 0;
         }
         break;
+    case kDpiChangedMessage:
+        ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case kGetDpiScaledSizeMessage: {
+        // The size the layout needs at the new DPI, not the old one stretched.
+        const WindowSize size = OuterSize(int(wParam));
+        *reinterpret_cast<SIZE*>(lParam) = SIZE{size.width, size.height};
+        return TRUE;
+    }
     case WM_DESTROY:
         window_ = nullptr;
         SetKeyboardWindow(nullptr);

@@ -47,6 +47,8 @@ public:
     // shows the window unless told not to. False when it cannot be created.
     bool Create(HINSTANCE instance, bool show = true);
     HWND Handle() const { return window_; }
+    // The DPI the window is laid out for.
+    int Dpi() const { return dpi_; }
     HWND Control(WindowControl control) const;
     // Destroys the window; nothing of it is touched afterwards.
     void Destroy();
@@ -65,9 +67,9 @@ public:
     void SetFolderText(ByteView folder);
     AnsiText FolderText() const { return Text(WindowControl::FolderBox); }
 
-    // While the extraction runs, events are handled between its entries:
-    // cancel and close then only ask it to stop (the run cleans up before
-    // the installer ends), and the cover does nothing. The browse button
+    // While the archive is staged and extracted, events are handled every
+    // 30 ms: cancel and close then only ask the run to stop (it cleans up
+    // before the installer ends), and the cover does nothing. The browse button
     // does nothing from the install click on.
     void SetExtracting(bool extracting);
     bool CancelRequested() const { return cancelRequested_; }
@@ -85,6 +87,12 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCommand(int controlId, int notification);
     bool CreateControls(HINSTANCE instance);
+    // Lays the window out again for `dpi`: at the place Windows suggests, or
+    // centred on the primary screen without one.
+    void ApplyDpi(int dpi, const RECT* suggested);
+    void PlaceControls();
+    void ApplyFonts();
+    void FitFolderBox();
     void MoveFocus(bool forward);
     void FocusFirstControl();
     bool CanTakeFocus(const ControlLayout& layout) const;
@@ -98,7 +106,9 @@ private:
     AnsiText coverLinkAddress_;
     HWND window_ = nullptr;
     HWND controls_[kWindowLayout.size()] = {};
+    int dpi_ = kLayoutDpi;
     HFONT smallFont_ = nullptr;
+    HFONT guiFont_ = nullptr;  // DEFAULT_GUI_FONT's equivalent above 96 DPI; the stock font at 96
     HWND focusBeforeDeactivation_ = nullptr;
     bool installRunActive_ = false;
     bool extracting_ = false;

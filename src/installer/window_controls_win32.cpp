@@ -3,6 +3,7 @@
 // After <windows.h>, which the header brings.
 #include <commctrl.h>
 
+#include "installer/dpi_win32.h"
 #include "installer/pictures/cover_canvas_win32.h"
 
 namespace sfx {
@@ -49,12 +50,21 @@ LRESULT CALLBACK FolderPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM
     }
 }
 
-// Character height 12, normal weight, no face: the system's default face.
-HFONT CreateSmallFont() {
+// Character height 12 at 96 DPI, normal weight, no face: the system's default face.
+HFONT CreateSmallFont(int dpi) {
     LOGFONTW font{};
-    font.lfHeight = -12;
+    font.lfHeight = -ScaleToDpi(kSmallFontHeight, dpi);
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
+    return CreateFontIndirectW(&font);
+}
+
+// DEFAULT_GUI_FONT at another DPI: the stock font is made for the system DPI.
+HFONT CreateGuiFont(int dpi) {
+    LOGFONTW font{};
+    if (!GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font)) return nullptr;
+    font.lfHeight = MulDiv(font.lfHeight, dpi, SystemDpi());
+    font.lfWidth = MulDiv(font.lfWidth, dpi, SystemDpi());
     return CreateFontIndirectW(&font);
 }
 
@@ -114,12 +124,14 @@ bool RegisterInstallerWindowClasses(HINSTANCE instance, WNDPROC windowProc) {
 
 bool InstallerWindow::CreateControls(HINSTANCE instance) {
     LoadCommonControls();
-    smallFont_ = CreateSmallFont();
-    const HGDIOBJ guiFont = GetStockObject(DEFAULT_GUI_FONT);
+    smallFont_ = CreateSmallFont(dpi_);
+    if (dpi_ != kLayoutDpi) guiFont_ = CreateGuiFont(dpi_);
+    const HGDIOBJ guiFont = guiFont_ ? guiFont_ : GetStockObject(DEFAULT_GUI_FONT);
     // The panel first: five controls are its children.
     const ControlLayout& panelLayout = LayoutOf(WindowControl::FolderPanel);
-    HWND panel = CreateWindowExW(0, kFolderPanelClassWide.text, nullptr, WS_CHILD | WS_CLIPSIBLINGS, panelLayout.left,
-                                 panelLayout.top, panelLayout.width, panelLayout.height, window_,
+    const ControlPlace panelPlace = PlaceAtDpi(panelLayout, dpi_, false);
+    HWND panel = CreateWindowExW(0, kFolderPanelClassWide.text, nullptr, WS_CHILD | WS_CLIPSIBLINGS, panelPlace.left,
+                                 panelPlace.top, panelPlace.width, panelPlace.height, window_,
                                  reinterpret_cast<HMENU>(INT_PTR(panelLayout.control)), instance, nullptr);
     if (!panel) return false;
     for (std::size_t i = 0; i < kWindowLayout.size(); ++i) {
@@ -131,8 +143,9 @@ bool InstallerWindow::CreateControls(HINSTANCE instance) {
         const ControlClass controlClass = ClassOf(layout.kind);
         const DWORD style = WS_CHILD | (ShownAtStart(layout) ? WS_VISIBLE : 0) | controlClass.style;
         const std::wstring caption = WideOf(layout.caption);
+        const ControlPlace place = PlaceAtDpi(layout, dpi_, false);
         HWND control = CreateWindowExW(controlClass.extendedStyle, controlClass.className, caption.c_str(), style,
-                                       layout.left, layout.top, layout.width, layout.height,
+                                       place.left, place.top, place.width, place.height,
                                        layout.inPanel ? panel : window_,
                                        reinterpret_cast<HMENU>(INT_PTR(layout.control)), instance, nullptr);
         if (!control) return false;
@@ -142,26 +155,55 @@ bool InstallerWindow::CreateControls(HINSTANCE instance) {
     }
     HWND content = Control(WindowControl::ContentBox);
     SendMessageW(content, EM_SETLIMITTEXT, 0, 0);
-    HWND folderBox = Control(WindowControl::FolderBox);
-    SendMessageW(folderBox, EM_SETLIMITTEXT, 0, 0);
-    // A folder box lower than one line of its font plus its edges is made that tall.
-    if (HDC dc = GetDC(folderBox)) {
-        const HGDIOBJ previous = SelectObject(dc, smallFont_);
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        SelectObject(dc, previous);
-        ReleaseDC(folderBox, dc);
-        const ControlLayout& layout = LayoutOf(WindowControl::FolderBox);
-        const int needed = metrics.tmHeight + 2 * GetSystemMetrics(SM_CYEDGE);
-        if (layout.height < needed)
-            SetWindowPos(folderBox, nullptr, 0, 0, layout.width, needed, SWP_NOMOVE | SWP_NOZORDER);
-    }
+    SendMessageW(Control(WindowControl::FolderBox), EM_SETLIMITTEXT, 0, 0);
+    FitFolderBox();
     HWND progress = Control(WindowControl::ProgressBar);
     DrawBarInBlocks(progress);
     SendMessageW(progress, PBM_SETRANGE32, 0, 100);
     SendMessageW(progress, PBM_SETPOS, 0, 0);
     SetText(WindowControl::HyperlinkControl, coverLinkAddress_);
+    SetCoverCanvasDpi(Control(WindowControl::CoverCanvas), dpi_);
     return true;
+}
+
+// A folder box lower than one line of its font plus its edges is made that tall.
+void InstallerWindow::FitFolderBox() {
+    HWND folderBox = Control(WindowControl::FolderBox);
+    HDC dc = GetDC(folderBox);
+    if (!dc) return;
+    const HGDIOBJ previous = SelectObject(dc, smallFont_);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(folderBox, dc);
+    const ControlPlace place = PlaceAtDpi(LayoutOf(WindowControl::FolderBox), dpi_, false);
+    const int needed = metrics.tmHeight + 2 * SystemMetricAtDpi(SM_CYEDGE, dpi_);
+    if (place.height < needed)
+        SetWindowPos(folderBox, nullptr, 0, 0, place.width, needed, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void InstallerWindow::PlaceControls() {
+    const bool folderPage = (GetWindowLongW(Control(WindowControl::FolderPanel), GWL_STYLE) & WS_VISIBLE) != 0;
+    for (std::size_t i = 0; i < kWindowLayout.size(); ++i) {
+        const ControlPlace place = PlaceAtDpi(kWindowLayout[i], dpi_, folderPage);
+        SetWindowPos(controls_[i], nullptr, place.left, place.top, place.width, place.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void InstallerWindow::ApplyFonts() {
+    const HFONT oldSmallFont = smallFont_;
+    const HFONT oldGuiFont = guiFont_;
+    smallFont_ = CreateSmallFont(dpi_);
+    guiFont_ = dpi_ != kLayoutDpi ? CreateGuiFont(dpi_) : nullptr;
+    const HGDIOBJ guiFont = guiFont_ ? guiFont_ : GetStockObject(DEFAULT_GUI_FONT);
+    for (std::size_t i = 0; i < kWindowLayout.size(); ++i) {
+        const bool usesGuiFont = kWindowLayout[i].kind == ControlKind::ContentBox;
+        SendMessageW(controls_[i], WM_SETFONT, WPARAM(usesGuiFont ? guiFont : smallFont_), TRUE);
+    }
+    // The controls have let go of the old ones.
+    if (oldSmallFont) DeleteObject(oldSmallFont);
+    if (oldGuiFont) DeleteObject(oldGuiFont);
 }
 
 }  // namespace sfx

@@ -44,6 +44,11 @@ struct ControlLayout {
 
 inline constexpr int kWindowWidth = 520;
 inline constexpr int kWindowHeight = 380;
+// On the Folder page the content box is this high and the folder panel sits
+// right below it, flush with its left edge.
+inline constexpr int kFolderPageContentHeight = 216;
+// The 12-pixel font of buttons, labels and the folder box.
+inline constexpr int kSmallFontHeight = 12;
 
 // Captions; the blank between the two characters is part of them.
 namespace captions {
@@ -78,6 +83,36 @@ inline constexpr std::array<ControlLayout, 12> kWindowLayout = {{
 }};
 
 const ControlLayout& LayoutOf(WindowControl control);
+
+// The layout is in pixels at 96 DPI. At another DPI every length grows by
+// DPI / 96, rounded to the nearest pixel (halves away from zero, as MulDiv).
+inline constexpr int kLayoutDpi = 96;
+constexpr int ScaleToDpi(int value, int dpi) {
+    const long long product = static_cast<long long>(value) * dpi;
+    return int(product >= 0 ? (product + kLayoutDpi / 2) / kLayoutDpi : -((-product + kLayoutDpi / 2) / kLayoutDpi));
+}
+
+struct ControlPlace {
+    int left, top, width, height;
+};
+inline bool operator==(const ControlPlace& a, const ControlPlace& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
+// Where a control lies at `dpi`, on the Licence or the Folder page. Edges are
+// scaled, not sizes, so that controls meeting at 96 DPI meet at every DPI.
+ControlPlace PlaceAtDpi(const ControlLayout& layout, int dpi, bool folderPage);
+
+struct WindowSize {
+    int width, height;
+};
+inline bool operator==(const WindowSize& a, const WindowSize& b) { return a.width == b.width && a.height == b.height; }
+
+// The window's outer size at `dpi`, given the size of the frame and title
+// bar (outer minus client) at 96 DPI and at `dpi`: the client area of the
+// 520 × 380 window at 96 DPI grows with the layout, the frame is what the
+// system draws at that DPI. At 96 DPI it is 520 × 380 whatever the frame.
+WindowSize OuterSizeAtDpi(int dpi, WindowSize frameAt96, WindowSize frameAtDpi);
 
 // The control that Tab (forward) or Shift+Tab (backward) moves the focus to
 // from `current`: the next one in ascending focus order (layout order among

@@ -1,6 +1,8 @@
 #include "system/shell_services_win32.h"
 
+#include <exdisp.h>
 #include <shellapi.h>
+#include <shldisp.h>
 #include <shlobj.h>
 
 #include <vector>
@@ -16,6 +18,9 @@ constexpr std::size_t kPathBufferSize = 260;
 constexpr DWORD kReadyForInputPatience = 1000;
 // How long WinExec waits for a started program, which the browser start keeps.
 constexpr DWORD kBrowserReadyPatience = 30000;
+
+// SID_STopLevelBrowser, defined here rather than taken from the import library.
+constexpr GUID kTopLevelBrowserService = {0x4C96BE40, 0x915C, 0x11CF, {0x99, 0xD3, 0x00, 0xAA, 0x00, 0x4A, 0xE8, 0x37}};
 
 FolderPicker currentFolderPicker = ShowSystemFolderPicker;
 
@@ -111,6 +116,124 @@ int OpenWithRegisteredBrowser(ByteView address) {
     return 1;
 }
 
+// Whether `process` runs elevated; false when its token cannot be read.
+bool ReadElevation(HANDLE process, bool& elevated) {
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &opened)) return false;
+    UniqueHandle token(opened);
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return false;
+    elevated = elevation.TokenIsElevated != 0;
+    return true;
+}
+
+LaunchSituation CurrentLaunchSituation() {
+    LaunchSituation situation;
+    bool elevated = false;
+    situation.installerElevated = ReadElevation(GetCurrentProcess(), elevated) && elevated;
+    DWORD shellProcessId = 0;
+    if (HWND shell = GetShellWindow()) GetWindowThreadProcessId(shell, &shellProcessId);
+    situation.shellPresent = shellProcessId != 0;
+    if (situation.shellPresent) {
+        // A shell whose rights cannot be read counts as elevated: the direct start.
+        UniqueHandle shellProcess(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcessId));
+        situation.shellElevated = !shellProcess || !ReadElevation(shellProcess.get(), elevated) || elevated;
+    }
+    return situation;
+}
+
+template <typename Interface>
+bool Take(HRESULT result, Interface* object, UniqueInterface<Interface>& owner) {
+    owner.reset(object);
+    return SUCCEEDED(result) && object;
+}
+
+inline void FreeText(BSTR text) { SysFreeString(text); }
+using UniqueText = UniqueAny<BSTR, FreeText>;
+
+VARIANT TextVariant(BSTR text) {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BSTR;
+    value.bstrVal = text;
+    return value;
+}
+
+// The desktop's own execute: its folder view's automation object, reached
+// from the desktop window through the shell window list. Every object asked
+// for on the way is released on return.
+bool StartThroughDesktopShell(ByteView program, ByteView arguments, ByteView folder) {
+    IShellWindows* windowsObject = nullptr;
+    UniqueInterface<IShellWindows> windows;
+    if (!Take(CoCreateInstance(__uuidof(ShellWindows), nullptr, CLSCTX_ALL, __uuidof(IShellWindows),
+                               reinterpret_cast<void**>(&windowsObject)),
+              windowsObject, windows))
+        return false;
+    VARIANT desktopLocation, noRoot;
+    VariantInit(&desktopLocation);
+    desktopLocation.vt = VT_I4;
+    desktopLocation.lVal = CSIDL_DESKTOP;
+    VariantInit(&noRoot);
+    long desktopWindow = 0;
+    IDispatch* desktopObject = nullptr;
+    UniqueInterface<IDispatch> desktop;
+    // S_FALSE: no desktop window is listed.
+    if (windows.get()->FindWindowSW(&desktopLocation, &noRoot, SWC_DESKTOP, &desktopWindow, SWFO_NEEDDISPATCH,
+                                    &desktopObject) != S_OK) {
+        desktop.reset(desktopObject);
+        return false;
+    }
+    desktop.reset(desktopObject);
+    if (!desktop) return false;
+    IServiceProvider* providerObject = nullptr;
+    UniqueInterface<IServiceProvider> provider;
+    if (!Take(desktop.get()->QueryInterface(__uuidof(IServiceProvider), reinterpret_cast<void**>(&providerObject)),
+              providerObject, provider))
+        return false;
+    IShellBrowser* browserObject = nullptr;
+    UniqueInterface<IShellBrowser> browser;
+    if (!Take(provider.get()->QueryService(kTopLevelBrowserService, __uuidof(IShellBrowser),
+                                           reinterpret_cast<void**>(&browserObject)),
+              browserObject, browser))
+        return false;
+    IShellView* viewObject = nullptr;
+    UniqueInterface<IShellView> view;
+    if (!Take(browser.get()->QueryActiveShellView(&viewObject), viewObject, view)) return false;
+    IDispatch* backgroundObject = nullptr;
+    UniqueInterface<IDispatch> background;
+    if (!Take(view.get()->GetItemObject(SVGIO_BACKGROUND, __uuidof(IDispatch),
+                                        reinterpret_cast<void**>(&backgroundObject)),
+              backgroundObject, background))
+        return false;
+    IShellFolderViewDual* folderViewObject = nullptr;
+    UniqueInterface<IShellFolderViewDual> folderView;
+    if (!Take(background.get()->QueryInterface(__uuidof(IShellFolderViewDual),
+                                               reinterpret_cast<void**>(&folderViewObject)),
+              folderViewObject, folderView))
+        return false;
+    IDispatch* applicationObject = nullptr;
+    UniqueInterface<IDispatch> application;
+    if (!Take(folderView.get()->get_Application(&applicationObject), applicationObject, application)) return false;
+    IShellDispatch2* shellObject = nullptr;
+    UniqueInterface<IShellDispatch2> shell;
+    if (!Take(application.get()->QueryInterface(__uuidof(IShellDispatch2), reinterpret_cast<void**>(&shellObject)),
+              shellObject, shell))
+        return false;
+
+    const UniqueText file(SysAllocString(WideOf(program).c_str()));
+    const UniqueText parameters(SysAllocString(WideOf(arguments).c_str()));
+    const UniqueText directory(SysAllocString(WideOf(folder).c_str()));
+    const UniqueText verb(SysAllocString(L""));
+    if (!file || !parameters || !directory || !verb) return false;
+    VARIANT show;
+    VariantInit(&show);
+    show.vt = VT_I4;
+    show.lVal = SW_SHOWNORMAL;
+    return SUCCEEDED(shell.get()->ShellExecute(file.get(), TextVariant(parameters.get()),
+                                               TextVariant(directory.get()), TextVariant(verb.get()), show));
+}
+
 }  // namespace
 
 AnsiText BrowseForFolder(HWND owner, ByteView title) { return currentFolderPicker(owner, title); }
@@ -169,6 +292,16 @@ int LaunchProgram(ByteView program, ByteView commandLine) {
     UniqueHandle thread(started.hThread);
     WaitForInputIdle(process.get(), kReadyForInputPatience);
     return 1;
+}
+
+LaunchPath LaunchProgramAsDesktopUser(ByteView program, ByteView arguments, ByteView commandLine) {
+    const std::size_t separator = FindLastCharacter(program, '\\');
+    const ByteView folder = separator == ByteView::npos ? ByteView() : program.substr(0, separator + 1);
+    const LaunchPath path = ChooseLaunchPath(CurrentLaunchSituation(), [&] {
+        return StartThroughDesktopShell(program, arguments, folder);
+    });
+    if (path == LaunchPath::Direct) LaunchProgram(program, commandLine);
+    return path;
 }
 
 int OpenWebPage(ByteView address) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "system/launch_path.h"
 #include "utils/bytes.h"
 
 namespace sfx {
@@ -32,6 +33,12 @@ int CreateShortcutFile(ByteView linkPath, ByteView targetPath, ByteView descript
 int LaunchProgram(ByteView commandLine);
 // The same, starting exactly `program` (no search of the command line).
 int LaunchProgram(ByteView program, ByteView commandLine);
+
+// Starts `program` in its own folder as the desktop user: through the
+// desktop's shell (its own execute, with `arguments`) where this process is
+// elevated and the shell is not, else as LaunchProgram(program, commandLine)
+// does. Says which path it took. COM must be initialised on the calling thread.
+LaunchPath LaunchProgramAsDesktopUser(ByteView program, ByteView arguments, ByteView commandLine);
 
 // Opens `address` (the hyperlink control's address) through the shell, else
 // with the browser registered for web pages; empty does nothing. 1 on success.

@@ -48,6 +48,16 @@ public:
 };
 using UniqueMappedView = UniqueAny<const void*, UnmapView>;
 
+// Opens a file for writing with no sharing, created or (when it exists)
+// truncated, like CREATE_ALWAYS. A new file is created as new: wine makes
+// CREATE_ALWAYS truncate it, and ext4 then writes the whole file out when it
+// is closed, a wait of hundreds of milliseconds after a large file.
+inline UniqueFile CreateFileForWriting(const wchar_t* path, DWORD attributes) {
+    UniqueFile created(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr));
+    if (created || GetLastError() != ERROR_FILE_EXISTS) return created;
+    return UniqueFile(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr));
+}
+
 inline void CloseRegistryKey(HKEY key) { ::RegCloseKey(key); }
 inline void CloseFindHandle(HANDLE search) { ::FindClose(search); }
 template <typename Interface>

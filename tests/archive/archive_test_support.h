@@ -73,8 +73,18 @@ public:
         percentages.push_back(percentage);
         return answers.size() >= percentages.size() ? answers[percentages.size() - 1] : ProgressAnswer::Nothing;
     }
+    ProgressAnswer OnDataWritten(std::uint64_t written, std::uint64_t total) override {
+        writes.push_back({written, total});
+        return writes.size() == stopAtWrite ? ProgressAnswer::Stop : ProgressAnswer::Nothing;
+    }
     std::vector<std::int32_t> percentages;
     std::vector<ProgressAnswer> answers;  // by event, Nothing after the last
+    struct Written {
+        std::uint64_t written, total;
+        bool operator==(const Written& other) const { return written == other.written && total == other.total; }
+    };
+    std::vector<Written> writes;
+    std::size_t stopAtWrite = 0;  // the 1-based data event answered with Stop; 0 for none
 };
 
 }  // namespace sfx::test

@@ -208,6 +208,21 @@ TEST(EntryNameCheck, PlainFileNamesAndPaths) {
     }
 }
 
+// The packer names the fault; the installer only asks whether there is one.
+TEST(EntryNameCheck, FileNameFaults) {
+    using F = FileNameFault;
+    const struct {
+        std::string name;
+        F fault;
+    } cases[] = {
+        {"trail.", F::TrailingDotOrBlank}, {"trail ", F::TrailingDotOrBlank}, {"a. .", F::TrailingDotOrBlank},
+        {".hidden", F::None},              {" lead", F::None},               {"a*b", F::ForbiddenCharacter},
+        {"a\x01" "b", F::ForbiddenCharacter}, {"lpt1.log", F::Device},          {"", F::Empty},
+        {"\xFF", F::NotCodePage936},      {"\xB0\xB2.", F::TrailingDotOrBlank},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindFileNameFault(c.name), c.fault) << c.name;
+}
+
 TEST(EntryNameCheck, InsideTheFolder) {
     EXPECT_TRUE(LiesInsideFolder("C:\\t\\", "C:\\t\\a"));
     EXPECT_TRUE(LiesInsideFolder("C:\\t", "C:\\t\\a"));

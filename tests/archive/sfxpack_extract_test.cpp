@@ -3,7 +3,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "archive_test_support.h"
@@ -114,6 +116,24 @@ TEST_F(SfxpackExtract, InstallerIntoAFolderGivenWithATrailingSeparator) {
               (std::vector<std::string>{"a.zip", "out", "out/d", "out/d/x.txt", "out/y.txt", "setup.exe", "stub.exe"}));
 }
 
+// The folders above the target are made, as for a plain archive; a path
+// that cannot be a folder is named as it was given.
+TEST_F(SfxpackExtract, InstallerIntoFoldersNotYetMade) {
+    ASSERT_EQ(Build().status, 0);
+    const CommandRun run = Sfxpack({"extract", Path("setup.exe"), Path("new/deeper/out")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::ReadFileBytes(scratch.Native() / "new" / "deeper" / "out" / "y.txt"), "y");
+    EXPECT_EQ(test::ListTree(scratch.Native() / "new"),
+              (std::vector<std::string>{"deeper", "deeper/out", "deeper/out/d", "deeper/out/d/x.txt",
+                                        "deeper/out/y.txt"}));
+
+    const std::string underAFile = (scratch.Native() / "stub.exe" / "sub").string();
+    const CommandRun refused = Sfxpack({"extract", Path("setup.exe"), underAFile});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.rfind("sfxpack: cannot make the folder " + underAFile + ": ", 0), 0u) << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+}
+
 // An archive or installer holding an entry of its own name, extracted into
 // its own folder: as on Windows, where the file is in use, that entry fails
 // and the file stays as it was.
@@ -124,7 +144,7 @@ TEST_F(SfxpackExtract, NoEntryReplacesTheFileBeingExtracted) {
     for (const std::string file : {"self.zip", "setup.exe"}) {
         SCOPED_TRACE(file);
         const std::string before = test::ReadFileBytes(Path(file));
-        const CommandRun run = Sfxpack({"extract", Path(file), scratch.Native().string()});
+        const CommandRun run = Sfxpack({"extract", "--force", Path(file), scratch.Native().string()});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("entry 1 '" + file + "' cannot be written: its file cannot be created or replaced"),
                   std::string::npos)
@@ -159,12 +179,47 @@ TEST_F(SfxpackExtract, Failures) {
         {Path("setup.exe"), "the package does not check out"},
     };
     for (const Case& c : cases) {
-        const CommandRun run = Sfxpack({"extract", c.file, Path("out")});
+        const CommandRun run = Sfxpack({"extract", "--force", c.file, Path("out")});
         EXPECT_EQ(run.status, 1) << c.file;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
     EXPECT_EQ(Sfxpack({"extract", Path("a.zip")}).status, 2);
+}
+
+// What is in the folder stays as it was unless --force says otherwise.
+TEST_F(SfxpackExtract, AFolderThatHoldsSomethingNeedsForce) {
+    std::filesystem::create_directories(scratch.Native() / "out");
+    test::WriteFileBytes(scratch.Native() / "out" / "y.txt", "mine");
+    CommandRun run = Sfxpack({"extract", Path("a.zip"), Path("out")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "sfxpack: " + Path("out") +
+                           " is not empty, and extract would write over what is there; give an empty or new folder, "
+                           "or --force\n");
+    EXPECT_EQ(test::ListTree(scratch.Native() / "out"), std::vector<std::string>{"y.txt"});
+    EXPECT_EQ(test::ReadFileBytes(scratch.Native() / "out" / "y.txt"), "mine");
+
+    run = Sfxpack({"extract", Path("a.zip"), Path("out"), "--force"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::ReadFileBytes(scratch.Native() / "out" / "y.txt"), "y");
+
+    std::filesystem::create_directories(scratch.Native() / "empty");
+    EXPECT_EQ(Sfxpack({"extract", Path("a.zip"), Path("empty")}).status, 0);
+}
+
+// One fault, one message: extract says of a cut installer what inspect says,
+// and both exit with 2, before anything is written.
+TEST_F(SfxpackExtract, ACutInstallerIsToldAsInspectTellsIt) {
+    ASSERT_EQ(Build().status, 0);
+    const std::string whole = test::ReadFileBytes(Path("setup.exe"));
+    test::WriteFileBytes(Path("cut.exe"), whole.substr(0, whole.size() - 100));
+    const CommandRun inspect = Sfxpack({"inspect", Path("cut.exe")});
+    const CommandRun extract = Sfxpack({"extract", Path("cut.exe"), Path("out")});
+    EXPECT_EQ(inspect.status, 2);
+    EXPECT_EQ(extract.status, 2);
+    EXPECT_EQ(extract.err, inspect.err);
+    EXPECT_NE(extract.err.find("cut short"), std::string::npos) << extract.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch.Native() / "out"));
 }
 
 TEST_F(SfxpackExtract, PackerRefusesNamesTheInstallerRefuses) {

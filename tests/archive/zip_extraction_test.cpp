@@ -278,6 +278,51 @@ TEST_F(ExtractionRun, HandlerAnsweringFalseStopsAfterTheFirstEntry) {
     EXPECT_EQ(test::ListTree(out()), Tree{"a.txt"});
 }
 
+// Chunks of 16384 bytes: a 40000-byte entry is written in three pieces.
+TEST_F(ExtractionRun, DataEventsCountTheWholeArchivesBytesThroughEachEntry) {
+    const std::string large(40000, 'x');
+    EXPECT_EQ(Extract({FolderEntry("d/"), FileEntry("d/large", large), FileEntry("small", std::string(1000, 'y'))}), 1);
+    using Written = ProgressRecorder::Written;
+    EXPECT_EQ(recorder.writes, (std::vector<Written>{{16384, 41000}, {32768, 41000}, {40000, 41000}, {41000, 41000}}));
+    EXPECT_EQ(recorder.percentages, (Percentages{0, 33, 66, 100}));
+}
+
+TEST(WrittenPercentage, TruncatesAndStaysWithin100) {
+    EXPECT_EQ(WrittenPercentage(0, 0), 0);
+    EXPECT_EQ(WrittenPercentage(29, 100), 28);
+    EXPECT_EQ(WrittenPercentage(std::uint64_t(3) << 32, std::uint64_t(4) << 32), 75);
+    EXPECT_EQ(WrittenPercentage(101, 100), 100);  // an entry longer than its record said
+}
+
+// Stopped inside an entry: the entries before it stay, its partly written file
+// goes (a read-only one too), nothing after it is written, and no event follows.
+TEST_F(ExtractionRun, StopInsideAnEntryRemovesItsPartlyWrittenFile) {
+    const struct {
+        const char* what;
+        std::uint32_t attributes;
+        std::size_t stopAtWrite;
+        Percentages percentages;
+        Tree left;
+    } cases[] = {
+        {"in the first entry", test::kDosArchive, 1, {}, {}},
+        {"in the second entry", test::kDosArchive, 3, {0}, {"a.txt"}},
+        {"in a read-only entry", test::kDosArchive | 0x01, 3, {0}, {"a.txt"}},
+        {"at its last piece", test::kDosArchive, 6, {0}, {"a.txt"}},
+    };
+    for (const auto& c : cases) {
+        test::RemoveTree(out());
+        recorder = ProgressRecorder();
+        recorder.stopAtWrite = c.stopAtWrite;
+        FixtureEntry large = FileEntry("large.bin", std::string(50000, 'z'));
+        large.externalAttributes = c.attributes;
+        EXPECT_EQ(Extract({FileEntry("a.txt", std::string(20000, 'a')), large, FileEntry("c.txt", "c")}), 1)
+            << c.what;
+        EXPECT_EQ(recorder.writes.size(), c.stopAtWrite) << c.what;
+        EXPECT_EQ(recorder.percentages, c.percentages) << c.what;
+        EXPECT_EQ(test::ListTree(out()), c.left) << c.what;
+    }
+}
+
 TEST_F(ExtractionRun, TrueOrNoAnswerNeverStops) {
     recorder.answers = {ProgressAnswer::Continue, ProgressAnswer::Nothing};
     EXPECT_EQ(Extract({FileEntry("a.txt", "a"), FileEntry("b.txt", "b"), FileEntry("c.txt", "c")}), 1);

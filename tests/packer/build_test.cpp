@@ -60,6 +60,8 @@ TEST_F(BuildTest, StoresEveryFieldAsCodePage936) {
     WriteFile(temp.Path("agreement.txt"), "欢迎");
     WriteFile(temp.Path("icon.ico"), ByteView("\x00\x01\xFF<ico>", 8));
     WriteFile(temp.Path("cover.png"), "\x89PNG");
+    fs::create_directories(FsPath(temp.Path("src/bin")));
+    WriteFile(temp.Path("src/bin/app.exe"), "MZ");  // what --run starts
     const struct {
         const char* option;
         std::string argument;
@@ -76,8 +78,8 @@ TEST_F(BuildTest, StoresEveryFieldAsCodePage936) {
         {"--cover", temp.Path("cover.png"), PackageField::CoverBytes, "\x89PNG"},
         {"--run", "bin\\app.exe", PackageField::RunAfterInstall, "bin\\app.exe"},
         {"--kill", "app.exe|helper.exe", PackageField::ProcessesToEnd, "app.exe|helper.exe"},
-        {"--shortcut", "文档\\说明.txt|示例,bin", PackageField::ShortcutSpec,
-         "\xCE\xC4\xB5\xB5\\\xCB\xB5\xC3\xF7.txt|\xCA\xBE\xC0\xFD,bin"},
+        {"--shortcut", "文档\\说明.txt|示例,bin|d", PackageField::ShortcutSpec,
+         "\xCE\xC4\xB5\xB5\\\xCB\xB5\xC3\xF7.txt|\xCA\xBE\xC0\xFD,bin|d"},
         {"--help-url", "https://example.com/help", PackageField::HelpPageAddress, "https://example.com/help"},
     };
     std::vector<std::string> args;
@@ -188,9 +190,13 @@ TEST_P(BuildRefusal, WritesNothingAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BuildRefusal,
     ::testing::Values(
-        RefusalCase{"emoji_in_text", {"--name", "Game 😀"}, "--name: U+1F600 cannot be written in code page 936"},
-        RefusalCase{"emoji_in_file", {"--licence", "@emoji.txt"}, "emoji.txt, line 2: U+1F600 cannot be written"},
-        RefusalCase{"file_not_utf8", {"--agreement", "@latin1.txt"}, "latin1.txt, line 1: the text is not valid UTF-8"},
+        RefusalCase{"emoji_in_text", {"--name", "Game 😀"}, "--name: column 6: U+1F600 cannot be written in code page 936"},
+        RefusalCase{"emoji_in_file",
+                    {"--licence", "@emoji.txt"},
+                    "emoji.txt, line 2, column 8: U+1F600 cannot be written"},
+        RefusalCase{"file_not_utf8",
+                    {"--agreement", "@latin1.txt"},
+                    "latin1.txt, line 1, column 4: the text is not valid UTF-8"},
         RefusalCase{"tag_in_text",
                     {"--licence-title", "a</软件名称>b"},
                     "--licence-title: the value contains the bytes of a package tag (</软件名称>)"},
@@ -229,13 +235,13 @@ TEST_F(BuildTest, WarnsAboutAMissingNameAndALinkTargetOutsideTheArchive) {
     };
     const Case cases[] = {
         {"no_name_no_shortcut", {}, {nameWarning}},
-        {"no_name_linked_target", {"--shortcut", "readme.txt|Read me"}, {nameWarning}},
+        {"no_name_linked_target", {"--shortcut", "readme.txt|Read me|Docs"}, {nameWarning}},
         {"default_target_missing", {"--name", "App"}, {targetWarning + "'App\\App.exe' (NAME\\NAME.exe"}},
         {"default_target_present", {"--name", "Tool"}, {}},
-        {"file", {"--name", "App", "--shortcut", "readme.txt"}, {}},
-        {"other_case", {"--name", "App", "--shortcut", "README.TXT"}, {}},
-        {"nested_file_with_slashes", {"--name", "App", "--shortcut", "文档/说明.txt"}, {}},
-        {"folder", {"--name", "App", "--shortcut", "文档\\深"}, {}},
+        {"file", {"--name", "App", "--shortcut", "readme.txt||"}, {}},
+        {"other_case", {"--name", "App", "--shortcut", "README.TXT||"}, {}},
+        {"nested_file_with_slashes", {"--name", "App", "--shortcut", "文档/说明.txt||"}, {}},
+        {"folder", {"--name", "App", "--shortcut", "文档\\深||"}, {}},
         {"missing_file", {"--name", "App", "--shortcut", "missing.exe|x"}, {targetWarning + "'missing.exe' is"}},
         {"name_prefix_only", {"--name", "App", "--shortcut", "read"}, {targetWarning + "'read' is"}},
         {"file_as_folder", {"--name", "App", "--shortcut", "readme.txt\\x.exe"}, {targetWarning}},
@@ -283,6 +289,9 @@ TEST_F(BuildTest, RefusesNamesWindowsCannotTellApartOrHold) {
         {"README.TXT", "differs from another name only in letter case"},
         {"a:b.txt", "holds a character that Windows does not allow in names"},
         {"back\\slash.txt", "holds a character that Windows does not allow in names"},
+        {"trail.", "the name 'trail.' ends with a dot or a blank, which Windows drops"},
+        {"trail ", "the name 'trail ' ends with a dot or a blank, which Windows drops"},
+        {"con.txt", "the name 'con.txt' is a device name on Windows"},
     };
     for (const auto& c : cases) {
         WriteFile(temp.Path(std::string("src/") + c.file), "x");
@@ -292,6 +301,27 @@ TEST_F(BuildTest, RefusesNamesWindowsCannotTellApartOrHold) {
         EXPECT_FALSE(Exists(temp.Path("out.exe")));
         fs::remove(FsPath(temp.Path(std::string("src/") + c.file)));
     }
+#endif
+}
+
+// A publisher fixes every name in one go: each one that cannot be packed is
+// told, one line each, inside folders with a bad name too.
+TEST_F(BuildTest, TellsEveryNameThatCannotBePackedAtOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows cannot make such names in the first place";
+#else
+    fs::create_directories(FsPath(temp.Path("src/dir.")));
+    for (const char* name : {"dir./inner?.txt", "trail ", "a|b", "nul", "README.TXT"})
+        WriteFile(temp.Path(std::string("src/") + name), "x");
+    fs::create_symlink("readme.txt", FsPath(temp.Path("src/link")));
+    const CliRun run = Build({});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 7) << run.err;
+    for (const char* part : {"--files: the name 'dir.' ends with a dot", "--files: the name 'dir./inner?.txt' holds a",
+                             "--files: the name 'trail ' ends", "--files: the name 'a|b' holds", "--files: the name 'nul' is",
+                             "--files: README.TXT differs", "--files: link is a symbolic link"})
+        EXPECT_NE(run.err.find("sfxpack: " + std::string(part)), std::string::npos) << part << "\n" << run.err;
+    EXPECT_FALSE(Exists(temp.Path("out.exe")));
 #endif
 }
 

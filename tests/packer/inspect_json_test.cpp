@@ -45,10 +45,12 @@ TEST_F(InspectJson, TextsAreEscapedJsonStrings) {
     ASSERT_EQ(Build("a\"b\\c\x01 d\te\nf 编辑器").status, 0);
     const CliRun run = RunCli({"inspect", "--json", temp.Path("setup.exe")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find(R"("LicenceTitle" : "a\"b\\c\u0001 d\te\nf 编辑器")"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(R"("licence-title" : "a\"b\\c\u0001 d\te\nf 编辑器")"), std::string::npos) << run.out;
     for (char c : run.out) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != ' ') << run.out;
     EXPECT_NE(run.out.find(R"("name" : "说明.txt")"), std::string::npos);
     EXPECT_NE(run.out.find(R"("check" : "ok")"), std::string::npos);
+    for (const char* key : {R"("name" : "")", R"("help-url" : "")", R"("icon" : {)", R"("archive" : {)"})
+        EXPECT_NE(run.out.find(key), std::string::npos) << key;
     EXPECT_NE(run.out.find(R"("signed" : false)"), std::string::npos);
 }
 

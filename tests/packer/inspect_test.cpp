@@ -40,9 +40,13 @@ protected:
 TEST_F(InspectTest, GoodInstallerShowsFieldsAndEntries) {
     const CliRun run = RunCli({"inspect", temp.Path("good.exe")});
     EXPECT_EQ(run.status, 0) << run.err;
-    for (const char* line : {"SoftwareName: 示例软件\n", "check: ok\n", "entries: 2\n", "  文档/\n",
-                             "        3000  文档/说明.txt\n", "IconBytes: 0 bytes\n"})
+    for (const char* line : {"name: 示例软件\n", "check: ok\n", "entries: 2\n", "  文档/\n",
+                             "        3000  文档/说明.txt\n", "icon: 0 bytes\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    // Every field under its package-file key, so that the output can be copied into one.
+    for (const char* key : {"\nname:", "\nlicence-title:", "\nlicence:", "\nagreement-title:", "\nagreement:",
+                            "\nicon:", "\ncover:", "\nrun:", "\nkill:", "\nshortcut:", "\nhelp-url:", "\narchive: "})
+        EXPECT_NE(run.out.find(key), std::string::npos) << key << "\n" << run.out;
 }
 
 TEST_F(InspectTest, ExitStatusTellsGoodFromTamperedFromUnusable) {

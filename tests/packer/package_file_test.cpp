@@ -74,6 +74,10 @@ TEST_F(PackageFile, MistakesAreOneLineNamingTheKey) {
         {"BadToml", "name = \n", "1: not valid TOML"},
         {"Table", "[name]\n", "1: name: expected a string"},
         {"SwitchNotBoolean", "strict-zip = \"yes\"\n", "1: strict-zip: expected true or false"},
+        {"MistypedKey", "nmae = \"a\"\n", "1: unknown key nmae; did you mean name?"},
+        {"OptionForKey", "--name = \"a\"\n", "1: unknown key --name; did you mean name?"},
+        {"TwoSpellings", "licence = \"licence.txt\"\nlicense = \"licence.txt\"\n",
+         "2: license: given already as " + temp.Path("pkg/sfxkit.toml") + ":1: licence"},
     };
     for (const Case& c : cases) {
         const std::string toml = Toml(c.text);
@@ -83,6 +87,26 @@ TEST_F(PackageFile, MistakesAreOneLineNamingTheKey) {
         EXPECT_EQ(run.err.rfind(prefix + c.expected, 0), 0u) << c.label << ": " << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << c.label << ": " << run.err;
     }
+}
+
+// The American spellings and the long form of -o are other names of the
+// same options and keys.
+TEST_F(PackageFile, TakesLicenseAndOutputAsOtherSpellings) {
+    const std::string stub = temp.Path("pkg/stub.exe"), dist = temp.Path("pkg/dist");
+    const std::string licence = temp.Path("pkg/licence.txt");
+    CliRun run = RunCli({"build", "-o", temp.Path("a.exe"), "--stub", stub, "--files", dist, "--licence", licence,
+                         "--licence-title", "T"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = RunCli({"build", "--output", temp.Path("b.exe"), "--stub", stub, "--files", dist, "--license", licence,
+                  "--license-title=T"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string toml = Toml("stub = \"stub.exe\"\nfiles = \"dist\"\nlicense = \"licence.txt\"\n"
+                                  "license-title = \"T\"\noutput = \"../c.exe\"\n");
+    run = RunCli({"build", toml});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FieldOf(temp.Path("b.exe"), PackageField::LicenceText), "licence from the file");
+    EXPECT_EQ(ReadFile(temp.Path("a.exe")), ReadFile(temp.Path("b.exe")));
+    EXPECT_EQ(ReadFile(temp.Path("a.exe")), ReadFile(temp.Path("c.exe")));
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(PictureCheck, TheCoverIsReportedAsTheCanvasWillShowIt) {
          "PCX, ICO or CUR)\n",
          plain + "it is not a picture the installer reads (BMP, JPEG, PNG, GIF, PCX, ICO or CUR)"},
     };
-    for (const PictureCase& c : cases) ExpectReport("--cover", "CoverBytes", c);
+    for (const PictureCase& c : cases) ExpectReport("--cover", "cover", c);
 }
 
 TEST_F(PictureCheck, TheIconFilesImagesAreListedWithTheOnesTheWindowTakes) {
@@ -106,7 +106,7 @@ TEST_F(PictureCheck, TheIconFilesImagesAreListedWithTheOnesTheWindowTakes) {
         {"text_file", kNotAPicture, "  the window will show the installer's own icon: it is not an icon file (.ico)\n",
          own + "it is not an icon file (.ico)"},
     };
-    for (const PictureCase& c : cases) ExpectReport("--icon", "IconBytes", c);
+    for (const PictureCase& c : cases) ExpectReport("--icon", "icon", c);
 }
 
 TEST_F(PictureCheck, StrictRefusesWhatWouldNotBeShownAndWritesNothing) {
@@ -122,7 +122,8 @@ TEST_F(PictureCheck, StrictRefusesWhatWouldNotBeShownAndWritesNothing) {
               "stub = \"stub.exe\"\nzip = \"a.zip\"\nname = \"app\"\nicon = \"picture\"\nstrict = true\n");
     const CliRun key = RunCli({"build", temp.Path("package.toml"), "-o", temp.Path("setup.exe")});
     EXPECT_EQ(key.status, 1);
-    EXPECT_NE(key.err.find("--icon: the window will show the installer's own icon"), std::string::npos) << key.err;
+    EXPECT_NE(key.err.find("package.toml:4: icon: the window will show the installer's own icon"), std::string::npos)
+        << key.err;
     EXPECT_FALSE(Exists(temp.Path("setup.exe")));
 
     // A picture the installer draws builds as ever.

@@ -75,7 +75,7 @@ open(sys.argv[1], "wb").write(data)' ARCHIVE)";
 struct ProducerCase {
     const char* label;
     std::string command;         // run in the source folder; ARCHIVE stands for the archive's path
-    std::string refusal;         // empty: packed and installed like unzip; else part of the one error line
+    std::string refusal;         // empty: packed and installed like unzip; else part of each error line
     std::string extraFile = {};  // a further file for the source folder
 };
 
@@ -125,7 +125,12 @@ TEST_P(ProducerArchive, InstallsWhatUnzipGivesOrIsRefusedByName) {
     if (!c.refusal.empty()) {
         EXPECT_EQ(build.status, 1) << build.out;
         EXPECT_NE(build.err.find(c.refusal), std::string::npos) << build.err;
-        EXPECT_EQ(std::count(build.err.begin(), build.err.end(), '\n'), 1) << build.err;
+        // One line for each entry refused, all at once.
+        for (std::size_t start = 0, end; (end = build.err.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = build.err.substr(start, end - start);
+            EXPECT_EQ(line.rfind("sfxpack: --zip: " + archive + ": ", 0), 0u) << line;
+            EXPECT_NE(line.find(c.refusal), std::string::npos) << line;
+        }
         EXPECT_FALSE(Exists(temp.Path("setup.exe")));
         return;
     }

@@ -76,7 +76,7 @@ TEST_F(UninstallOptions, RefuseValuesTheEntryCannotCarry) {
         {{"--uninstall", "--version", "1.0\r\nuninstall=0"}, 1, "--version: the value must be one line"},
         {{"--uninstall", "--publisher", "a\nb"}, 1, "--publisher: the value must be one line"},
         {{"--uninstall", "--version", ""}, 1, "--version: the value is empty"},
-        {{"--uninstall", "--publisher", "\xF0\x9F\x98\x80"}, 1, "--publisher: U+1F600 cannot be written"},
+        {{"--uninstall", "--publisher", "\xF0\x9F\x98\x80"}, 1, "--publisher: column 1: U+1F600 cannot be written"},
         {{"--uninstall", "--publisher", "\xFF"}, 1, "--publisher: "},
         {{"--uninstall", "--version", std::string("1\0", 2)}, 1, "--version: "},
         {{"--uninstall=1"}, 2, "--uninstall takes no value"},
@@ -129,26 +129,41 @@ TEST_F(UninstallOptions, ComeFromThePackageFile) {
     WriteFile(toml, "uninstall = \"yes\"\n");
     run = Build({toml}, "refused.exe");
     EXPECT_NE(run.err.find("uninstall: expected true or false"), std::string::npos) << run.err;
+    // A value the entry cannot carry is named by its key, with every other problem.
+    WriteFile(toml, "uninstall = true\nversion = \"\"\npublisher = \"a\\nb\"\n");
+    run = Build({toml}, "refused.exe");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "sfxpack: " + toml + ":2: version: the value is empty; leave it out instead\nsfxpack: " + toml +
+                           ":3: publisher: the value must be one line: no line break\n");
+    EXPECT_FALSE(Exists(temp.Path("refused.exe")));
 }
 
 TEST_F(UninstallOptions, InspectShowsTheSettings) {
     ASSERT_EQ(Build({"--uninstall", "--version", "2.0", "--publisher", "示例"}).status, 0);
     CliRun run = RunCli({"inspect", temp.Path("setup.exe")});
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("UninstallSettings:\n  uninstall=1\n  version=2.0\n  publisher=示例\n"), std::string::npos)
+    // Named by the package-file keys that ask for them, after help-url as in a package file.
+    EXPECT_NE(run.out.find("\nuninstall: true\nversion: 2.0\npublisher: 示例\narchive: "), std::string::npos)
         << run.out;
-    EXPECT_EQ(run.out.find("UninstallRecord"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("uninstall-record"), std::string::npos) << run.out;
     run = RunCli({"inspect", "--json", temp.Path("setup.exe")});
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find(R"("uninstall" : {)"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(R"("entry" : true)"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(R"("version" : "2.0")"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(R"("publisher" : "示例")"), std::string::npos) << run.out;
+    // Among the fields as the keys, and what the installer makes of them.
+    const std::size_t fields = run.out.find(R"("fields" : {)"), entry = run.out.find(R"("uninstall" : {)");
+    ASSERT_NE(fields, std::string::npos) << run.out;
+    ASSERT_NE(entry, std::string::npos) << run.out;
+    ASSERT_LT(fields, entry) << run.out;
+    for (const char* part : {R"("uninstall" : true)", R"("version" : "2.0")", R"("publisher" : "示例")"})
+        EXPECT_LT(run.out.find(part, fields), entry) << part << ": " << run.out;
+    for (const char* part : {R"("version" : "2.0")", R"("publisher" : "示例")"})
+        EXPECT_NE(run.out.find(part, entry), std::string::npos) << part << ": " << run.out;
+    EXPECT_NE(run.out.find(R"("entry" : true)", entry), std::string::npos) << run.out;
 
     ASSERT_EQ(Build({}, "plain.exe").status, 0);
     run = RunCli({"inspect", temp.Path("plain.exe")});
-    EXPECT_EQ(run.out.find("Uninstall"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("uninstall"), std::string::npos) << run.out;
     run = RunCli({"inspect", "--json", temp.Path("plain.exe")});
+    EXPECT_EQ(run.out.find(R"("uninstall" : true)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(R"("entry" : false)"), std::string::npos) << run.out;
 }
 
@@ -159,12 +174,16 @@ TEST_F(UninstallOptions, InspectFailsOnSettingsTheInstallerRefuses) {
     const std::string bad = InstallerWithSettings("version=1\r\n");
     CliRun run = RunCli({"inspect", bad});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("the installer would refuse the package: the uninstall settings are malformed"),
+    // The field as it is, since the installer makes nothing of it.
+    EXPECT_NE(run.out.find("\nuninstall:\n  version=1\n  the installer would refuse the package: the uninstall "
+                           "settings are malformed"),
               std::string::npos)
         << run.out;
     run = RunCli({"inspect", "--json", bad});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(R"("problem" : "the uninstall settings are malformed)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(R"("text" : "version=1\r\n")"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(R"("uninstall" : true)"), std::string::npos) << run.out;
 }
 
 }  // namespace

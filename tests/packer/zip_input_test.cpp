@@ -76,6 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 "", kDosFolder}},
                               "has a name whose bytes are not code page 936 text"},
                       ZipCase{"euro_sign_folder", {{"\x80/", "", kDosFolder}, {"\x80/a.txt", "a", kDosFile}}, ""},
+                      ZipCase{"trailing_dot",
+                              {{"trail.", "x", kDosFile}},
+                              "entry 'trail.': the part 'trail.' ends with a dot or a blank, which Windows drops"},
+                      ZipCase{"trailing_blank_in_a_folder",
+                              {{"dir /", "", kDosFolder}, {"dir /a.txt", "a", kDosFile}},
+                              "entry 'dir /': the part 'dir ' ends with a dot or a blank"},
+                      ZipCase{"character_windows_refuses",
+                              {{"a*b.txt", "x", kDosFile}},
+                              "entry 'a*b.txt': the part 'a*b.txt' holds a character that Windows does not allow"},
                       ZipCase{"no_entries", {}, "the archive holds no entries"}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -194,6 +203,32 @@ TEST(ZipInputWarnings, NamesWindowsTakesForOneAreTakenWithAWarning) {
                       std::string::npos)
                 << run.err;
         }
+    }
+}
+
+TEST(ZipInputErrors, TellsEveryEntryThatCannotBeCarriedAtOnce) {
+    TempFolder temp;
+    WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
+    WriteFile(temp.Path("in.zip"), MakeZip({{"ok.txt", "o", kDosFile},
+                                            {"../up.txt", "u", kDosFile},
+                                            {"con.txt", "c", kDosFile},
+                                            {"trail.", "t", kDosFile},
+                                            {"a?.txt", "q", kDosFile}}));
+    for (const bool strict : {false, true}) {
+        std::vector<std::string> args = {"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"),
+                                         "--zip", temp.Path("in.zip")};
+        if (strict) args.push_back("--strict-zip");
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 1);
+        const std::string prefix = "sfxpack: --zip: " + temp.Path("in.zip") + ": entry '";
+        EXPECT_EQ(run.err, prefix + "../up.txt' has a '..' component, which the installer refuses\n" + prefix +
+                               "con.txt' names a device, a drive or a stream, or has a part of only dots and "
+                               "blanks, which the installer refuses\n" +
+                               prefix + "trail.': the part 'trail.' ends with a dot or a blank, which Windows drops "
+                                        "without a word, so the file would be installed under another name\n" +
+                               prefix + "a?.txt': the part 'a?.txt' holds a character that Windows does not allow "
+                                        "in names (\\ / : * ? \" < > | or a control character)\n");
+        EXPECT_FALSE(Exists(temp.Path("out.exe")));
     }
 }
 

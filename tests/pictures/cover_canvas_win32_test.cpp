@@ -4,6 +4,9 @@
 
 #include "canvas_test_support_win32.h"
 #include "installer/pictures/cover_canvas_win32.h"
+#include "installer/pictures/decode_picture.h"
+#include "installer/pictures/scale_picture.h"
+#include "installer/pictures/tile_picture.h"
 #include "picture_fixtures.h"
 
 namespace sfx {
@@ -117,6 +120,36 @@ TEST(CoverCanvas, HasTheHandPointerAndButtonFaceBackground) {
     const CanvasHost host;
     EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrA(host.canvas(), GCLP_HCURSOR)), LoadCursor(nullptr, IDC_HAND));
     EXPECT_EQ(GetClassLongPtrA(host.canvas(), GCLP_HBRBACKGROUND), LONG_PTR(COLOR_BTNFACE + 1));
+}
+
+// Above 96 DPI the canvas grows with the layout and shows what it shows at 96
+// DPI, enlarged: the picture scaled by DPI / 96 and tiled at that size, not
+// tiled more often. At 96 DPI nothing is scaled.
+TEST(CoverCanvas, AtAnotherDpiTilesThePictureEnlargedAsOften) {
+    const ByteBuffer bytes = PictureFixture("cover-93x303.bmp");
+    Picture cover;
+    ASSERT_TRUE(DecodePicture(bytes, ButtonFace(), kCoverCanvasArea, cover));
+    for (const int dpi : {96, 120, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        const CanvasHost host;
+        const int width = MulDiv(8 + 94, dpi, 96) - MulDiv(8, dpi, 96);
+        const int height = MulDiv(8 + 300, dpi, 96) - MulDiv(8, dpi, 96);
+        SetWindowPos(host.canvas(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+        SetCoverCanvasDpi(host.canvas(), dpi);
+        SetCoverPictureBytes(host.canvas(), bytes);
+        const Picture shown = PrintClient(host.canvas());
+        const Picture scaled = dpi == 96 ? cover : ScalePicture(cover, MulDiv(93, dpi, 96), MulDiv(300, dpi, 96));
+        const Picture expected = TilePicture(scaled, std::uint32_t(width), std::uint32_t(height), ButtonFace());
+        ASSERT_EQ(shown.width, expected.width);
+        ASSERT_EQ(shown.height, expected.height);
+        EXPECT_EQ(shown.pixels, expected.pixels);
+        // Each row shows the picture's red first column twice, as at 96 DPI.
+        const std::uint32_t middle = shown.height / 2;
+        int redRuns = 0;
+        for (std::uint32_t x = 0; x < shown.width; ++x)
+            redRuns += shown.At(x, middle) == kRed && (x == 0 || shown.At(x - 1, middle) != kRed);
+        EXPECT_EQ(redRuns, 2);
+    }
 }
 
 }  // namespace

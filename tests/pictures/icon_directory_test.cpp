@@ -51,6 +51,24 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{{{32, 16}, {32, 255}, {16, 0}, {24, 4}}, 0, 3}, // first 32 wins
                     ChoiceCase{{{16, 255}, {32, 16}, {16, 16}}, 1, 0}));
 
+// Above 96 DPI: the image nearest 16 or 32 pixels times DPI / 96.
+TEST(IconDirectory, ChoosesTheImageNearestTheSizeForTheDpi) {
+    const struct {
+        std::vector<int> widths;
+        int size;
+        std::size_t expected;
+    } cases[] = {
+        {{16, 32, 48, 64}, 20, 0},   {{16, 32, 48, 64}, 24, 1}, {{16, 32, 48, 64}, 40, 2},
+        {{16, 32, 48, 64}, 48, 2},   {{64, 48, 32, 16}, 64, 0}, {{16, 32, 0}, 200, 2},  // 0 is 256
+        {{16, 32, 32}, 30, 1},       {{48}, 20, 0},             {{16, 24, 32}, 20, 1},  // equally near: the larger
+    };
+    for (const auto& c : cases) {
+        std::vector<IconDirectoryEntry> entries;
+        for (const int width : c.widths) entries.push_back({std::uint8_t(width), 0, ByteView()});
+        EXPECT_EQ(ChooseNearestIconEntry(entries, c.size), c.expected) << c.size;
+    }
+}
+
 TEST(IconDirectory, ReadsNothingFromDamagedOrForeignFiles) {
     using namespace std::literals;
     const ByteBuffer valid = test::PictureFixture("true-colour.ico");

@@ -86,6 +86,9 @@ TEST(InstallPlan, TheProgramIsTheFileInsideTheTargetThatTheTextNames) {
         }
         ASSERT_TRUE(plan.has_value()) << c.run;
         EXPECT_EQ(plan->commandLine, c.commandLine);
+        // The shell's start takes the program and its arguments apart.
+        EXPECT_EQ("\"" + plan->program + "\"" + (plan->arguments.empty() ? "" : " " + plan->arguments), c.commandLine)
+            << c.run;
     }
 }
 

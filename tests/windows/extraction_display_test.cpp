@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "installer/install_plan.h"
 #include "installer/window_layout.h"
@@ -43,39 +45,17 @@ DWORD AnswerPatience() {
     return emulated ? 10000 : kResponsePatience;
 }
 
-// One installer for the whole suite, made once.
-class ExtractionOnDisplay : public ::testing::Test {
+// An installer driven on the display into a target folder of its own.
+class InstallOnDisplay : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        scratch_ = new ScratchFolder("extraction-display");
-        const std::string payload = *scratch_ / "payload";
-        test::MakeFolders(payload + "\\data\\x");
-        const std::string zeros(kPayloadFileSize, '\0');
-        for (int i = 0; i < kPayloadFiles; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "\\data\\part%02d.bin", i);
-            test::WriteFileBytes(payload + name, zeros);
-        }
-        installer_ = *scratch_ / "setup.exe";
-        std::ostringstream out, err;
-        const int status = RunSfxpack({"build", "-o", Utf8(installer_), "--stub",
-                                       Utf8(test::AnsiTestProgramFolder() + "sfxstub.exe"), "--files",
-                                       Utf8(payload), "--name", "Big", "--help-url", ""},
-                                      out, err);
-        if (status != 0) installer_.clear();
-        test::RemoveTree(payload);
-    }
-    static void TearDownTestSuite() {
-        delete scratch_;
-        scratch_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_FALSE(installer_.empty()) << "packing the large installer failed";
-        target_ = *scratch_ / "target";
+    void PrepareTarget(const std::string& target) {
+        target_ = target;
         test::RemoveTree(target_);
         ASSERT_TRUE(test::MakeFolders(target_ + "\\"));
     }
-    void TearDown() override { test::RemoveTree(target_); }
+    void TearDown() override {
+        if (!target_.empty()) test::RemoveTree(target_);
+    }
 
     // Accepts, sets the folder and installs; returns once the log shows the extraction started.
     bool StartInstalling(RunningInstaller& running) {
@@ -104,6 +84,44 @@ protected:
         return text;
     }
 
+    // Packs `payload` as the software `name`; empty when packing failed.
+    static std::string Pack(const std::string& payload, const std::string& installer, const std::string& name) {
+        std::ostringstream out, err;
+        const int status = RunSfxpack({"build", "-o", Utf8(installer), "--stub",
+                                       Utf8(test::AnsiTestProgramFolder() + "sfxstub.exe"), "--files",
+                                       Utf8(payload), "--name", name, "--help-url", ""},
+                                      out, err);
+        return status == 0 ? installer : std::string();
+    }
+
+    std::string target_;
+};
+
+// One installer for the whole suite, made once.
+class ExtractionOnDisplay : public InstallOnDisplay {
+protected:
+    static void SetUpTestSuite() {
+        scratch_ = new ScratchFolder("extraction-display");
+        const std::string payload = *scratch_ / "payload";
+        test::MakeFolders(payload + "\\data\\x");
+        const std::string zeros(kPayloadFileSize, '\0');
+        for (int i = 0; i < kPayloadFiles; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "\\data\\part%02d.bin", i);
+            test::WriteFileBytes(payload + name, zeros);
+        }
+        installer_ = Pack(payload, *scratch_ / "setup.exe", "Big");
+        test::RemoveTree(payload);
+    }
+    static void TearDownTestSuite() {
+        delete scratch_;
+        scratch_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_FALSE(installer_.empty()) << "packing the large installer failed";
+        PrepareTarget(*scratch_ / "target");
+    }
+
     int ExtractedFiles() const {
         int count = 0;
         for (int i = 0; i < kPayloadFiles; ++i) {
@@ -116,7 +134,6 @@ protected:
 
     static ScratchFolder* scratch_;
     static std::string installer_;
-    std::string target_;
 };
 
 ScratchFolder* ExtractionOnDisplay::scratch_ = nullptr;
@@ -202,7 +219,7 @@ TEST_F(ExtractionOnDisplay, TheBarMovesInBlocksAndTheWindowKeepsAnswering) {
     EXPECT_EQ(ExtractedFiles(), kPayloadFiles);
 }
 
-// Cancel or close during the extraction: it stops after the entry being
+// Cancel or close during the extraction: it stops inside the entry being
 // written, the staged archive goes, what was extracted stays, exit code 0.
 TEST_F(ExtractionOnDisplay, CancelOrCloseDuringTheExtractionStopsAndRemovesTheStagedArchive) {
     for (const bool close : {false, true}) {
@@ -210,10 +227,11 @@ TEST_F(ExtractionOnDisplay, CancelOrCloseDuringTheExtractionStopsAndRemovesTheSt
         RunningInstaller running(test::Widened(installer_));
         ASSERT_TRUE(StartInstalling(running));
         HWND bar = running.Control(WindowControl::ProgressBar);
-        // Into the extraction: the bar has moved.
+        // Into the extraction, past its first entries (each is about 4 % of the bytes).
         for (const DWORD start = GetTickCount(); GetTickCount() - start < kRunPatience;) {
             DWORD_PTR position = 0;
-            if (SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, kResponsePatience, &position) && position > 0)
+            if (SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, kResponsePatience, &position) &&
+                position >= 10)
                 break;
             Sleep(5);
         }
@@ -226,6 +244,138 @@ TEST_F(ExtractionOnDisplay, CancelOrCloseDuringTheExtractionStopsAndRemovesTheSt
         const int extracted = ExtractedFiles();
         EXPECT_GT(extracted, 0);
         EXPECT_LT(extracted, kPayloadFiles) << "the extraction did not stop";
+        // Whatever stayed is whole: the file being written went.
+        for (int i = 0; i < kPayloadFiles; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "\\data\\part%02d.bin", i);
+            const std::string path = target_ + name;
+            if (test::FileExists(path)) {
+                EXPECT_EQ(test::FileSize(path), std::int64_t(kPayloadFileSize)) << name;
+            }
+        }
+        test::RemoveTree(target_);
+        test::MakeFolders(target_ + "\\");
+    }
+}
+
+// Cancel as soon as the log shows a step, before or between the staging
+// write and the extraction: the installer ends with 0 and no staged archive
+// stays, whenever the click comes.
+TEST_F(ExtractionOnDisplay, CancelAtAnyStepLeavesNoStagedArchive) {
+    for (const ByteView step : {status_lines::kPreparing, status_lines::kStaging, status_lines::kExtracting}) {
+        SCOPED_TRACE(Utf8(std::string(step)));
+        RunningInstaller running(test::Widened(installer_));
+        HWND accept = running.Control(WindowControl::AcceptButton);
+        ASSERT_TRUE(accept);
+        SendMessageA(accept, BM_CLICK, 0, 0);
+        SendMessageA(running.Control(WindowControl::FolderBox), WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>(target_.c_str()));
+        PostMessageA(accept, BM_CLICK, 0, 0);
+        HWND log = running.Control(WindowControl::ContentBox);
+        bool seen = false;
+        for (const DWORD start = GetTickCount(); !seen && GetTickCount() - start < kRunPatience;) {
+            seen = TextWithin(log).find(std::string(step)) != std::string::npos;
+            if (!seen) Sleep(1);
+        }
+        ASSERT_TRUE(seen);
+        PostMessageA(running.Control(WindowControl::RejectButton), BM_CLICK, 0, 0);
+        EXPECT_EQ(running.ExitCode(kRunPatience), 0);
+        EXPECT_FALSE(test::FileExists(target_ + "\\" + kStagedArchiveName)) << "staged archive left behind";
+        EXPECT_LT(ExtractedFiles(), kPayloadFiles) << "the cancel was not taken";
+        test::RemoveTree(target_);
+        test::MakeFolders(target_ + "\\");
+    }
+}
+
+// One entry of 540 MB (zeros, which deflate to almost nothing, so the
+// installer is small and quick to make): the window answers and the bar
+// moves inside the entry, and a cancel there removes the partly written file.
+constexpr std::uint64_t kLargeEntrySize = std::uint64_t(540) << 20;
+const std::string kOneEntryStagedArchiveName = "One\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip";  // One安装包文件.zip
+
+class OneLargeEntryOnDisplay : public InstallOnDisplay {
+protected:
+    static void SetUpTestSuite() {
+        scratch_ = new ScratchFolder("one-large-entry");
+        const std::string payload = *scratch_ / "payload";
+        test::MakeFolders(payload + "\\");
+        if (test::WriteZeroFile(payload + "\\large.bin", kLargeEntrySize))
+            installer_ = Pack(payload, *scratch_ / "setup.exe", "One");
+        test::RemoveTree(payload);
+    }
+    static void TearDownTestSuite() {
+        delete scratch_;
+        scratch_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_FALSE(installer_.empty()) << "packing the one-entry installer failed";
+        PrepareTarget(*scratch_ / "target");
+    }
+    std::string LargeFile() const { return target_ + "\\large.bin"; }
+
+    static ScratchFolder* scratch_;
+    static std::string installer_;
+};
+
+ScratchFolder* OneLargeEntryOnDisplay::scratch_ = nullptr;
+std::string OneLargeEntryOnDisplay::installer_;
+
+TEST_F(OneLargeEntryOnDisplay, TheWindowAnswersAndTheBarMovesInsideTheEntry) {
+    RunningInstaller running(test::Widened(installer_));
+    ASSERT_TRUE(StartInstalling(running));
+    HWND window = running.Window();
+    HWND bar = running.Control(WindowControl::ProgressBar);
+    const DWORD patience = AnswerPatience();
+    int pings = 0, unanswered = 0;
+    std::vector<int> positions;  // strictly inside the one entry
+    std::string missed;          // the bar's last position before each unanswered ping
+    DWORD_PTR position = 0;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < kRunPatience;) {
+        DWORD_PTR answer = 0;
+        ++pings;
+        if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, patience, &answer)) {
+            if (running.ExitCode(0) != -1) break;
+            ++unanswered;
+            missed += " after " + std::to_string(position) + " %";
+            continue;
+        }
+        if (!SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, patience, &position)) continue;
+        // The final event: the extraction is over, the finish follows.
+        if (position >= 100) break;
+        if (position > 0) positions.push_back(int(position));
+        Sleep(20);
+    }
+    EXPECT_EQ(position, 100u) << "the extraction did not end";
+    EXPECT_EQ(unanswered, 0) << pings << " pings; the window did not answer within " << patience << " ms:" << missed;
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << "the bar went back";
+    EXPECT_GE(std::set<int>(positions.begin(), positions.end()).size(), 3u)
+        << "the bar was not seen moving through the entry";
+    EXPECT_EQ(running.ExitCode(kRunPatience), 0);
+    EXPECT_EQ(test::FileSize(LargeFile()), std::int64_t(kLargeEntrySize));
+    EXPECT_FALSE(test::FileExists(target_ + "\\" + kOneEntryStagedArchiveName)) << "staged archive left behind";
+}
+
+TEST_F(OneLargeEntryOnDisplay, CancelOrCloseInsideTheEntryLeavesNoPartialFile) {
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close request" : "cancel");
+        RunningInstaller running(test::Widened(installer_));
+        ASSERT_TRUE(StartInstalling(running));
+        HWND bar = running.Control(WindowControl::ProgressBar);
+        DWORD_PTR position = 0;
+        for (const DWORD start = GetTickCount(); GetTickCount() - start < kRunPatience;) {
+            if (SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, kRunPatience, &position) && position >= 10)
+                break;
+            Sleep(5);
+        }
+        ASSERT_GE(position, 10u);
+        ASSERT_LT(position, 100u) << "the entry was written before the cancel";
+        if (close)
+            PostMessageA(running.Window(), WM_CLOSE, 0, 0);
+        else
+            PostMessageA(running.Control(WindowControl::RejectButton), BM_CLICK, 0, 0);
+        EXPECT_EQ(running.ExitCode(kRunPatience), 0);
+        EXPECT_FALSE(test::FileExists(LargeFile())) << "the partly written file stayed";
+        EXPECT_FALSE(test::FileExists(target_ + "\\" + kOneEntryStagedArchiveName)) << "staged archive left behind";
         test::RemoveTree(target_);
         test::MakeFolders(target_ + "\\");
     }

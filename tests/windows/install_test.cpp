@@ -105,7 +105,7 @@ protected:
     // the window until the process ends. `duringRun` acts right after the click.
     Outcome Install(const std::string& installer, const std::string& folderText,
                     void (*duringRun)(RunningInstaller&) = nullptr, bool cancelAtEnd = true) {
-        RunningInstaller running(std::wstring(installer.begin(), installer.end()));
+        RunningInstaller running(std::wstring(installer.begin(), installer.end()), installerArguments_);
         Outcome outcome;
         HWND accept = running.Control(WindowControl::AcceptButton);
         if (!accept) return outcome;
@@ -142,6 +142,7 @@ protected:
 
     TempFolder scratch_{L"sfxkit-install"};
     std::string payload_, target_, installer_;
+    std::wstring installerArguments_;
     bool failedButtonDisabled_ = false;
 };
 
@@ -187,8 +188,54 @@ TEST_F(InstallRun, ASuccessfulInstallationExtractsLinksStartsAndEnds) {
     DeleteFileA(lnk.c_str());
     // The program ran in its own folder (not the installer's, where planted
     // files may lie), with its arguments.
+    ASSERT_TRUE(test::WaitForFile(target_ + "\\app\\launch-record.txt", 5000)) << "the program was not started";
+    Sleep(50);
     const std::string record = ReadFileBytes(target_ + "\\app\\launch-record.txt");
     EXPECT_EQ(record, target_ + "\\app\n\"" + target_ + "\\app\\recorder.exe\" --flag x\n");
+}
+
+// Whether this process's token is elevated; false when it cannot be read.
+bool IsElevated(HANDLE process) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool read = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+    CloseHandle(token);
+    return read && elevation.TokenIsElevated;
+}
+
+// The elevated installer (its manifest asks for the highest rights) asks the
+// desktop's shell to start the program when the shell is not elevated; the
+// log says which way it went, and either way the program starts in its own
+// folder with its arguments.
+TEST_F(InstallRun, TheProgramStartsAsTheDesktopUserAndTheLogSaysHow) {
+    const std::string installer = Pack({});
+    const std::string log = Ansi(scratch_.Path()) + "install.log";
+    installerArguments_ = L"/LOG=\"" + WideOf(log) + L"\"";
+    const Outcome outcome = Install(installer, target_);
+    EXPECT_EQ(outcome.exitCode, 0);
+    const std::string record = target_ + "\\app\\launch-record.txt";
+    ASSERT_TRUE(test::WaitForFile(record, 5000)) << "the program was not started";
+    Sleep(50);
+    EXPECT_EQ(ReadFileBytes(record), target_ + "\\app\n\"" + target_ + "\\app\\recorder.exe\" --flag x\n");
+    const std::string text = ReadFileBytes(log);
+    const bool throughShell = text.find(Utf8(WideOf(std::string(status_lines::kStartedAsDesktopUser)))) != std::string::npos;
+    const bool direct = text.find(Utf8(WideOf(std::string(status_lines::kStartedDirectly)))) != std::string::npos;
+    EXPECT_NE(throughShell, direct) << text;
+    // Which way it should go, as far as this process can tell: the shell,
+    // when there is one and it is not elevated.
+    DWORD shellProcessId = 0;
+    if (HWND shell = GetShellWindow()) GetWindowThreadProcessId(shell, &shellProcessId);
+    UniqueHandle shellProcess(shellProcessId ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcessId)
+                                             : nullptr);
+    const bool shellUnelevated = shellProcess && !IsElevated(shellProcess.get());
+    RecordProperty("launch_path", throughShell ? "desktop shell" : "direct");
+    RecordProperty("desktop_shell",
+                   !shellProcessId ? "absent" : shellUnelevated ? "not elevated" : "elevated or unreadable");
+    if (!shellUnelevated) {
+        EXPECT_TRUE(direct) << text;
+    }
 }
 
 TEST_F(InstallRun, FolderTextWithOrWithoutTrailingSeparatorInstallsTheSame) {

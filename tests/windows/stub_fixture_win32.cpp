@@ -51,7 +51,8 @@ std::wstring TempFolder::Write(const std::wstring& name, const std::string& byte
     return path;
 }
 
-RunningInstaller::RunningInstaller(const std::wstring& path) : process_(ChildProcess::Start(path)) {}
+RunningInstaller::RunningInstaller(const std::wstring& path, const std::wstring& arguments)
+    : process_(ChildProcess::Start(path, arguments)) {}
 
 HWND RunningInstaller::Window() {
     if (!window_)

@@ -39,7 +39,7 @@ private:
 // A started installer and its window.
 class RunningInstaller {
 public:
-    explicit RunningInstaller(const std::wstring& path);
+    explicit RunningInstaller(const std::wstring& path, const std::wstring& arguments = L"");
     bool Started() const { return process_.Started(); }
     // The shown installer window, waited for.
     HWND Window();

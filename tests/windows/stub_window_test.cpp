@@ -59,6 +59,61 @@ TEST_F(StubWindow, LicencePageTakesTheDefaultsOfMissingTexts) {
     EXPECT_EQ(outer.bottom - outer.top, kWindowHeight);
 }
 
+// The prefix's display scale for the processes started while this lives
+// (wine reads it when a process starts); the value before comes back after.
+class DisplayScale {
+public:
+    explicit DisplayScale(DWORD dpi) {
+        HKEY key = nullptr;
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                        nullptr, &key, nullptr);
+        key_.reset(key);
+        DWORD size = sizeof before_;
+        hadValue_ = RegQueryValueExW(key, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&before_), &size) ==
+                    ERROR_SUCCESS;
+        RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+    }
+    ~DisplayScale() {
+        const auto* before = reinterpret_cast<const BYTE*>(&before_);
+        if (hadValue_)
+            RegSetValueExW(key_.get(), L"LogPixels", 0, REG_DWORD, before, sizeof before_);
+        else
+            RegDeleteValueW(key_.get(), L"LogPixels");
+    }
+    DisplayScale(const DisplayScale&) = delete;
+    DisplayScale& operator=(const DisplayScale&) = delete;
+
+private:
+    UniqueRegistryKey key_;
+    DWORD before_ = 0;
+    bool hadValue_ = false;
+};
+
+// The real stub (its manifest declares it DPI-aware) at 150 %: the 96-DPI
+// window's client area and controls, scaled.
+TEST_F(StubWindow, IsLaidOutForTheDisplayScale) {
+    const int dpi = 144;
+    const DisplayScale scale(dpi);
+    RunningInstaller installer(InstallerPath(FullValues()));
+    ASSERT_NE(installer.Window(), nullptr);
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, FALSE, 0);
+    RECT client{};
+    GetClientRect(installer.Window(), &client);
+    // This process started at 96 DPI: its frame is the 96-DPI one.
+    EXPECT_NEAR(client.right, ScaleToDpi(kWindowWidth - (frame.right - frame.left), dpi), 1);
+    EXPECT_NEAR(client.bottom, ScaleToDpi(kWindowHeight - (frame.bottom - frame.top), dpi), 1);
+    for (const WindowControl control : {WindowControl::ContentBox, WindowControl::CoverCanvas,
+                                        WindowControl::AcceptButton, WindowControl::RejectButton}) {
+        const ControlPlace expected = PlaceAtDpi(LayoutOf(control), dpi, false);
+        const RECT place = installer.ControlPlace(control);
+        EXPECT_NEAR(place.left, expected.left, 1) << int(control);
+        EXPECT_NEAR(place.top, expected.top, 1) << int(control);
+        EXPECT_NEAR(place.right, expected.left + expected.width, 1) << int(control);
+        EXPECT_NEAR(place.bottom, expected.top + expected.height, 1) << int(control);
+    }
+}
+
 TEST_F(StubWindow, AcceptSwitchesToTheFolderPage) {
     RunningInstaller installer(InstallerPath(FullValues()));
     ASSERT_NE(installer.Window(), nullptr);

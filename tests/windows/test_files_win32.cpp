@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -64,6 +65,26 @@ std::string ReadFileBytes(const std::string& path) {
 
 bool FileExists(const std::string& path) {
     return GetFileAttributesW(WideOf(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::int64_t FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(WideOf(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+    return (std::int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool WriteZeroFile(const std::string& path, std::uint64_t size) {
+    UniqueFile file(CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    const std::string zeros(std::size_t(16) << 20, '\0');
+    for (std::uint64_t done = 0; done < size;) {
+        const DWORD part = DWORD(std::min<std::uint64_t>(size - done, zeros.size()));
+        DWORD written = 0;
+        if (!WriteFile(file.get(), zeros.data(), part, &written, nullptr) || written != part) return false;
+        done += part;
+    }
+    return true;
 }
 
 bool WaitForFile(const std::string& path, DWORD milliseconds) {

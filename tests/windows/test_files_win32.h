@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace sfx::test {
@@ -31,6 +32,10 @@ bool MakeFolders(const std::string& path);  // every missing level
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);
+// The file's size in bytes; -1 when it cannot be read.
+std::int64_t FileSize(const std::string& path);
+// A file of `size` zero bytes, written a piece at a time.
+bool WriteZeroFile(const std::string& path, std::uint64_t size);
 // Polls until the file exists; false when it did not appear in time.
 bool WaitForFile(const std::string& path, DWORD milliseconds);
 

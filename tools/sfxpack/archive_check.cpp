@@ -151,6 +151,41 @@ std::string NameVerdictReason(EntryNameVerdict verdict) {
     return {};
 }
 
+std::string FileNameFaultReason(FileNameFault fault) {
+    switch (fault) {
+        case FileNameFault::Empty: return "is empty";
+        case FileNameFault::NotCodePage936: return "is not code page 936 text";
+        case FileNameFault::ForbiddenCharacter:
+            return "holds a character that Windows does not allow in names (\\ / : * ? \" < > | or a control "
+                   "character)";
+        case FileNameFault::TrailingDotOrBlank:
+            return "ends with a dot or a blank, which Windows drops without a word, so the file would be "
+                   "installed under another name";
+        case FileNameFault::Device:
+            return "is a device name on Windows (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any "
+                   "extension), which no file can have";
+        case FileNameFault::None: break;
+    }
+    return {};
+}
+
+std::vector<std::string> FindNamesWindowsCannotKeep(const std::vector<ZipEntry>& entries) {
+    std::vector<std::string> problems;
+    for (const ZipEntry& entry : entries) {
+        AnsiText path;
+        if (!entry.nameReadable || JudgeEntryName(entry.name, path) != EntryNameVerdict::Path) continue;
+        for (const std::string& part : SplitJudgedPath(path)) {
+            const FileNameFault fault = FindFileNameFault(part);
+            if (fault == FileNameFault::ForbiddenCharacter || fault == FileNameFault::TrailingDotOrBlank) {
+                problems.push_back("entry " + Shown(entry) + ": the part '" + DecodeCodePage936(part) + "' " +
+                                   FileNameFaultReason(fault));
+                break;
+            }
+        }
+    }
+    return problems;
+}
+
 std::string DisplayName(const ZipEntry& entry) {
     return !entry.nameReadable && IsValidUtf8(entry.name) ? entry.name : DecodeCodePage936(entry.name);
 }
@@ -262,6 +297,13 @@ std::string FindDamagedEntryData(ByteView archive, const std::vector<ZipEntry>& 
     unzClose(zip);
     if (problem.empty() && status != UNZ_OK) problem = "its central directory is damaged";
     return problem;
+}
+
+std::vector<std::string> FindEntryProblems(const std::vector<ZipEntry>& entries) {
+    std::vector<std::string> problems;
+    for (const ZipEntry& entry : entries)
+        if (std::string problem = EntryProblem(entry); !problem.empty()) problems.push_back(std::move(problem));
+    return problems;
 }
 
 std::string FindUnfixableProblem(const std::vector<ZipEntry>& entries) {

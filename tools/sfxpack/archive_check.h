@@ -64,6 +64,10 @@ std::string FindInstallProblem(ByteView archive, const std::vector<ZipEntry>& en
 // same code, or an empty string. `entries` are the archive's, in order.
 std::string FindDamagedEntryData(ByteView archive, const std::vector<ZipEntry>& entries);
 
+// One line for each entry that no rewriting of the archive could make
+// installable, with the reason.
+std::vector<std::string> FindEntryProblems(const std::vector<ZipEntry>& entries);
+
 // The first entry that no rewriting of the archive could make installable,
 // with the reason, or an empty string.
 std::string FindUnfixableProblem(const std::vector<ZipEntry>& entries);
@@ -82,6 +86,15 @@ bool IsFolderLike(const ZipEntry& entry);
 std::vector<std::string> SplitJudgedPath(const AnsiText& path);
 // The first `count` parts as a key that ignores ASCII letter case.
 std::string FolderKey(const std::vector<std::string>& components, std::size_t count);
+
+// Why Windows would not keep a name, as the end of a sentence; empty for
+// FileNameFault::None.
+std::string FileNameFaultReason(FileNameFault fault);
+
+// One line for each entry with a part that Windows would change silently
+// (a trailing dot or blank) or refuse (a character it does not allow): the
+// installer would write such a file under another name, or not at all.
+std::vector<std::string> FindNamesWindowsCannotKeep(const std::vector<ZipEntry>& entries);
 
 // Why the installer refuses a name with this verdict; empty for a path.
 std::string NameVerdictReason(EntryNameVerdict verdict);

@@ -5,19 +5,19 @@
 #include <memory>
 #include <tuple>
 
-#include "archive/entry_name_check.h"
 #include "archive_check.h"
 #include "file_output.h"
 #include "folder_archive.h"
-#include "installer/install_plan.h"
 #include "installer/uninstall_settings.h"
 #include "installer_file.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
 #include "package/package_writer.h"
+#include "package_value_check.h"
 #include "picture_check.h"
 #include "platform.h"
+#include "text_encoding.h"
 #include "text_input.h"
 #include "utils/cp936.h"
 #include "zip64_end_records.h"
@@ -27,79 +27,104 @@ namespace sfx::packer {
 namespace {
 
 std::string OptionOf(PackageField field, const BuildRequest& request) {
-    if (field == PackageField::ArchiveBytes) return request.zipPath.empty() ? "--files" : "--zip";
-    if (field == PackageField::UninstallSettings) return "--uninstall";
+    if (field == PackageField::ArchiveBytes)
+        return NameOfOption(request, request.zipPath.empty() ? "--files" : "--zip");
+    if (field == PackageField::UninstallSettings) return NameOfOption(request, "--uninstall");
     for (const FieldOption& option : kFieldOptions)
-        if (option.field == field) return std::string(option.name);
+        if (option.field == field) return NameOfOption(request, option.name);
     return FieldInfo(field).label;
 }
 
-// The largest file a field's value can come from: a text file's UTF-8 may
-// be longer than its code page 936 form, by half at most (three bytes for
-// two), and a BOM.
-std::uint64_t LargestSourceFile(const FieldOption& option) {
-    return option.source == ValueSource::BytesFile ? kLargestCopiedField : kLargestCopiedField / 2 * 3 + 3;
+// False, with the lines as one error.
+bool JoinLines(const std::vector<std::string>& lines, std::string& error) {
+    error.clear();
+    for (const std::string& line : lines) error += (error.empty() ? "" : "\n") + line;
+    return false;
 }
 
-std::string TooLargeValue(const FieldOption& option, const std::string& size) {
-    return std::string(option.name) + ": the value is " + size + " bytes; the installer takes at most " +
+// Each line of `lines` (one problem each) after `prefix`.
+std::string PrefixLines(const std::string& prefix, const std::string& lines) {
+    std::string prefixed;
+    for (std::size_t start = 0; start <= lines.size();) {
+        const std::size_t end = std::min(lines.find('\n', start), lines.size());
+        prefixed += (prefixed.empty() ? "" : "\n") + prefix + lines.substr(start, end - start);
+        start = end + 1;
+    }
+    return prefixed;
+}
+
+// The largest file a field's value can come from: a text file's UTF-8 may
+// be longer than its code page 936 form by half at most (three bytes for
+// two), its UTF-16 twice as long (two bytes for one), and a BOM.
+std::uint64_t LargestSourceFile(const FieldOption& option, TextEncoding encoding) {
+    if (option.source == ValueSource::BytesFile) return kLargestCopiedField;
+    return encoding == TextEncoding::Utf16 ? kLargestCopiedField * 2 + 2 : kLargestCopiedField / 2 * 3 + 3;
+}
+
+std::string TooLargeValue(const std::string& label, const std::string& size) {
+    return label + ": the value is " + size + " bytes; the installer takes at most " +
            std::to_string(kLargestCopiedField) + " (" + std::to_string(kLargestCopiedField >> 20) + " MiB)";
 }
 
-bool LoadValue(const FieldOption& option, const std::string& argument, ByteBuffer& value, std::string& error) {
-    const std::string prefix = std::string(option.name) + ": ";
-    if (option.source == ValueSource::Text) {
-        TextProblem problem;
-        if (ConvertToCodePage936(argument, value, problem)) return true;
-        error = prefix + problem.reason;
-        return false;
-    }
+// A TEXT argument as code page 936; the error names where it cannot be.
+bool ConvertText(const std::string& label, const std::string& argument, AnsiText& value, std::string& error) {
+    TextProblem problem;
+    if (ConvertToCodePage936(argument, value, problem)) return true;
+    const bool oneLine = argument.find_first_of("\r\n") == std::string::npos;
+    error = label + ": " + PositionText(argument, problem.offset, !oneLine) + ": " + problem.reason;
+    return false;
+}
+
+bool LoadValue(const FieldOption& option, const std::string& label, const std::string& argument,
+               TextEncoding encoding, ByteBuffer& value, std::string& error) {
+    const std::string prefix = label + ": ";
+    if (option.source == ValueSource::Text) return ConvertText(label, argument, value, error);
     ByteBuffer contents;
     std::uint64_t foundSize = 0;
-    switch (ReadFileUpTo(argument, LargestSourceFile(option), contents, foundSize, error)) {
+    switch (ReadFileUpTo(argument, LargestSourceFile(option, encoding), contents, foundSize, error)) {
         case ReadOutcome::Read: break;
         case ReadOutcome::Failed: error = prefix + error; return false;
         case ReadOutcome::TooLarge:
             error = option.source == ValueSource::BytesFile
-                        ? TooLargeValue(option, std::to_string(foundSize))
+                        ? TooLargeValue(label, std::to_string(foundSize))
                         : prefix + argument + " is " + std::to_string(foundSize) +
                               " bytes, more than a text the installer takes can come from (at most " +
-                              std::to_string(LargestSourceFile(option)) + ")";
+                              std::to_string(LargestSourceFile(option, encoding)) + ")";
             return false;
     }
     if (option.source == ValueSource::BytesFile) {
         value = std::move(contents);
         return true;
     }
-    const std::string text = PrepareTextFile(contents);
+    std::string decoded, reason;
+    if (!DecodeTextFile(contents, encoding, decoded, reason)) {
+        error = prefix + argument + ", " + reason;
+        return false;
+    }
+    const std::string text = PrepareTextFile(decoded);
     TextProblem problem;
     if (ConvertToCodePage936(text, value, problem)) return true;
-    error = prefix + argument + ", line " + std::to_string(LineOfOffset(text, problem.offset)) + ": " + problem.reason;
+    error = prefix + argument + ", " + PositionText(text, problem.offset) + ": " + problem.reason;
     return false;
 }
 
 // The uninstall settings field: empty unless --uninstall asks for the entry.
-bool LoadUninstallSettings(const BuildRequest& request, ByteBuffer& value, std::string& error) {
+// A text that cannot be converted stops the build, as for the other values;
+// a value the entry cannot carry joins the other problems.
+bool LoadUninstallSettings(const BuildRequest& request, ByteBuffer& value, ValueProblems& problems,
+                           std::string& error) {
     value.clear();
     if (!request.uninstall) return true;
     AnsiText version, publisher;
-    for (const auto& [name, given, converted] : {std::tuple{"--version", &request.version, &version},
-                                                 std::tuple{"--publisher", &request.publisher, &publisher}}) {
+    for (const auto& [option, given, converted] : {std::tuple{"--version", &request.version, &version},
+                                                   std::tuple{"--publisher", &request.publisher, &publisher}}) {
         if (!*given) continue;
-        const std::string prefix = std::string(name) + ": ";
-        TextProblem problem;
-        if (!ConvertToCodePage936(**given, *converted, problem)) {
-            error = prefix + problem.reason;
-            return false;
-        }
-        if (converted->empty()) {
-            error = prefix + "the value is empty; leave the option out instead";
-            return false;
-        }
-        if (!IsUsableSettingValue(*converted)) {
-            error = prefix + "the value must be one line: no line break";
-            return false;
-        }
+        const std::string label = NameOfOption(request, option);
+        if (!ConvertText(label, **given, *converted, error)) return false;
+        if (converted->empty())
+            problems.errors.push_back(label + ": the value is empty; leave it out instead");
+        else if (!IsUsableSettingValue(*converted))
+            problems.errors.push_back(label + ": the value must be one line: no line break");
     }
     value = UninstallSettingsText(version, publisher);
     return true;
@@ -143,6 +168,10 @@ struct ArchiveFile {
         return mapped->Open(scratch, error);
     }
 };
+
+std::string Counted(std::size_t count, const std::string& thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
 
 std::string TooLargeArchive() {
     return "the archive grew past " + SizeText(kLargestInstallerSize) +
@@ -200,6 +229,10 @@ bool PrepareZipArchive(const BuildRequest& request, ArchiveFile& input, ArchiveF
         summary.warnings.push_back(prefix + "entry names look like UTF-8 (e.g. '" + name +
                                    "') without saying so; the installer reads them as code page 936 and would "
                                    "show them garbled");
+    // Every entry that cannot be carried, and every name Windows would not keep, at once.
+    std::vector<std::string> unusable = FindEntryProblems(listing.entries);
+    for (std::string& name : FindNamesWindowsCannotKeep(listing.entries)) unusable.push_back(std::move(name));
+    if (!unusable.empty()) return JoinLines(unusable, problem);
     if (const auto [first, second] = FindCaseTwins(listing.entries); !first.empty())
         summary.warnings.push_back(prefix + "the entries '" + first + "' and '" + second +
                                    "' differ only in letter case; Windows installs the second over the first");
@@ -235,20 +268,24 @@ bool LoadArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary
         // Listed before the scratch file exists beside the output, which may be in the folder.
         FolderContents contents;
         const auto pack = [&](zlib_filefunc64_def output, std::size_t& entryCount, std::string& problem) {
-            return WriteFolderArchive(contents, request.fixedTime, output, entryCount, problem);
+            return WriteFolderArchive(contents, request.fixedTime, output, entryCount, problem, request.progress);
         };
-        if (!CollectFolder(request.filesFolder, request.output, contents, error) ||
+        if (!CollectFolder(request.filesFolder, request.output, request.exclude, contents, error) ||
             !WriteArchiveFile(request.output, archive, pack, error)) {
-            error = "--files: " + error;
+            error = PrefixLines("--files: ", error);
             return false;
         }
         for (const std::string& name : contents.leftOut)
             summary.notes.push_back("--files: left out " + name + ", the output of an earlier build");
+        if (!request.exclude.Empty())
+            summary.notes.push_back(NameOfOption(request, "--exclude") + ": left out " +
+                                    Counted(contents.excludedFiles, "file") + " and " +
+                                    Counted(contents.excludedFolders, "folder") + " with all they hold");
     } else if (ArchiveFile input; !input.Map(request.zipPath, error)) {
         error = "--zip: " + error;
         return false;
     } else if (bool asGiven = false; !PrepareZipArchive(request, input, archive, summary, asGiven, error)) {
-        error = prefix + error;
+        error = PrefixLines(prefix, error);
         return false;
     } else if (asGiven) {
         return true;  // checked as it is already
@@ -262,44 +299,6 @@ bool LoadArchive(const BuildRequest& request, ArchiveFile& archive, BuildSummary
     }
     summary.entryCount = archive.entries.size();
     return true;
-}
-
-// Whether the archive puts something at `item` under the target folder, as
-// Windows finds it there (names without case): an entry of that path, file or
-// folder, or a folder that entries lie in.
-bool ArchiveHolds(const std::vector<ZipEntry>& entries, ByteView item) {
-    AnsiText wanted;
-    if (JudgeEntryName(item, wanted) != EntryNameVerdict::Path) return false;
-    for (const ZipEntry& entry : entries) {
-        AnsiText path;
-        if (!entry.nameReadable || JudgeEntryName(entry.name, path) != EntryNameVerdict::Path) continue;
-        if (EndsWithCharacter(path, '\\')) path.pop_back();
-        // Both are well-formed code page 936, so an equal prefix ends on a character.
-        if (path.size() >= wanted.size() && EqualIgnoringCase(ByteView(path).substr(0, wanted.size()), wanted) &&
-            (path.size() == wanted.size() || path[wanted.size()] == '\\'))
-            return true;
-    }
-    return false;
-}
-
-// What the installer will make of a package without a name, or of a link to
-// a program the archive does not hold: one warning line each.
-void WarnAboutTheShortcut(const PackageValues& values, const std::vector<ZipEntry>& entries, BuildSummary& summary) {
-    const ByteView name = values[PackageField::SoftwareName];
-    const ByteView spec = values[PackageField::ShortcutSpec];
-    if (name.empty())
-        summary.warnings.push_back("--name is not given: the installer names its staged archive and the desktop "
-                                   "link after the software, so the link is called '.lnk' and points at '\\.exe' "
-                                   "unless --shortcut gives its target and name");
-    const std::vector<AnsiText> items = SplitShortcutSpec(spec);
-    const bool targetGiven = !items.empty() && !items[0].empty();
-    if (!targetGiven && name.empty()) return;  // said above
-    const ShortcutPlan plan = PlanShortcut(spec, name, "", "");
-    if (ArchiveHolds(entries, plan.targetPath)) return;
-    summary.warnings.push_back(
-        "--shortcut: the desktop link's target '" + DecodeCodePage936(plan.targetPath) + "'" +
-        (targetGiven ? "" : " (NAME\\NAME.exe when --shortcut gives none)") +
-        " is not in the archive: the link will point at nothing");
 }
 
 // A tag of the package layout whose bytes occur in `value`, or nothing.
@@ -364,33 +363,23 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
     }
     PackageValues values;
     for (const auto& [option, argument] : request.fields) {
-        if (!LoadValue(*option, argument, values[option->field], error)) return false;
+        const std::string label = NameOfOption(request, option->name);
+        if (!LoadValue(*option, label, argument, request.encoding, values[option->field], error)) return false;
         if (values[option->field].size() > kLargestCopiedField) {
-            error = TooLargeValue(*option, std::to_string(values[option->field].size()));
+            error = TooLargeValue(label, std::to_string(values[option->field].size()));
             return false;
         }
     }
-    if (!LoadUninstallSettings(request, values[PackageField::UninstallSettings], error)) return false;
-    if (!IsUsableSoftwareName(values[PackageField::SoftwareName])) {
-        error = "--name: the name becomes file names on Windows (the link, the default program), so it must be "
-                "a plain file name: no \\ / : * ? \" < > |, no trailing dot or blank, no device name such as CON";
-        return false;
-    }
-    if (!IsConfinedShortcutSpec(values[PackageField::ShortcutSpec])) {
-        error = "--shortcut: expected TARGET|NAME|DESCRIPTION, TARGET a path inside the installation folder "
-                "(no '..', drive or device) and NAME a plain file name for the desktop (no \\ / : * ? \" < > |, "
-                "no trailing dot or blank)";
-        return false;
-    }
-    std::vector<std::string> pictureWarnings;
-    for (std::string warning : {CoverWarning(values[PackageField::CoverBytes]), IconWarning(values[PackageField::IconBytes])})
-        if (!warning.empty()) pictureWarnings.push_back(std::move(warning));
-    if (request.strict && !pictureWarnings.empty()) {
-        error = pictureWarnings.front() + " (an error with --strict)";
-        return false;
-    }
+    const FieldLabel label = [&request](PackageField field) { return OptionOf(field, request); };
+    ValueProblems problems;
+    if (!LoadUninstallSettings(request, values[PackageField::UninstallSettings], problems, error)) return false;
+    CheckValueForms(values, label, problems);
+    CheckPictures(values, label, request.strict, problems);
+    if (!problems.errors.empty()) return JoinLines(problems.errors, error);
     ArchiveFile archive;
     if (!LoadArchive(request, archive, summary, error)) return false;
+    CheckValuesAgainstArchive(values, archive.entries, label, problems);
+    if (!problems.errors.empty()) return JoinLines(problems.errors, error);
     PackageViews views;
     for (const PackageFieldInfo& info : kPackageFields) views[info.field] = values[info.field];
     views[PackageField::ArchiveBytes] = archive.Bytes();
@@ -422,10 +411,14 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
     summary.packageSize = layout.packageSize;
     summary.installerSize = layout.installerSize;
     if (!installer.MoveIntoPlace(request.output, error)) return false;
-    // Only a build that succeeded warns: a refusal stays one line.
-    summary.warnings.insert(summary.warnings.end(), pictureWarnings.begin(), pictureWarnings.end());
-    WarnAboutTheShortcut(values, archive.entries, summary);
+    // Only a build that succeeded warns about its values: a refusal says only what stopped it.
+    summary.warnings.insert(summary.warnings.end(), problems.warnings.begin(), problems.warnings.end());
     return true;
+}
+
+std::string NameOfOption(const BuildRequest& request, std::string_view option) {
+    const auto given = request.fromPackageFile.find(option);
+    return given == request.fromPackageFile.end() ? std::string(option) : given->second;
 }
 
 }  // namespace sfx::packer

@@ -4,19 +4,24 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "build_progress.h"
+#include "exclude_patterns.h"
 #include "package/package_layout.h"
+#include "text_encoding.h"
 #include "utils/bytes.h"
 
 namespace sfx::packer {
 
 enum class ValueSource {
     Text,       // the argument itself, UTF-8
-    TextFile,   // a UTF-8 file; BOM dropped, lines ended with CR LF
+    TextFile,   // a file in the request's encoding; BOM dropped, lines ended with CR LF
     BytesFile,  // a file stored as it is
 };
 
@@ -40,21 +45,41 @@ inline constexpr std::array<FieldOption, 11> kFieldOptions = {{
     {"--help-url", PackageField::HelpPageAddress, ValueSource::Text},
 }};
 
+// The package-file key of a field, which is its option without the dashes
+// (inspect names the fields so); "uninstall" for the uninstall settings (the
+// key that asks for them), "uninstall-record" for the uninstaller's own
+// record and "archive" for the archive.
+inline std::string_view KeyOfField(PackageField field) {
+    for (const FieldOption& option : kFieldOptions)
+        if (option.field == field) return option.name.substr(2);
+    if (field == PackageField::UninstallSettings) return "uninstall";
+    if (field == PackageField::UninstallRecord) return "uninstall-record";
+    return "archive";
+}
+
 struct BuildRequest {
     std::string output;
     std::string stub;
     std::string filesFolder;  // exactly one of filesFolder and zipPath is set
     std::string zipPath;
+    ExcludePatterns exclude;  // of filesFolder
     std::string packageFile;  // the PACKAGE.toml the options came from, if any
+    // Options the package file gave: where, as "FILE:LINE: key".
+    std::map<std::string, std::string, std::less<>> fromPackageFile;
     bool strictZip = false;  // refuse a --zip archive the installer cannot take as it is
     bool strict = false;     // refuse to build where the installer would not show a given picture
     std::vector<std::pair<const FieldOption*, std::string>> fields;  // option and its argument
+    TextEncoding encoding = TextEncoding::Utf8;  // of the TextFile values
     bool uninstall = false;  // ask for the uninstall entry
     std::optional<std::string> version;    // --version, UTF-8; only with uninstall
     std::optional<std::string> publisher;  // --publisher, UTF-8; only with uninstall
     ByteBuffer salt;
     std::optional<std::int64_t> fixedTime;  // SOURCE_DATE_EPOCH
+    ProgressReport progress;                 // hears how packing --files goes, when set
 };
+
+// The option as messages name it: the package-file key when the file gave it.
+std::string NameOfOption(const BuildRequest& request, std::string_view option);
 
 struct BuildSummary {
     std::uint64_t installerSize = 0;
@@ -65,7 +90,7 @@ struct BuildSummary {
 };
 
 // Writes the installer, or nothing at all when any check fails; `error` is
-// then one line naming the option at fault. The output is never one of the
+// then one line for each problem found, each naming the option at fault. The output is never one of the
 // inputs, and never part of what is packed.
 bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::string& error);
 

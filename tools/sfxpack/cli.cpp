@@ -1,14 +1,19 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <map>
 #include <new>
+#include <optional>
 
 #include "build_command.h"
 #include "default_stub.h"
 #include "package_file.h"
 #include "extract_command.h"
+#include "help_text.h"
+#include "init_command.h"
 #include "inspect_command.h"
 #include "inspect_json.h"
+#include "nearest_name.h"
 #include "package/integrity.h"
 #include "platform.h"
 #include "sfxkit_version.h"
@@ -22,51 +27,7 @@ using packer::kFieldOptions;
 
 constexpr int kDone = 0, kFailed = 1, kUsage = 2;
 
-constexpr const char* kUsageText =
-    "usage: sfxpack build -o OUT.exe [--stub STUB.exe] (--files DIR | --zip ARCHIVE.zip [--strict-zip]) [options]\n"
-    "       sfxpack build PACKAGE.toml [-o OUT.exe] [options]\n"
-    "       sfxpack inspect [--json] [--salt-hex HEX] FILE.exe\n"
-    "       sfxpack extract [--salt-hex HEX] FILE DIR\n"
-    "       sfxpack --help | --version\n"
-    "\n"
-    "build options (TEXT and text FILEs are UTF-8, stored as code page 936):\n"
-    "  --name TEXT             software name\n"
-    "  --licence-title TEXT    licence page title\n"
-    "  --licence FILE          licence text\n"
-    "  --agreement-title TEXT  agreement page title\n"
-    "  --agreement FILE        agreement text\n"
-    "  --icon FILE             window icon (.ico), stored as it is\n"
-    "  --cover FILE            cover picture (BMP, JPEG, PNG, GIF, PCX, ICO, CUR),\n"
-    "                          stored as it is\n"
-    "  --run TEXT              program to run after installing\n"
-    "  --kill TEXT             processes to end before installing\n"
-    "  --shortcut TEXT         desktop shortcut\n"
-    "  --help-url TEXT         page to open when installing fails\n"
-    "  --uninstall             ask the installer for an entry in the system's list of\n"
-    "                          installed programs and an uninstaller\n"
-    "  --version TEXT          version the entry shows (with --uninstall)\n"
-    "  --publisher TEXT        publisher the entry shows (with --uninstall)\n"
-    "  --stub STUB.exe         the stub (default: the 32-bit stub installed with sfxpack)\n"
-    "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"
-    "  --strict-zip            take the --zip archive only as it is: refuse one the\n"
-    "                          installer could not install unchanged\n"
-    "  --strict                refuse to build when the installer would show a plain\n"
-    "                          canvas or its own icon instead of --cover or --icon\n"
-    "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
-    "A PACKAGE.toml file gives the same options as keys without the dashes (output\n"
-    "for -o, true for --strict, --strict-zip and --uninstall), paths relative to the\n"
-    "file; the command line wins.\n"
-    "Without --strict-zip, a --zip archive the installer cannot take as it is gets\n"
-    "rewritten (compressed data copied as it is): folder entries added, UTF-8 names\n"
-    "stored as code page 936, data in front of it and its comment dropped.\n"
-    "\n"
-    "inspect exits with 0 when the package checks out, 1 when it does not,\n"
-    "2 when FILE holds no package. It reports the cover's format and size and\n"
-    "how it fills the canvas, and the icon file's images and the ones the window takes.\n"
-    "\n"
-    "extract writes the archive of an installer FILE (after checking its package)\n"
-    "or a plain ZIP archive FILE into DIR, as the installer would, and exits\n"
-    "with 0 when the installer's extraction would report success.\n";
+bool g_drawProgressAlways = false;
 
 struct ParsedArguments {
     std::vector<std::pair<std::string, std::string>> options;  // in command-line order
@@ -79,9 +40,16 @@ struct ParsedArguments {
     }
 };
 
-// `switches` are options that take no value.
+// Other spellings that build takes for its options.
+constexpr std::pair<std::string_view, std::string_view> kBuildSynonyms[] = {
+    {"--output", "-o"}, {"--license", "--licence"}, {"--license-title", "--licence-title"}};
+
+// `switches` are options that take no value; `synonyms` give other names of
+// known options; `repeatable` ones may be given more than once.
 bool ParseArguments(const std::vector<std::string>& args, const std::vector<std::string_view>& known,
-                    ParsedArguments& parsed, std::string& error, const std::vector<std::string_view>& switches = {}) {
+                    ParsedArguments& parsed, std::string& error, const std::vector<std::string_view>& switches = {},
+                    const std::vector<std::pair<std::string_view, std::string_view>>& synonyms = {},
+                    const std::vector<std::string_view>& repeatable = {}) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg.size() < 2 || arg[0] != '-') {
@@ -89,14 +57,20 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<std:
             continue;
         }
         const std::size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
+        const std::string given = arg.substr(0, equals);
+        std::string name = given;
+        for (const auto& [synonym, option] : synonyms)
+            if (given == synonym) name = option;
         const bool isSwitch = std::find(switches.begin(), switches.end(), name) != switches.end();
         if (!isSwitch && std::find(known.begin(), known.end(), name) == known.end()) {
-            error = "unknown option " + name;
+            std::vector<std::string_view> names = known;
+            names.insert(names.end(), switches.begin(), switches.end());
+            for (const auto& synonym : synonyms) names.push_back(synonym.first);
+            error = "unknown option " + given + packer::DidYouMean(given, names);
             return false;
         }
-        if (parsed.Find(name)) {
-            error = name + " is given twice";
+        if (parsed.Find(name) && std::find(repeatable.begin(), repeatable.end(), name) == repeatable.end()) {
+            error = name + " is given twice" + (given != name ? " (" + given + " is " + name + ")" : "");
             return false;
         }
         if (isSwitch) {
@@ -117,9 +91,38 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<std:
     return true;
 }
 
-int UsageError(std::ostream& err, const std::string& problem) {
-    err << "sfxpack: " << problem << "\n\n" << kUsageText;
+// One line, and where the whole usage is.
+int UsageError(std::ostream& err, const std::string& problem, std::string_view command = {}) {
+    err << "sfxpack: " << problem << "\ntry 'sfxpack " << command << (command.empty() ? "" : " ") << "--help'\n";
     return kUsage;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The installer is written beside the output first, so its folder must be
+// there, and the output must be no folder. `option` names -o for messages.
+bool CheckOutputPath(const std::string& output, const std::string& option, std::string& error) {
+    if ((!output.empty() && IsSeparator(output.back())) || packer::IsFolder(output)) {
+        std::string folder = output;
+        while (folder.size() > 1 && IsSeparator(folder.back())) folder.pop_back();
+        error = option + ": " + output + " is a folder; give the installer's file name, as in " + folder +
+                "/setup.exe";
+        return false;
+    }
+    const std::size_t separator = output.find_last_of("/\\");
+    if (separator == std::string::npos || separator == 0) return true;
+    const std::string folder = output.substr(0, separator);
+    if (packer::IsFolder(folder)) return true;
+    // The first folder on the way that is missing, or is a file.
+    std::string missing = folder;
+    for (std::size_t up; (up = missing.find_last_of("/\\")) != std::string::npos && up > 0;) {
+        if (packer::IsFolder(missing.substr(0, up))) break;
+        missing.resize(up);
+    }
+    error = option + ": " + missing +
+            (packer::IsRegularFile(missing) ? " is a file, not a folder" : ": no such folder") + ", so " + output +
+            " cannot be written (sfxpack creates no folders)";
+    return false;
 }
 
 int HexDigit(char c) {
@@ -169,49 +172,75 @@ bool EndsWith(const std::string& text, std::string_view end) {
 
 // A PACKAGE.toml argument: its keys join the options, except those the command
 // line gives itself (--files and --zip count as one).
-bool AddPackageFile(ParsedArguments& parsed, std::string& packageFile, std::string& error) {
+bool AddPackageFile(ParsedArguments& parsed, std::string& packageFile,
+                    std::map<std::string, std::string, std::less<>>& origins, std::string& error) {
     if (parsed.positional.size() != 1 || !EndsWith(parsed.positional.front(), ".toml")) return true;
     std::vector<packer::OptionValue> fromFile;
     if (!packer::ReadPackageFile(parsed.positional.front(), fromFile, error)) return false;
     packageFile = parsed.positional.front();
     parsed.positional.clear();
     const bool sourceGiven = parsed.Find("--files") || parsed.Find("--zip");
-    for (auto& [name, value] : fromFile) {
+    std::size_t excludes = 0;
+    for (auto& [name, value, origin] : fromFile) {
+        // The file's excludes go first, so that the command line's can take paths back in.
+        if (name == "--exclude") {
+            origins.emplace(name, std::move(origin));
+            parsed.options.emplace(parsed.options.begin() + std::ptrdiff_t(excludes++), name, std::move(value));
+            continue;
+        }
         const bool isSource = name == "--files" || name == "--zip";
         if ((isSource && sourceGiven) || parsed.Find(name)) continue;
+        origins.emplace(name, std::move(origin));
         parsed.options.emplace_back(std::move(name), std::move(value));
     }
     return true;
 }
 
 int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string_view> known = {"-o", "--stub", "--files", "--zip", "--salt-hex", "--version", "--publisher"};
+    std::vector<std::string_view> known = {"-o", "--stub", "--files", "--zip", "--salt-hex", "--encoding", "--exclude",
+                                           "--version", "--publisher"};
     for (const auto& option : kFieldOptions) known.push_back(option.name);
     ParsedArguments parsed;
     std::string error;
-    if (!ParseArguments(args, known, parsed, error, {"--strict-zip", "--strict", "--uninstall"}))
-        return UsageError(err, error);
+    std::vector<std::pair<std::string_view, std::string_view>> synonyms(std::begin(kBuildSynonyms),
+                                                                         std::end(kBuildSynonyms));
+    if (!ParseArguments(args, known, parsed, error, {"--strict-zip", "--strict", "--quiet", "--uninstall"}, synonyms,
+                        {"--exclude"}))
+        return UsageError(err, error, "build");
     std::string packageFile;
-    if (!parsed.positional.empty() && !AddPackageFile(parsed, packageFile, error)) {
+    std::map<std::string, std::string, std::less<>> origins;
+    if (!parsed.positional.empty() && !AddPackageFile(parsed, packageFile, origins, error)) {
         err << "sfxpack: " << error << '\n';
         return kUsage;
     }
-    if (!parsed.positional.empty()) return UsageError(err, "unexpected argument " + parsed.positional.front());
+    if (!parsed.positional.empty())
+        return UsageError(err, "unexpected argument " + parsed.positional.front(), "build");
     const std::string* output = parsed.Find("-o");
     const std::string* stub = parsed.Find("--stub");
     const std::string* files = parsed.Find("--files");
     const std::string* zip = parsed.Find("--zip");
-    if (!output) return UsageError(err, "build needs -o OUT.exe");
-    if (!files == !zip) return UsageError(err, "build needs exactly one of --files DIR and --zip ARCHIVE.zip");
-    if (files && parsed.Find("--strict-zip")) return UsageError(err, "--strict-zip goes with --zip, not --files");
+    if (!output) return UsageError(err, "build needs -o OUT.exe", "build");
+    if (!files == !zip)
+        return UsageError(err, "build needs exactly one of --files DIR and --zip ARCHIVE.zip", "build");
+    if (files && parsed.Find("--strict-zip"))
+        return UsageError(err, "--strict-zip goes with --zip, not --files", "build");
+    if (zip && parsed.Find("--exclude"))
+        return UsageError(err, "--exclude goes with --files, not --zip", "build");
     const bool uninstall = parsed.Find("--uninstall") != nullptr;
     for (const char* entryOption : {"--version", "--publisher"})
         if (parsed.Find(entryOption) && !uninstall)
-            return UsageError(err, std::string(entryOption) + " describes the uninstall entry: it goes with --uninstall");
+            return UsageError(
+                err, std::string(entryOption) + " describes the uninstall entry: it goes with --uninstall", "build");
+    const auto outputOrigin = origins.find("-o");
+    if (!CheckOutputPath(*output, outputOrigin == origins.end() ? "-o" : outputOrigin->second, error)) {
+        err << "sfxpack: " << error << '\n';
+        return kUsage;
+    }
 
     BuildRequest request;
     request.output = *output;
     request.packageFile = packageFile;
+    request.fromPackageFile = std::move(origins);
     if (stub) {
         request.stub = *stub;
     } else if (!packer::FindDefaultStub(packer::OwnProgramFolder(), request.stub, error)) {
@@ -225,16 +254,36 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     request.uninstall = uninstall;
     if (const std::string* version = parsed.Find("--version")) request.version = *version;
     if (const std::string* publisher = parsed.Find("--publisher")) request.publisher = *publisher;
-    if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error);
+    if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error, "build");
+    if (const std::string* encoding = parsed.Find("--encoding");
+        encoding && !packer::ParseTextEncoding(*encoding, request.encoding))
+        return UsageError(err, packer::NameOfOption(request, "--encoding") + ": expected gbk, utf-8 or utf-16, not " +
+                                   *encoding, "build");
+    for (const auto& [name, value] : parsed.options)
+        if (name == "--exclude" && !request.exclude.Add(value, error))
+            return UsageError(err, packer::NameOfOption(request, "--exclude") + ": " + error, "build");
     for (const auto& [name, value] : parsed.options)
         for (const auto& option : kFieldOptions)
             if (option.name == name) request.fields.emplace_back(&option, value);
+    const bool quiet = parsed.Find("--quiet") != nullptr;
+    std::optional<packer::ProgressDisplay> progress;
+    if (!quiet && (g_drawProgressAlways || (&err == &std::cerr && packer::StandardErrorIsTerminal()))) {
+        progress.emplace(err);
+        request.progress = [&progress](const packer::ProgressCounts& counts) { progress->Update(counts); };
+    }
     packer::BuildSummary summary;
     const bool built = ReadFixedTime(request.fixedTime, error) && packer::BuildInstaller(request, summary, error);
-    for (const std::string& note : summary.notes) out << "sfxpack: " << note << '\n';
+    if (progress) progress->Finish();
+    for (const std::string& note : summary.notes)
+        if (!quiet) out << "sfxpack: " << note << '\n';
     for (const std::string& warning : summary.warnings) err << "sfxpack: warning: " << warning << '\n';
     if (!built) {
-        err << "sfxpack: " << error << '\n';
+        // One line for each problem found.
+        for (std::size_t start = 0; start <= error.size();) {
+            const std::size_t end = std::min(error.find('\n', start), error.size());
+            err << "sfxpack: " << error.substr(start, end - start) << '\n';
+            start = end + 1;
+        }
         return kFailed;
     }
     out << "wrote " << request.output << ": " << summary.installerSize << " bytes (package " << summary.packageSize
@@ -245,10 +294,10 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
 int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ParsedArguments parsed;
     std::string error;
-    if (!ParseArguments(args, {"--salt-hex"}, parsed, error, {"--json"})) return UsageError(err, error);
-    if (parsed.positional.size() != 1) return UsageError(err, "inspect needs exactly one FILE");
+    if (!ParseArguments(args, {"--salt-hex"}, parsed, error, {"--json"})) return UsageError(err, error, "inspect");
+    if (parsed.positional.size() != 1) return UsageError(err, "inspect needs exactly one FILE", "inspect");
     ByteBuffer salt;
-    if (!ReadSalt(parsed, salt, error)) return UsageError(err, error);
+    if (!ReadSalt(parsed, salt, error)) return UsageError(err, error, "inspect");
     if (parsed.Find("--json")) return packer::InspectInstallerAsJson(parsed.positional.front(), salt, out, err);
     return packer::InspectInstaller(parsed.positional.front(), salt, out, err);
 }
@@ -256,12 +305,15 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
 int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ParsedArguments parsed;
     std::string error;
-    if (!ParseArguments(args, {"--salt-hex"}, parsed, error)) return UsageError(err, error);
-    if (parsed.positional.size() != 2) return UsageError(err, "extract needs FILE and DIR");
+    if (!ParseArguments(args, {"--salt-hex"}, parsed, error, {"--force", "--all"}))
+        return UsageError(err, error, "extract");
+    if (parsed.positional.size() != 2) return UsageError(err, "extract needs FILE and DIR", "extract");
     packer::ExtractRequest request;
     request.file = parsed.positional[0];
     request.folder = parsed.positional[1];
-    if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error);
+    request.force = parsed.Find("--force") != nullptr;
+    request.all = parsed.Find("--all") != nullptr;
+    if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error, "extract");
     request.showProgress = &out == &std::cout && packer::StandardOutputIsTerminal();
     return packer::ExtractInstallerOrArchive(request, out, err);
 }
@@ -272,8 +324,17 @@ int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err
     if (args.empty()) return UsageError(err, "no command given");
     const std::string command = args.front();
     args.erase(args.begin());
-    if (IsHelp(command) || command == "help" || (!args.empty() && IsHelp(args.front()))) {
-        out << kUsageText;
+    const bool helpAsked = std::find(args.begin(), args.end(), "--help") != args.end();
+    if (IsHelp(command) || (command == "help" && (args.empty() || IsHelp(args.front())))) {
+        out << packer::HelpText("");
+        return kDone;
+    }
+    // `sfxpack help build` and `sfxpack build --help`: that command's usage alone.
+    const std::string& asked = command == "help" ? args.front() : command;
+    if (command == "help" || helpAsked || (!args.empty() && IsHelp(args.front()))) {
+        const std::string text = packer::HelpText(asked);
+        if (text.empty()) return UsageError(err, "unknown command " + asked);
+        out << text;
         return kDone;
     }
     if (command == "--version" || command == "version") {
@@ -283,10 +344,18 @@ int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err
     if (command == "build") return RunBuild(args, out, err);
     if (command == "inspect") return RunInspect(args, out, err);
     if (command == "extract") return RunExtract(args, out, err);
-    return UsageError(err, "unknown command " + command);
+    if (command == "init") {
+        if (args.size() > 1 || (!args.empty() && args.front().rfind('-', 0) == 0))
+            return UsageError(err, "init takes one FOLDER at most", "init");
+        return packer::WriteStarterPackageFile(args.empty() ? "." : args.front(), out, err);
+    }
+    return UsageError(err, "unknown command " + command +
+                               packer::DidYouMean(command, {"build", "inspect", "extract", "init", "help", "version"}));
 }
 
 }  // namespace
+
+void DrawProgressAlways(bool always) { g_drawProgressAlways = always; }
 
 int RunSfxpack(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
     // The library's boundary: nothing may escape as an exception.

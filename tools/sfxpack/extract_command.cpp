@@ -1,6 +1,7 @@
 #include "extract_command.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "archive/archive_file_system.h"
 #include "archive/zip_entries.h"
@@ -9,13 +10,14 @@
 #include "package/integrity.h"
 #include "package/package_reader.h"
 #include "archive_check.h"
+#include "package_export.h"
 #include "platform.h"
 #include "text_input.h"
 
 namespace sfx::packer {
 namespace {
 
-constexpr int kDone = 0, kFailed = 1;
+constexpr int kDone = 0, kFailed = 1, kUnusable = 2;
 constexpr int kBarWidth = 40;
 
 // The archive code's spelling of a path: code page 936, '\' separators.
@@ -113,19 +115,41 @@ std::string FailureReason(const ExtractionFailure& failure) {
     return "unknown failure";
 }
 
+std::string FileNameOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
 }  // namespace
 
 int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, std::ostream& err) {
     AnsiText file, folder;
-    if (!ToAnsiPath(request.file, file, err) || !ToAnsiPath(request.folder, folder, err)) return kFailed;
+    const std::string target = request.all ? JoinPath(request.folder, "files") : request.folder;
+    if (!ToAnsiPath(request.file, file, err) || !ToAnsiPath(target, folder, err)) return kUnusable;
     if (!MakeAbsolute(folder)) {
         err << "sfxpack: cannot tell the current folder\n";
         return kFailed;
     }
+    // The extraction replaces files without a word, as the installer does.
+    std::vector<FolderItem> present;
+    std::string ignored;
+    if (!request.force && IsFolder(request.folder) && ListFolder(request.folder, present, ignored) &&
+        !present.empty()) {
+        err << "sfxpack: " << request.folder << " is not empty, and extract would write over what is there; "
+            << "give an empty or new folder, or --force\n";
+        return kUnusable;
+    }
 
     MappedFile mapped;
-    std::string ignored;
-    const ByteView package = mapped.Open(request.file, ignored) ? LocateInstallPackage(mapped.Bytes()) : ByteView();
+    const bool opened = mapped.Open(request.file, ignored);
+    const ByteView package = opened ? LocateInstallPackage(mapped.Bytes()) : ByteView();
+    // A Windows program without a whole package is no archive either: say
+    // so as inspect does, not what the extraction makes of it.
+    if (opened && package.empty() && mapped.Bytes().substr(0, 2) == ByteView("MZ")) {
+        err << "sfxpack: " << request.file
+            << ": no installation package found (not an sfxkit installer, or cut short)\n";
+        return kUnusable;
+    }
     // An installer's archive goes to a scratch file beside the target folder
     // for the run, as the installer writes it to a file of its own.
     ScratchFile staged;
@@ -141,15 +165,28 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
             err << "sfxpack: " << request.file << ": the package carries no archive\n";
             return kFailed;
         }
+        // The folder and those above it are made as for a plain archive, so
+        // the scratch file has a place beside it.
+        std::error_code made;
+        std::filesystem::create_directories(std::filesystem::u8path(request.folder), made);
         std::string beside = request.folder, stagedPath, problem;
         while (beside.size() > 1 && (beside.back() == '/' || beside.back() == '\\')) beside.pop_back();
+        if (made) {
+            err << "sfxpack: cannot make the folder " << request.folder << ": " << made.message() << '\n';
+            return kFailed;
+        }
         if (!staged.Create(beside, problem) || !staged.WriteAt(0, archive, problem) ||
             !staged.Finish(false, problem) || !staged.PathForReading(stagedPath, problem)) {
-            err << "sfxpack: cannot write the archive beside " << request.folder << ": " << problem << '\n';
+            err << "sfxpack: cannot write the archive: " << problem << '\n';
             return kFailed;
         }
         if (!ToAnsiPath(stagedPath, archivePath, err)) return kFailed;
+    } else if (request.all) {
+        err << "sfxpack: --all: " << request.file << " is no installer; its archive is all there is to extract\n";
+        return kUnusable;
     }
+    std::error_code created;
+    if (request.all) std::filesystem::create_directories(std::filesystem::u8path(request.folder), created);
 
     // Held open as a running installer holds its own file: no entry may
     // replace it (a plain archive is held by its reader).
@@ -166,6 +203,19 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
         err << "sfxpack: extracting " << request.file << " into " << request.folder << " failed with result " << result
             << ": " << FailureReason(failure) << '\n';
         return kFailed;
+    }
+    if (request.all) {
+        std::vector<std::string> notes;
+        std::string problem;
+        if (!ExportPackage(ReadInstallData(package), FileNameOf(request.file), request.folder, request.force, notes,
+                           problem)) {
+            err << "sfxpack: " << problem << '\n';
+            return kFailed;
+        }
+        for (const std::string& note : notes) err << "sfxpack: warning: " << note << '\n';
+        out << "extracted " << request.file << " into " << target << ", and its package with sfxkit.toml into "
+            << request.folder << '\n';
+        return kDone;
     }
     out << "extracted " << request.file << " into " << request.folder << '\n';
     return kDone;

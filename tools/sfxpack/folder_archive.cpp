@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "archive/entry_name_check.h"
+#include "archive_check.h"
 #include "platform.h"
 #include "text_input.h"
 
@@ -23,22 +25,18 @@ constexpr std::uint64_t kLargest32BitSize = 0xFFFFFFFE;  // 0xFFFFFFFF itself sa
 constexpr std::int64_t kFirstDosTime = 315532800;   // 1980-01-01 00:00:00
 constexpr std::int64_t kLastDosTime = 4354819198;   // 2107-12-31 23:59:58
 
-// Characters Windows does not allow in a file name.
-bool HasForbiddenCharacter(const std::string& name) {
-    return std::any_of(name.begin(), name.end(), [](char c) {
-        return (c >= 1 && c < 32) || std::string_view("<>:\"|?*\\").find(c) != std::string_view::npos;
-    });
-}
-
 class Collector {
 public:
-    explicit Collector(const std::string& output) : outputSize_(SizeOfFile(output)) {
+    Collector(const std::string& output, const ExcludePatterns& exclude)
+        : exclude_(exclude), outputSize_(SizeOfFile(output)) {
         if (outputSize_) output_ = IdentityOf(output);
     }
 
     std::vector<SourceEntry> entries;
     std::vector<std::string> leftOut;
-    std::string error;
+    std::size_t excludedFiles = 0, excludedFolders = 0;
+    std::string error;                  // what stopped the listing
+    std::vector<std::string> problems;  // every name that cannot be packed, in listing order
 
     bool Collect(const std::string& path, const std::string& shownPrefix, const AnsiText& zipPrefix) {
         std::vector<FolderItem> items;
@@ -49,6 +47,7 @@ public:
     }
 
 private:
+    const ExcludePatterns& exclude_;
     std::optional<std::uint64_t> outputSize_;
     std::optional<FileIdentity> output_;
     std::set<std::string> foldedNames_;
@@ -62,18 +61,26 @@ private:
              const FolderItem& item) {
         SourceEntry entry;
         entry.shown = shownPrefix + item.name;
+        // Before any check: what is left out need not be packable.
+        if (exclude_.Excludes(entry.shown, item.kind == ItemKind::Folder)) {
+            ++(item.kind == ItemKind::Folder ? excludedFolders : excludedFiles);
+            return true;
+        }
         if (IsOutput(item, path + "/" + item.name)) {
             leftOut.push_back(entry.shown);
             return true;
         }
-        if (item.kind == ItemKind::Other)
-            return Fail(entry.shown + " is " + item.otherKind + "; only files and folders can be packed");
-        if (HasForbiddenCharacter(item.name))
-            return Fail("the name " + entry.shown + " holds a character that Windows does not allow in names");
+        if (item.kind == ItemKind::Other) {
+            Problem(entry.shown + " is " + item.otherKind + "; only files and folders can be packed");
+            return true;
+        }
         AnsiText ansiName;
         TextProblem problem;
-        if (!ConvertToCodePage936(item.name, ansiName, problem))
-            return Fail("the name " + entry.shown + ": " + problem.reason);
+        bool usable = ConvertToCodePage936(item.name, ansiName, problem) ||
+                      Problem("the name " + entry.shown + ": " + problem.reason);
+        // Judged as the installer judges the names it makes files of.
+        if (const FileNameFault fault = FindFileNameFault(ansiName); usable && fault != FileNameFault::None)
+            usable = Problem("the name '" + entry.shown + "' " + FileNameFaultReason(fault));
         entry.folder = item.kind == ItemKind::Folder;
         entry.zipName = zipPrefix + ansiName + (entry.folder ? "/" : "");
         entry.path = path + "/" + item.name;
@@ -81,17 +88,19 @@ private:
         entry.readOnly = item.readOnly;
         entry.hidden = item.hidden;
         entry.size = item.size;
-        if (entry.zipName.size() > kLongestEntryName)
-            return Fail("the name " + entry.shown + " is longer than the installer's 259 bytes");
+        if (usable && entry.zipName.size() > kLongestEntryName)
+            usable = Problem("the name " + entry.shown + " is longer than the installer's 259 bytes");
         if (!foldedNames_.insert(FileNameCaseKey(entry.shown)).second)
-            return Fail(entry.shown +
-                        " differs from another name only in letter case, which Windows does not tell apart");
-        entries.push_back(entry);
+            usable = Problem(entry.shown +
+                             " differs from another name only in letter case, which Windows does not tell apart");
+        if (usable) entries.push_back(entry);
+        // A folder whose name cannot be packed is still looked into: every problem is told at once.
         return !entry.folder || Collect(entry.path, entry.shown + "/", entry.zipName);
     }
 
-    bool Fail(std::string reason) {
-        error = std::move(reason);
+    // Notes a name that cannot be packed; false, for the caller's own flag.
+    bool Problem(std::string reason) {
+        problems.push_back(std::move(reason));
         return false;
     }
 };
@@ -121,7 +130,8 @@ bool NeedsZip64(std::uint64_t size) {
     return size + (size >> 12) + (size >> 14) + (size >> 25) + 1024 > kLargest32BitSize;
 }
 
-bool WriteEntry(zipFile zip, const SourceEntry& entry, std::int64_t modifiedTime, std::string& error) {
+bool WriteEntry(zipFile zip, const SourceEntry& entry, std::int64_t modifiedTime, ProgressCounts& counts,
+                const ProgressReport& progress, std::string& error) {
     zip_fileinfo info{};
     info.dosDate = DosDateTime(modifiedTime);
     info.external_fa = ExternalAttributes(entry);
@@ -137,6 +147,8 @@ bool WriteEntry(zipFile zip, const SourceEntry& entry, std::int64_t modifiedTime
             entry.path,
             [&](ByteView piece) {
                 status = zipWriteInFileInZip(zip, piece.data(), unsigned(piece.size()));
+                counts.bytesDone += piece.size();
+                if (progress) progress(counts);
                 return status == ZIP_OK;
             },
             error))
@@ -167,20 +179,29 @@ std::uint32_t DosDateTime(std::int64_t unixTime) {
     return (date << 16) | clock;
 }
 
-bool CollectFolder(const std::string& folder, const std::string& output, FolderContents& contents,
-                   std::string& error) {
-    Collector collector(output);
+bool CollectFolder(const std::string& folder, const std::string& output, const ExcludePatterns& exclude,
+                   FolderContents& contents, std::string& error) {
+    Collector collector(output, exclude);
     if (!collector.Collect(folder, "", "")) {
         error = collector.error;
         return false;
     }
+    if (!collector.problems.empty()) {
+        for (const std::string& problem : collector.problems) error += (error.empty() ? "" : "\n") + problem;
+        return false;
+    }
     if (collector.entries.empty()) {
-        error = folder + (collector.leftOut.empty() ? " is empty" : " holds nothing but the output") +
+        error = folder +
+                (collector.excludedFiles + collector.excludedFolders > 0 ? " holds nothing that --exclude leaves in"
+                 : collector.leftOut.empty()                               ? " is empty"
+                                                                           : " holds nothing but the output") +
                 "; the installer needs at least one entry";
         return false;
     }
     contents.entries = std::move(collector.entries);
     contents.leftOut = std::move(collector.leftOut);
+    contents.excludedFiles = collector.excludedFiles;
+    contents.excludedFolders = collector.excludedFolders;
     // Byte order puts "a/" before "a/x" and anything else starting "a/".
     std::sort(contents.entries.begin(), contents.entries.end(),
               [](const SourceEntry& a, const SourceEntry& b) { return a.zipName < b.zipName; });
@@ -188,15 +209,27 @@ bool CollectFolder(const std::string& folder, const std::string& output, FolderC
 }
 
 bool WriteFolderArchive(const FolderContents& contents, std::optional<std::int64_t> fixedTime,
-                        zlib_filefunc64_def output, std::size_t& entryCount, std::string& error) {
+                        zlib_filefunc64_def output, std::size_t& entryCount, std::string& error,
+                        const ProgressReport& progress) {
     zipFile zip = zipOpen2_64("archive", APPEND_STATUS_CREATE, nullptr, &output);
     if (!zip) {
         error = "cannot start the archive";
         return false;
     }
+    ProgressCounts counts;
+    for (const SourceEntry& entry : contents.entries) {
+        counts.bytesTotal += entry.folder ? 0 : entry.size;
+        counts.filesTotal += entry.folder ? 0 : 1;
+    }
     bool ok = true;
-    for (const SourceEntry& entry : contents.entries)
-        if (!(ok = WriteEntry(zip, entry, fixedTime.value_or(entry.modifiedTime), error))) break;
+    for (const SourceEntry& entry : contents.entries) {
+        if (!(ok = WriteEntry(zip, entry, fixedTime.value_or(entry.modifiedTime), counts, progress, error))) break;
+        if (entry.folder) continue;
+        // A file may have grown since it was listed.
+        counts.bytesTotal = std::max(counts.bytesTotal, counts.bytesDone);
+        ++counts.filesDone;
+        if (progress) progress(counts);
+    }
     if (zipClose(zip, nullptr) != ZIP_OK && ok) {
         error = "cannot finish the archive";
         ok = false;

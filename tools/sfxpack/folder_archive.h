@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "build_progress.h"
+#include "exclude_patterns.h"
 #include "platform.h"
 
 #include "utils/bytes.h"
@@ -36,21 +38,26 @@ struct SourceEntry {
 struct FolderContents {
     std::vector<SourceEntry> entries;
     std::vector<std::string> leftOut;  // shown names of files not packed
+    // What the exclude patterns left out: an excluded folder counts once,
+    // its contents are never looked at.
+    std::size_t excludedFiles = 0;
+    std::size_t excludedFolders = 0;
 };
 
 // Lists and checks the contents of `folder`. The file at `output`, when it is
 // among them (the installer of an earlier run), is not packed but named in
-// `leftOut`. False with a one-line reason when something cannot be packed:
-// links and other special files, names that code page 936 or Windows cannot
-// hold or tell apart, an empty folder.
-bool CollectFolder(const std::string& folder, const std::string& output, FolderContents& contents,
-                   std::string& error);
+// `leftOut`; what `exclude` matches is left out unlooked at. False with a one-line reason for each thing that cannot be
+// packed (links and other special files, names that code page 936 or
+// Windows cannot hold or tell apart), or for an empty or unreadable folder.
+bool CollectFolder(const std::string& folder, const std::string& output, const ExcludePatterns& exclude,
+                   FolderContents& contents, std::string& error);
 
 // Packs the collected contents into the file that `output` (minizip file
 // functions) writes, one file's piece at a time. `fixedTime`, when set,
 // replaces every modification time. ZIP64 records go in only where the
-// archive needs them.
+// archive needs them. `progress`, when set, hears of every piece packed.
 bool WriteFolderArchive(const FolderContents& contents, std::optional<std::int64_t> fixedTime,
-                        zlib_filefunc64_def output, std::size_t& entryCount, std::string& error);
+                        zlib_filefunc64_def output, std::size_t& entryCount, std::string& error,
+                        const ProgressReport& progress = {});
 
 }  // namespace sfx::packer

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archive_check.h"
+#include "build_command.h"
 #include "installer/uninstall_settings.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
@@ -15,7 +16,7 @@
 namespace sfx::packer {
 namespace {
 
-void PrintText(std::ostream& out, const char* label, ByteView value) {
+void PrintText(std::ostream& out, std::string_view label, ByteView value) {
     const std::string text = DecodeCodePage936(value);
     if (text.find_first_of("\r\n") == std::string::npos) {
         out << label << ':' << (text.empty() ? "" : " ") << text << '\n';
@@ -53,6 +54,21 @@ void PrintPictureReport(std::ostream& out, PackageField field, ByteView value) {
         }
         if (!icon.problem.empty()) out << "  the window will show the installer's own icon: " << icon.problem << '\n';
     }
+}
+
+// The uninstall settings as the package-file keys that ask for them, or,
+// when the installer would refuse them, the field as it is and why (false).
+bool PrintUninstallSettings(std::ostream& out, ByteView value) {
+    UninstallSettings settings;
+    if (!ParseUninstallSettings(value, settings)) {
+        PrintText(out, KeyOfField(PackageField::UninstallSettings), value);
+        out << "  the installer would refuse the package: " << kMalformedSettings << '\n';
+        return false;
+    }
+    out << "uninstall: true\n";
+    if (!settings.version.empty()) PrintText(out, "version", settings.version);
+    if (!settings.publisher.empty()) PrintText(out, "publisher", settings.publisher);
+    return true;
 }
 
 // Lists the archive; false when the installer could not install it.
@@ -105,14 +121,15 @@ InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostr
         const ByteView value = ReadInnerField(installData, info.field);
         if (info.field == PackageField::ArchiveBytes) archive = value;
         if (!IsFieldWritten(info, value)) continue;
+        if (info.field == PackageField::UninstallSettings) {
+            settingsHold = PrintUninstallSettings(out, value);
+            continue;
+        }
         if (info.kind == FieldKind::Text)
-            PrintText(out, info.label, value);
+            PrintText(out, KeyOfField(info.field), value);
         else
-            out << info.label << ": " << value.size() << " bytes\n";
+            out << KeyOfField(info.field) << ": " << value.size() << " bytes\n";
         PrintPictureReport(out, info.field, value);
-        if (UninstallSettings settings; info.field == PackageField::UninstallSettings &&
-                                        !(settingsHold = ParseUninstallSettings(value, settings)))
-            out << "  the installer would refuse the package: " << kMalformedSettings << '\n';
     }
     const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);
     out << "check: " << (checkHolds ? "ok" : "mismatch") << '\n';

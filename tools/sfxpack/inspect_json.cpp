@@ -6,6 +6,7 @@
 #include <toml++/toml.h>
 
 #include "archive_check.h"
+#include "build_command.h"
 #include "inspect_command.h"
 #include "installer/uninstall_settings.h"
 #include "package/installer_image.h"
@@ -90,14 +91,26 @@ void AddPictureReport(toml::table& object, PackageField field, ByteView value) {
     }
 }
 
-// What the installer will make of the uninstall settings.
+// What the installer will make of the uninstall settings; the field as it
+// is when it would refuse them.
 toml::table UninstallObject(ByteView value) {
     UninstallSettings settings;
-    if (!ParseUninstallSettings(value, settings)) return toml::table{{"entry", false}, {"problem", kMalformedSettings}};
+    if (!ParseUninstallSettings(value, settings))
+        return toml::table{{"entry", false}, {"problem", kMalformedSettings}, {"text", DecodeCodePage936(value)}};
     toml::table object{{"entry", settings.requested}};
     if (!settings.version.empty()) object.insert("version", DecodeCodePage936(settings.version));
     if (!settings.publisher.empty()) object.insert("publisher", DecodeCodePage936(settings.publisher));
     return object;
+}
+
+// The settings among the fields as the package-file keys that ask for them
+// (uninstall, version, publisher); nothing when the installer would refuse them.
+void AddUninstallKeys(toml::table& fields, ByteView value) {
+    UninstallSettings settings;
+    if (!ParseUninstallSettings(value, settings) || !settings.requested) return;
+    fields.insert("uninstall", true);
+    if (!settings.version.empty()) fields.insert("version", DecodeCodePage936(settings.version));
+    if (!settings.publisher.empty()) fields.insert("publisher", DecodeCodePage936(settings.publisher));
 }
 
 }  // namespace
@@ -112,14 +125,18 @@ InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std
     for (const PackageFieldInfo& info : kPackageFields) {
         const ByteView value = ReadInnerField(installData, info.field);
         if (info.field == PackageField::ArchiveBytes) archive = value;
-        if (info.field == PackageField::UninstallSettings) settings = value;
         if (!IsFieldWritten(info, value)) continue;
+        if (info.field == PackageField::UninstallSettings) {
+            settings = value;
+            AddUninstallKeys(fields, value);
+            continue;
+        }
         if (info.kind == FieldKind::Text)
-            fields.insert(info.label, DecodeCodePage936(value));
+            fields.insert(KeyOfField(info.field), DecodeCodePage936(value));
         else {
             toml::table object{{"size", std::int64_t(value.size())}, {"sha256", Sha256Hex(value)}};
             AddPictureReport(object, info.field, value);
-            fields.insert(info.label, std::move(object));
+            fields.insert(KeyOfField(info.field), std::move(object));
         }
     }
     const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);

@@ -4,12 +4,13 @@
 
 #include <toml++/toml.h>
 
+#include "nearest_name.h"
 #include "platform.h"
 
 namespace sfx::packer {
 namespace {
 
-enum class KeyKind { Text, InputFile, InputFolder, OutputFile, Switch };
+enum class KeyKind { Text, TextList, InputFile, InputFolder, OutputFile, Switch };
 
 struct PackageKey {
     const char* key;
@@ -17,12 +18,13 @@ struct PackageKey {
     KeyKind kind;
 };
 
-constexpr std::array<PackageKey, 20> kPackageKeys = {{
+constexpr std::array<PackageKey, 25> kPackageKeys = {{
     {"name", "--name", KeyKind::Text},
     {"licence-title", "--licence-title", KeyKind::Text},
     {"licence", "--licence", KeyKind::InputFile},
     {"agreement-title", "--agreement-title", KeyKind::Text},
     {"agreement", "--agreement", KeyKind::InputFile},
+    {"encoding", "--encoding", KeyKind::Text},
     {"icon", "--icon", KeyKind::InputFile},
     {"cover", "--cover", KeyKind::InputFile},
     {"run", "--run", KeyKind::Text},
@@ -33,11 +35,15 @@ constexpr std::array<PackageKey, 20> kPackageKeys = {{
     {"version", "--version", KeyKind::Text},
     {"publisher", "--publisher", KeyKind::Text},
     {"files", "--files", KeyKind::InputFolder},
+    {"exclude", "--exclude", KeyKind::TextList},
     {"zip", "--zip", KeyKind::InputFile},
     {"output", "-o", KeyKind::OutputFile},
     {"strict-zip", "--strict-zip", KeyKind::Switch},
     {"strict", "--strict", KeyKind::Switch},
+    {"quiet", "--quiet", KeyKind::Switch},
     {"stub", "--stub", KeyKind::InputFile},
+    {"license", "--licence", KeyKind::InputFile},
+    {"license-title", "--licence-title", KeyKind::Text},
 }};
 
 const PackageKey* FindKey(std::string_view key) {
@@ -60,7 +66,36 @@ std::string Where(const std::string& path, const toml::source_region& source) {
     return path + ":" + std::to_string(source.begin.line) + ": ";
 }
 
+// A list of strings (or one string), one option each.
+bool ReadTextList(const toml::node& node, const PackageKey& key, const std::string& where,
+                  std::vector<OptionValue>& options, std::string& error) {
+    if (const auto* one = node.as_string()) {
+        options.push_back({key.option, one->get(), where + key.key});
+        return true;
+    }
+    const auto* list = node.as_array();
+    bool strings = list != nullptr;
+    for (std::size_t i = 0; strings && i < list->size(); ++i) strings = list->get(i)->is_string();
+    if (!strings) {
+        error = where + key.key + ": expected a list of strings";
+        return false;
+    }
+    for (const toml::node& item : *list) options.push_back({key.option, *item.value<std::string>(), where + key.key});
+    return true;
+}
+
 }  // namespace
+
+std::vector<std::string_view> PackageFileKeys() {
+    std::vector<std::string_view> keys;
+    for (const PackageKey& key : kPackageKeys) {
+        bool otherSpelling = false;
+        for (std::size_t i = 0; &kPackageKeys[i] != &key; ++i)
+            otherSpelling = otherSpelling || std::string_view(kPackageKeys[i].option) == key.option;
+        if (!otherSpelling) keys.push_back(key.key);
+    }
+    return keys;
+}
 
 bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options, std::string& error) {
     ByteBuffer text;
@@ -77,8 +112,17 @@ bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options,
         const PackageKey* key = FindKey(name.str());
         const std::string where = Where(path, name.source());
         if (!key) {
-            error = where + "unknown key " + std::string(name.str());
+            std::vector<std::string_view> known;
+            for (const PackageKey& each : kPackageKeys) known.push_back(each.key);
+            error = where + "unknown key " + std::string(name.str()) + DidYouMean(name.str(), known);
             return false;
+        }
+        // Two spellings of one key.
+        for (const OptionValue& given : options) {
+            if (given.name == key->option) {
+                error = where + std::string(name.str()) + ": given already as " + given.origin;
+                return false;
+            }
         }
         if (key->kind == KeyKind::Switch) {
             const auto* on = node.as_boolean();
@@ -86,7 +130,11 @@ bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options,
                 error = where + key->key + ": expected true or false";
                 return false;
             }
-            if (on->get()) options.emplace_back(key->option, std::string());
+            if (on->get()) options.push_back({key->option, std::string(), where + key->key});
+            continue;
+        }
+        if (key->kind == KeyKind::TextList) {
+            if (!ReadTextList(node, *key, where, options, error)) return false;
             continue;
         }
         const auto* value = node.as_string();
@@ -103,7 +151,7 @@ bool ReadPackageFile(const std::string& path, std::vector<OptionValue>& options,
                     resolved;
             return false;
         }
-        options.emplace_back(key->option, resolved);
+        options.push_back({key->option, resolved, where + key->key});
     }
     return true;
 }

@@ -111,14 +111,21 @@ std::string IconImageText(const IconImageReport& image) {
     return image.png ? size + " PNG" : size + ", " + std::to_string(image.bitCount) + " bits";
 }
 
-std::string CoverWarning(ByteView bytes) {
-    const CoverReport cover = ReportCover(bytes);
-    return cover.problem.empty() ? "" : "--cover: the installer will show a plain canvas: " + cover.problem;
-}
-
-std::string IconWarning(ByteView bytes) {
-    const IconReport icon = ReportIcon(bytes);
-    return icon.problem.empty() ? "" : "--icon: the window will show the installer's own icon: " + icon.problem;
+void CheckPictures(const PackageValues& values, const FieldLabel& label, bool strict, ValueProblems& problems) {
+    std::vector<std::string> lines;
+    const CoverReport cover = ReportCover(values[PackageField::CoverBytes]);
+    if (!cover.problem.empty())
+        lines.push_back(label(PackageField::CoverBytes) + ": the installer will show a plain canvas: " + cover.problem);
+    const IconReport icon = ReportIcon(values[PackageField::IconBytes]);
+    if (!icon.problem.empty())
+        lines.push_back(label(PackageField::IconBytes) + ": the window will show the installer's own icon: " +
+                        icon.problem);
+    for (std::string& line : lines) {
+        if (strict)
+            problems.errors.push_back(std::move(line) + " (an error with --strict)");
+        else
+            problems.warnings.push_back(std::move(line));
+    }
 }
 
 }  // namespace sfx::packer

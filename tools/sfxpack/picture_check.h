@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "installer/pictures/picture_format.h"
+#include "package_value_check.h"
 #include "utils/bytes.h"
 
 namespace sfx::packer {
@@ -45,9 +46,8 @@ const char* PictureFormatName(PictureFormat format);
 // "32x32, 32 bits" or "256x256 PNG".
 std::string IconImageText(const IconImageReport& image);
 
-// One warning line when the installer would draw nothing of a non-empty
-// value; empty otherwise.
-std::string CoverWarning(ByteView bytes);
-std::string IconWarning(ByteView bytes);
+// A line for the cover and one for the icon when the installer would draw
+// nothing of a value given: warnings, or errors with `strict`.
+void CheckPictures(const PackageValues& values, const FieldLabel& label, bool strict, ValueProblems& problems);
 
 }  // namespace sfx::packer

@@ -164,8 +164,9 @@ std::optional<std::string> EnvironmentValue(const char* name);
 std::string OwnProgramFolder();
 bool IsRegularFile(const std::string& path);
 bool IsFolder(const std::string& path);
-// Standard output is a terminal (progress bars are drawn only there).
+// Standard output, or the standard error, is a terminal (progress is drawn only there).
 bool StandardOutputIsTerminal();
+bool StandardErrorIsTerminal();
 
 // Lets the console show UTF-8 output while the object lives.
 class Utf8Console {

@@ -232,5 +232,6 @@ Utf8Console::Utf8Console() { previousCodePage_ = 0; }
 Utf8Console::~Utf8Console() = default;
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 }  // namespace sfx::packer

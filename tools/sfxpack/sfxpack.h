@@ -12,4 +12,8 @@ namespace sfx {
 // does not hold), 2 usage error or unusable input. Never throws.
 int RunSfxpack(std::vector<std::string> args, std::ostream& out, std::ostream& err);
 
+// `build` draws its progress on `err` only when that is the standard error
+// and a terminal; with `always`, on any `err` (tests look at the drawing so).
+void DrawProgressAlways(bool always);
+
 }  // namespace sfx

@@ -44,6 +44,8 @@ std::size_t DecodeOne(std::string_view text, std::size_t at, char32_t& codePoint
     return length;
 }
 
+}  // namespace
+
 void AppendUtf8(char32_t codePoint, std::string& text) {
     if (codePoint < 0x80) {
         text += char(codePoint);
@@ -61,6 +63,8 @@ void AppendUtf8(char32_t codePoint, std::string& text) {
         text += char(0x80 | (codePoint & 0x3F));
     }
 }
+
+namespace {
 
 // The lower-case ranges of code page 936's letters whose upper-case forms it
 // holds too, and how far below them those lie (the simple upper-case mapping
@@ -109,15 +113,17 @@ std::string CodePointName(char32_t codePoint) {
     return name;
 }
 
-bool IsValidUtf8(std::string_view text) {
+std::size_t FindInvalidUtf8(std::string_view text) {
     char32_t codePoint = 0;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = DecodeOne(text, at, codePoint);
-        if (length == 0) return false;
+        if (length == 0) return at;
         at += length;
     }
-    return true;
+    return std::string_view::npos;
 }
+
+bool IsValidUtf8(std::string_view text) { return FindInvalidUtf8(text) == std::string_view::npos; }
 
 bool ConvertToCodePage936(std::string_view text, AnsiText& result, TextProblem& problem) {
     for (std::size_t at = 0; at < text.size();) {
@@ -165,13 +171,6 @@ std::string PrepareTextFile(std::string_view contents) {
         }
     }
     return result;
-}
-
-std::size_t LineOfOffset(std::string_view text, std::size_t offset) {
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i)
-        if (text[i] == '\n') ++line;
-    return line;
 }
 
 }  // namespace sfx::packer

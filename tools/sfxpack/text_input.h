@@ -21,19 +21,21 @@ struct TextProblem {
 bool ConvertToCodePage936(std::string_view text, AnsiText& result, TextProblem& problem);
 
 bool IsValidUtf8(std::string_view text);
+// Offset of the first byte that is not well-formed UTF-8, or npos.
+std::size_t FindInvalidUtf8(std::string_view text);
 
 // A text file's contents: a leading UTF-8 BOM dropped, every line end
 // (LF, lone CR or CR LF) made CR LF.
 std::string PrepareTextFile(std::string_view contents);
-
-// 1-based line number of byte `offset`.
-std::size_t LineOfOffset(std::string_view text, std::size_t offset);
 
 // A file name (valid UTF-8) with its letters upper-cased as Windows does when
 // it compares file names (one character for another, never a change of
 // length), for the letters code page 936 holds: two names have the same key
 // when Windows takes them for one.
 std::string FileNameCaseKey(std::string_view name);
+
+// Appends the UTF-8 form of a code point (at most U+10FFFF) to `text`.
+void AppendUtf8(char32_t codePoint, std::string& text);
 
 // "U+XXXX" for a code point.
 std::string CodePointName(char32_t codePoint);

@@ -6,6 +6,7 @@
 #include "installer/pictures/icon_directory.h"
 #include "installer/pictures/icon_image_win32.h"
 #include "installer/pictures/picture_format.h"
+#include "installer/pictures/scale_picture.h"
 #include "installer/pictures/tile_picture.h"
 
 namespace sfx {
@@ -18,6 +19,8 @@ struct CoverCanvasState {
     Picture picture;
     UniqueIcon icon;  // icon and cursor files are drawn as icons
     SIZE iconSize{};
+    int dpi = 96;
+    Picture scaled;  // the picture enlarged for `dpi`, made at the first paint that needs it
 };
 
 class PaintSession {
@@ -78,6 +81,15 @@ void DrawTiledPicture(HDC dc, const Picture& picture, LONG width, LONG height) {
                       DIB_RGB_COLORS);
 }
 
+const Picture& PictureForDpi(CoverCanvasState& state) {
+    if (state.dpi == 96) return state.picture;
+    if (state.scaled.Empty()) {
+        state.scaled = ScalePicture(state.picture, std::uint32_t(MulDiv(int(state.picture.width), state.dpi, 96)),
+                                    std::uint32_t(MulDiv(int(state.picture.height), state.dpi, 96)));
+    }
+    return state.scaled;
+}
+
 void DrawTiledIcon(HDC dc, HICON icon, SIZE size, LONG width, LONG height) {
     if (size.cx <= 0 || size.cy <= 0) return;
     for (LONG y = 0; y < height; y += size.cy) {
@@ -93,9 +105,10 @@ void PaintCoverCanvas(HWND canvas, HDC dc) {
     if (state == nullptr || area.right <= 0 || area.bottom <= 0) return;
     DecodeOnce(*state);
     if (!state->picture.Empty()) {
-        DrawTiledPicture(dc, state->picture, area.right, area.bottom);
+        DrawTiledPicture(dc, PictureForDpi(*state), area.right, area.bottom);
     } else if (state->icon) {
-        DrawTiledIcon(dc, state->icon.get(), state->iconSize, area.right, area.bottom);
+        const SIZE size{MulDiv(state->iconSize.cx, state->dpi, 96), MulDiv(state->iconSize.cy, state->dpi, 96)};
+        DrawTiledIcon(dc, state->icon.get(), size, area.right, area.bottom);
     }
 }
 
@@ -149,6 +162,16 @@ void SetCoverPictureBytes(HWND canvas, ByteView bytes) {
     state->decoded = false;
     state->picture = Picture{};
     state->icon.reset();
+    state->scaled = Picture{};
+    InvalidateRect(canvas, nullptr, TRUE);
+}
+
+void SetCoverCanvasDpi(HWND canvas, int dpi) {
+    if (!IsCoverCanvas(canvas) || dpi <= 0) return;
+    CoverCanvasState* state = StateOf(canvas);
+    if (state == nullptr || state->dpi == dpi) return;
+    state->dpi = dpi;
+    state->scaled = Picture{};
     InvalidateRect(canvas, nullptr, TRUE);
 }
 

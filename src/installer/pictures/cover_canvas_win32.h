@@ -22,4 +22,10 @@ bool RegisterCoverCanvasClass(HINSTANCE instance);
 // the parent as WM_COMMAND (control id, STN_CLICKED) with the canvas as lParam.
 void SetCoverPictureBytes(HWND canvas, ByteView bytes);
 
+// The DPI the canvas draws for (96 until told). At 96 DPI the picture is
+// tiled at its natural size; above, the canvas has grown with the layout and
+// the picture, enlarged by DPI / 96 with a smooth filter, is tiled at that
+// size, so the canvas shows what it shows at 96 DPI.
+void SetCoverCanvasDpi(HWND canvas, int dpi);
+
 }  // namespace sfx

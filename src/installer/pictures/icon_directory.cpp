@@ -59,6 +59,16 @@ std::size_t ChooseIconEntry(const std::vector<IconDirectoryEntry>& entries, std:
     return entries.size() - 1;
 }
 
+std::size_t ChooseNearestIconEntry(const std::vector<IconDirectoryEntry>& entries, int size) {
+    const auto widthOf = [&](std::size_t i) { return entries[i].width == 0 ? 256 : int(entries[i].width); };
+    const auto distance = [&](std::size_t i) { return widthOf(i) > size ? widthOf(i) - size : size - widthOf(i); };
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        if (distance(i) < distance(best) || (distance(i) == distance(best) && widthOf(i) > widthOf(best))) best = i;
+    }
+    return best;
+}
+
 bool ReadIconImageInfo(ByteView image, IconImageInfo& info) {
     info = IconImageInfo{};
     if (image.substr(0, kPngSignature.size()) == kPngSignature) return ReadPngImageInfo(image, info);

@@ -31,6 +31,12 @@ inline std::size_t ChooseSmallIconEntry(const std::vector<IconDirectoryEntry>& e
     return ChooseIconEntry(entries, 16);
 }
 
+// Index of the entry whose width is nearest `size` pixels (a width byte of 0
+// counting as 256): the icon for screens of more than 96 DPI. Between two
+// equally near, the larger, which loses less when the system shrinks it;
+// between equal widths, the first. `entries` must not be empty.
+std::size_t ChooseNearestIconEntry(const std::vector<IconDirectoryEntry>& entries, int size);
+
 // The size an image is drawn at and how its pixels are stored.
 struct IconImageInfo {
     std::int32_t width = 0;

@@ -11,9 +11,10 @@ namespace sfx {
 inline void DestroyIconHandle(HICON icon) { ::DestroyIcon(icon); }
 using UniqueIcon = UniqueAny<HICON, DestroyIconHandle>;
 
-// An icon of the size the image's own header gives (CreateIconFromResourceEx,
-// then CreateIconFromResource unless the image has 16 bits per pixel), or
-// null. `size`, when given, receives that size.
-UniqueIcon MakeIconFromImage(ByteView image, SIZE* size = nullptr);
+// An icon of the size the image's own header gives, or `side` × `side`
+// pixels when `side` is not 0 (CreateIconFromResourceEx, then
+// CreateIconFromResource unless the image has 16 bits per pixel), or null.
+// `size`, when given, receives the image's own size.
+UniqueIcon MakeIconFromImage(ByteView image, SIZE* size = nullptr, int side = 0);
 
 }  // namespace sfx

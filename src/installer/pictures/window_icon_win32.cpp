@@ -21,11 +21,20 @@ void GiveIcon(HWND window, WPARAM kind, UniqueIcon icon, UniqueIcon& owner) {
 
 }  // namespace
 
-void SetWindowIconBytes(HWND window, ByteView bytes) {
+void SetWindowIconBytes(HWND window, ByteView bytes, int dpi) {
     const std::vector<IconDirectoryEntry> entries = ReadIconDirectory(bytes);
     if (entries.empty()) return;
-    GiveIcon(window, ICON_BIG, MakeIconFromImage(entries[ChooseLargeIconEntry(entries)].image), ownedLargeIcon);
-    GiveIcon(window, ICON_SMALL, MakeIconFromImage(entries[ChooseSmallIconEntry(entries)].image), ownedSmallIcon);
+    if (dpi == 96) {
+        GiveIcon(window, ICON_BIG, MakeIconFromImage(entries[ChooseLargeIconEntry(entries)].image), ownedLargeIcon);
+        GiveIcon(window, ICON_SMALL, MakeIconFromImage(entries[ChooseSmallIconEntry(entries)].image), ownedSmallIcon);
+        return;
+    }
+    const int large = MulDiv(32, dpi, 96);
+    const int small = MulDiv(16, dpi, 96);
+    GiveIcon(window, ICON_BIG, MakeIconFromImage(entries[ChooseNearestIconEntry(entries, large)].image, nullptr, large),
+             ownedLargeIcon);
+    GiveIcon(window, ICON_SMALL,
+             MakeIconFromImage(entries[ChooseNearestIconEntry(entries, small)].image, nullptr, small), ownedSmallIcon);
 }
 
 }  // namespace sfx

@@ -3,11 +3,11 @@ _sfxpack() {
     local cur prev words cword
     _init_completion || return
     if [[ $cword -eq 1 ]]; then
-        COMPREPLY=($(compgen -W 'build inspect extract --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W 'build inspect extract init --help --version' -- "$cur"))
         return
     fi
     case $prev in
-    -o | --stub)
+    -o | --output | --stub)
         _filedir exe
         return
         ;;
@@ -19,30 +19,49 @@ _sfxpack() {
         _filedir -d
         return
         ;;
-    --licence | --agreement | --icon | --cover)
+    --icon)
+        _filedir ico
+        return
+        ;;
+    --cover)
+        _filedir 'bmp|png|jpg|jpeg|gif|pcx|ico|cur'
+        return
+        ;;
+    --licence | --license | --agreement)
         _filedir
         return
         ;;
-    --name | --licence-title | --agreement-title | --run | --kill | --shortcut | --help-url | --version | --publisher | --salt-hex)
+    --encoding)
+        COMPREPLY=($(compgen -W 'utf-8 gbk utf-16' -- "$cur"))
+        return
+        ;;
+    --name | --licence-title | --license-title | --agreement-title | --run | --kill | --shortcut | --help-url | \
+        --version | --publisher | --salt-hex | --exclude)
         return
         ;;
     esac
+    # Only the options the command takes.
+    local options
     case ${words[1]} in
     build)
-        if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W '-o --stub --files --zip --name --licence-title --licence
-                --agreement-title --agreement --icon --cover --run --kill --shortcut --help-url
-                --uninstall --version --publisher --salt-hex --strict-zip --strict --help' -- "$cur"))
-        else
-            _filedir toml
-        fi
+        options='-o --output --stub --files --zip --exclude --name --licence-title --licence
+            --agreement-title --agreement --encoding --icon --cover --run --kill --shortcut --help-url
+            --uninstall --version --publisher --salt-hex --strict-zip --strict --quiet --help'
+        [[ $cur == -* ]] || { _filedir toml; return; }
         ;;
-    inspect | extract)
-        if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W '--json --salt-hex --help' -- "$cur"))
-        else
-            _filedir
-        fi
+    inspect)
+        options='--json --salt-hex --help'
+        [[ $cur == -* ]] || { _filedir exe; return; }
         ;;
+    extract)
+        options='--salt-hex --force --all --help'
+        [[ $cur == -* ]] || { _filedir; return; }
+        ;;
+    init)
+        options='--help'
+        [[ $cur == -* ]] || { _filedir -d; return; }
+        ;;
+    *) return ;;
     esac
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
 } && complete -F _sfxpack sfxpack

@@ -1,0 +1,146 @@
+// The texts the installer acts on (--run, --shortcut, --kill and their
+// package-file keys), judged at pack time as the installer will read them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "packer_test_support.h"
+#include "support/pe_image_builder.h"
+
+namespace sfx::packer::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+class ValueCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
+        fs::create_directories(FsPath(temp.Path("src/sub dir")));
+        fs::create_directories(FsPath(temp.Path("src/docs")));
+        fs::create_directories(FsPath(temp.Path("src/Hello")));
+        WriteFile(temp.Path("src/Hello/Hello.exe"), "MZ");  // the link's target when --shortcut gives none
+        WriteFile(temp.Path("src/hello.exe"), "MZ");
+        WriteFile(temp.Path("src/sub dir/tool.exe"), "MZ");
+        WriteFile(temp.Path("src/docs/readme.txt"), "read me");
+    }
+
+    CliRun Build(const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"),
+                                          "--files", temp.Path("src")};
+        if (std::find(extra.begin(), extra.end(), "--name") == extra.end())
+            args.insert(args.end(), {"--name", "Hello"});
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunCli(args);
+    }
+
+    // The run's stderr lines start with `expected`, one each, in order.
+    void ExpectLines(const CliRun& run, const std::vector<std::string>& expected, const char* label) {
+        const std::vector<std::string> lines = LinesOf(run.err);
+        ASSERT_EQ(lines.size(), expected.size()) << label << ":\n" << run.err;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << label << ": " << lines[i];
+    }
+
+    TempFolder temp;
+};
+
+struct ValueCase {
+    const char* label;
+    std::vector<std::string> args;
+    std::vector<std::string> lines;  // the start of each stderr line
+};
+
+// Mistakes that the installer would act on without a word: the build stops,
+// naming the option and the form it takes, every mistake in one run.
+TEST_F(ValueCheck, RefusesValuesTheInstallerCannotUseAsMeant) {
+    const std::string shortcut = "sfxpack: --shortcut: ";
+    const std::string kill = "sfxpack: --kill: ";
+    const std::string run = "sfxpack: --run: ";
+    const ValueCase cases[] = {
+        {"fourth_shortcut_item", {"--shortcut", "a|b|c|extra"}, {shortcut + "'a|b|c|extra' has 4 items"}},
+        {"commas_for_bars",
+         {"--shortcut", "hello.exe,Hello,desc"},
+         {shortcut + "'hello.exe,Hello,desc' is one item, a target the archive does not hold; the items are "
+                     "separated by '|': expected TARGET|NAME|DESCRIPTION"}},
+        {"blanks_around_bars",
+         {"--shortcut", "hello.exe | Hello | desc"},
+         {shortcut + "the target 'hello.exe ' has a blank", shortcut + "the link name ' Hello ' has a blank"}},
+        {"link_outside_the_desktop", {"--shortcut", "hello.exe|..\\x|d"}, {shortcut + "expected TARGET|NAME"}},
+        {"blank_after_comma",
+         {"--kill", "hello.exe, other.exe"},
+         {kill + "' other.exe' has a blank at its start or end; the installer compares names exactly, so it would "
+                 "end no program; expected NAME.exe,NAME.exe with no blanks around the commas"}},
+        {"blanks_on_both_items", {"--kill", " a.exe ,b.exe\t"}, {kill + "' a.exe '", kill + "'b.exe\t'"}},
+        {"quoted_program", {"--run", "\"hello.exe\" /x"}, {run + "'\"hello.exe\" /x' is quoted"}},
+        {"blank_before_program", {"--run", " hello.exe"}, {run + "' hello.exe' starts with a blank"}},
+        {"name_not_a_file_name", {"--name", "a/b"}, {"sfxpack: --name: the name becomes file names"}},
+        {"every_mistake_at_once",
+         {"--run", " hello.exe", "--kill", "a, b", "--shortcut", "a|b|c|d"},
+         {run, kill, shortcut}},
+    };
+    for (const ValueCase& c : cases) {
+        const CliRun result = Build(c.args);
+        EXPECT_EQ(result.status, 1) << c.label;
+        ExpectLines(result, c.lines, c.label);
+        EXPECT_FALSE(Exists(temp.Path("out.exe"))) << c.label;
+    }
+}
+
+// What the installer takes but may not be meant: the build goes on and says
+// what the installer will do. A program or link target missing from the
+// archive may be left there by an earlier installation in the same folder.
+TEST_F(ValueCheck, WarnsWhereTheInstallerFillsInOrFindsNothing) {
+    const std::string run = "sfxpack: warning: --run: the archive holds no program that ";
+    const std::string shortcut = "sfxpack: warning: --shortcut: ";
+    const ValueCase cases[] = {
+        {"program_not_packed", {"--run", "nothere.exe"}, {run + "'nothere.exe' names"}},
+        {"program_is_a_folder", {"--run", "docs"}, {run + "'docs' names"}},
+        {"program_outside", {"--run", "..\\hello.exe"}, {run}},
+        {"program_with_arguments", {"--run", "hello.exe --flag \"a b\""}, {}},
+        {"program_without_extension", {"--run", "HELLO"}, {}},
+        {"program_in_a_folder_with_a_blank", {"--run", "sub dir\\tool.exe /x"}, {}},
+        {"target_only",
+         {"--shortcut", "hello.exe"},
+         {shortcut + "'hello.exe' gives no link name or description, so the installer uses the link name 'Hello' "
+                     "and the description 'Hello - 桌面快捷图标'"}},
+        {"no_description", {"--shortcut", "hello.exe|Hi"}, {shortcut + "'hello.exe|Hi' gives no description"}},
+        {"defaults_asked_for", {"--shortcut", "hello.exe||"}, {}},
+        {"default_target_packed", {"--shortcut", "|Hello|desc"}, {}},
+        {"default_target_missing",
+         {"--name", "Other", "--shortcut", "|Other|desc"},
+         {shortcut + "the desktop link's target 'Other\\Other.exe' (NAME\\NAME.exe when --shortcut gives none) is "
+                     "not in the archive"}},
+        {"target_not_packed", {"--shortcut", "gone.exe|Hello|desc"}, {shortcut + "the desktop link's target"}},
+        {"all_three_items", {"--shortcut", "hello.exe|Hello|desc", "--kill", "hello.exe,other.exe,"}, {}},
+    };
+    for (const ValueCase& c : cases) {
+        const CliRun result = Build(c.args);
+        EXPECT_EQ(result.status, 0) << c.label << ": " << result.err;
+        ExpectLines(result, c.lines, c.label);
+    }
+}
+
+// The package file's keys are judged alike; messages name the key and line.
+TEST_F(ValueCheck, PackageFileKeysAreJudgedAlikeAndNamed) {
+    const std::string toml = temp.Path("sfxkit.toml");
+    WriteFile(toml, "stub = \"stub.exe\"\nfiles = \"src\"\noutput = \"out.exe\"\nname = \"Hello\"\n"
+                    "shortcut = \"hello.exe|Hello|desc\"\nrun = \"nothere.exe\"\nkill = \"hello.exe, other.exe\"\n");
+    CliRun run = RunCli({"build", toml});
+    EXPECT_EQ(run.status, 1);
+    ExpectLines(run, {"sfxpack: " + toml + ":7: kill: ' other.exe' has a blank"}, "kill");
+
+    run = RunCli({"build", toml, "--kill", "hello.exe,other.exe"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ExpectLines(run, {"sfxpack: warning: " + toml + ":6: run: the archive holds no program"}, "run");
+}
+
+}  // namespace
+}  // namespace sfx::packer::testing
