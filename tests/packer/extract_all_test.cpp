@@ -29,7 +29,8 @@ TEST(ExtractAll, ThePackageFileRebuildsTheSameInstaller) {
                                  "--agreement-title", "A\\B", "--icon", temp.Path("app.ico"), "--cover",
                                  temp.Path("cover.png"), "--run", "编辑器\\编辑器.exe /first", "--kill",
                                  "编辑器.exe,x.exe", "--shortcut", "编辑器\\编辑器.exe|编辑器|d", "--help-url",
-                                 "https://example.com/help"});
+                                 "https://example.com/help", "--uninstall", "--version", "2.0 \"beta\"",
+                                 "--publisher", "示例公司"});
     ASSERT_EQ(fixed.status, 0) << fixed.err;
 
     CliRun run = RunCli({"extract", "--all", "--salt-hex", HexOf(salt), temp.Path("setup.exe"), temp.Path("got")});
@@ -40,6 +41,9 @@ TEST(ExtractAll, ThePackageFileRebuildsTheSameInstaller) {
     EXPECT_EQ(std::string(ReadFile(temp.Path("got/cover.png"))), std::string(ReadFile(temp.Path("cover.png"))));
     EXPECT_EQ(std::string(ReadFile(temp.Path("got/icon.ico"))), std::string(ReadFile(temp.Path("app.ico"))));
     EXPECT_FALSE(Exists(temp.Path("got/agreement.txt"))) << "no agreement given";
+    const std::string toml(ReadFile(temp.Path("got/sfxkit.toml")));
+    for (const char* key : {"uninstall = true", "version = '2.0 \"beta\"'", "publisher = '示例公司'"})
+        EXPECT_NE(toml.find(key), std::string::npos) << key << "\n" << toml;
 
     run = RunCli({"build", temp.Path("got/sfxkit.toml"), "--stub", temp.Path("stub.exe"), "--salt-hex", HexOf(salt)});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -186,5 +186,31 @@ TEST_F(UninstallOptions, InspectFailsOnSettingsTheInstallerRefuses) {
     EXPECT_EQ(run.out.find(R"("uninstall" : true)"), std::string::npos) << run.out;
 }
 
+// extract --all writes the keys that ask for the settings; settings build
+// would write otherwise, or not at all, are named.
+TEST_F(UninstallOptions, ExtractAllNamesSettingsARebuildWouldChange) {
+    const struct {
+        std::string settings;
+        std::string warning;  // empty: none
+        bool keys;            // sfxkit.toml asks for the entry
+    } cases[] = {
+        {"uninstall=1\r\nversion=1\r\n", "", true},
+        {"uninstall=1\r\npublisher=P\r\nversion=1\r\n", "uninstall: the settings are not as build writes them", true},
+        {"uninstall=1\r\nchannel=beta\r\n", "uninstall: the settings are not as build writes them", true},
+        {"version=1\r\n", "uninstall: the settings are malformed", false},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = temp.Path("got" + std::to_string(&c - cases));
+        const CliRun run = RunCli({"extract", "--all", InstallerWithSettings(c.settings), folder});
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (c.warning.empty())
+            EXPECT_EQ(run.err, "") << c.settings;
+        else
+            EXPECT_EQ(run.err.rfind("sfxpack: warning: " + c.warning, 0), 0u) << run.err;
+        const std::string toml(ReadFile(folder + "/sfxkit.toml"));
+        EXPECT_EQ(toml.find("uninstall = true") != std::string::npos, c.keys) << toml;
+    }
+}
+
 }  // namespace
 }  // namespace sfx::packer::testing

@@ -7,6 +7,7 @@
 #include <toml++/toml.h>
 
 #include "build_command.h"
+#include "installer/uninstall_settings.h"
 #include "package/package_reader.h"
 #include "picture_check.h"
 #include "platform.h"
@@ -34,6 +35,28 @@ bool RebuildsTheSame(ByteView stored, const std::string& utf8, bool textFile) {
     AnsiText again;
     TextProblem problem;
     return ConvertToCodePage936(textFile ? PrepareTextFile(utf8) : utf8, again, problem) && ByteView(again) == stored;
+}
+
+// The uninstall settings as the keys that ask for them.
+void ExportUninstallSettings(ByteView field, toml::table& keys, std::vector<std::string>& notes) {
+    UninstallSettings settings;
+    if (!ParseUninstallSettings(field, settings)) {
+        notes.push_back("uninstall: the settings are malformed (the installer refuses the package); a rebuild "
+                        "leaves them out");
+        return;
+    }
+    const std::string version = DecodeCodePage936(settings.version);
+    const std::string publisher = DecodeCodePage936(settings.publisher);
+    keys.insert("uninstall", true);
+    if (!version.empty()) keys.insert("version", version);
+    if (!publisher.empty()) keys.insert("publisher", publisher);
+    AnsiText versionAgain, publisherAgain;
+    TextProblem problem;
+    if (!ConvertToCodePage936(version, versionAgain, problem) ||
+        !ConvertToCodePage936(publisher, publisherAgain, problem) ||
+        UninstallSettingsText(versionAgain, publisherAgain) != field)
+        notes.push_back("uninstall: the settings are not as build writes them (other keys or order, or bytes that "
+                        "are no code page 936 text); a rebuild differs");
 }
 
 }  // namespace
@@ -90,6 +113,10 @@ bool ExportPackage(ByteView installData, const std::string& installerName, const
         if (!WriteNewFile(JoinPath(folder, file), bytes, error, replace)) return false;
         keys.insert(key, file);
     }
+    if (const ByteView settings = ReadInnerField(installData, PackageField::UninstallSettings); !settings.empty())
+        ExportUninstallSettings(settings, keys, notes);
+    if (!ReadInnerField(installData, PackageField::UninstallRecord).empty())
+        notes.push_back("the package holds an uninstaller's record, which build does not write; a rebuild differs");
     std::ostringstream text;
     text << "# Written by sfxpack extract --all: `sfxpack build sfxkit.toml` makes the same\n"
             "# installer again with the same stub (--stub) and salt (--salt-hex). The\n"
