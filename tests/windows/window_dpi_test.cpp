@@ -134,10 +134,11 @@ protected:
             EXPECT_NEAR(actual.left, expected.left, 1);
             EXPECT_NEAR(actual.top, expected.top, 1);
             EXPECT_NEAR(actual.width, expected.width, 1);
-            if (layout.control == WindowControl::FolderBox)
+            if (layout.control == WindowControl::FolderBox) {
                 EXPECT_GE(actual.height, expected.height - 1);  // made one line tall at least
-            else
+            } else {
                 EXPECT_NEAR(actual.height, expected.height, 1);
+            }
             if (!IsWindowVisible(control)) continue;
             RECT parent{};
             GetClientRect(GetParent(control), &parent);
