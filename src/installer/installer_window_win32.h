@@ -9,6 +9,7 @@
 #include "installer/window_layout.h"
 #include "utils/bytes.h"
 #include "utils/wide_text.h"
+#include "utils/win32_handles.h"
 
 namespace sfx {
 
@@ -91,6 +92,8 @@ private:
     // centred on the primary screen without one.
     void ApplyDpi(int dpi, const RECT* suggested);
     void PlaceControls();
+    void MakeFonts();
+    WPARAM FontFor(const ControlLayout& layout) const;
     void ApplyFonts();
     void FitFolderBox();
     void MoveFocus(bool forward);
@@ -107,8 +110,8 @@ private:
     HWND window_ = nullptr;
     HWND controls_[kWindowLayout.size()] = {};
     int dpi_ = kLayoutDpi;
-    HFONT smallFont_ = nullptr;
-    HFONT guiFont_ = nullptr;  // DEFAULT_GUI_FONT's equivalent above 96 DPI; the stock font at 96
+    UniqueFont smallFont_;
+    UniqueFont guiFont_;  // DEFAULT_GUI_FONT's equivalent above 96 DPI; the stock font at 96
     HWND focusBeforeDeactivation_ = nullptr;
     bool installRunActive_ = false;
     bool extracting_ = false;

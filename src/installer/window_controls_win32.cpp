@@ -124,9 +124,7 @@ bool RegisterInstallerWindowClasses(HINSTANCE instance, WNDPROC windowProc) {
 
 bool InstallerWindow::CreateControls(HINSTANCE instance) {
     LoadCommonControls();
-    smallFont_ = CreateSmallFont(dpi_);
-    if (dpi_ != kLayoutDpi) guiFont_ = CreateGuiFont(dpi_);
-    const HGDIOBJ guiFont = guiFont_ ? guiFont_ : GetStockObject(DEFAULT_GUI_FONT);
+    MakeFonts();
     // The panel first: five controls are its children.
     const ControlLayout& panelLayout = LayoutOf(WindowControl::FolderPanel);
     const ControlPlace panelPlace = PlaceAtDpi(panelLayout, dpi_, false);
@@ -150,8 +148,7 @@ bool InstallerWindow::CreateControls(HINSTANCE instance) {
                                        reinterpret_cast<HMENU>(INT_PTR(layout.control)), instance, nullptr);
         if (!control) return false;
         controls_[i] = control;
-        const bool usesGuiFont = layout.kind == ControlKind::ContentBox;
-        SendMessageW(control, WM_SETFONT, WPARAM(usesGuiFont ? guiFont : smallFont_), FALSE);
+        SendMessageW(control, WM_SETFONT, FontFor(layout), FALSE);
     }
     HWND content = Control(WindowControl::ContentBox);
     SendMessageW(content, EM_SETLIMITTEXT, 0, 0);
@@ -171,7 +168,7 @@ void InstallerWindow::FitFolderBox() {
     HWND folderBox = Control(WindowControl::FolderBox);
     HDC dc = GetDC(folderBox);
     if (!dc) return;
-    const HGDIOBJ previous = SelectObject(dc, smallFont_);
+    const HGDIOBJ previous = SelectObject(dc, smallFont_.get());
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, previous);
@@ -191,19 +188,23 @@ void InstallerWindow::PlaceControls() {
     }
 }
 
+void InstallerWindow::MakeFonts() {
+    smallFont_.reset(CreateSmallFont(dpi_));
+    guiFont_.reset(dpi_ != kLayoutDpi ? CreateGuiFont(dpi_) : nullptr);
+}
+
+WPARAM InstallerWindow::FontFor(const ControlLayout& layout) const {
+    if (layout.kind != ControlKind::ContentBox) return WPARAM(smallFont_.get());
+    return WPARAM(guiFont_ ? guiFont_.get() : HFONT(GetStockObject(DEFAULT_GUI_FONT)));
+}
+
 void InstallerWindow::ApplyFonts() {
-    const HFONT oldSmallFont = smallFont_;
-    const HFONT oldGuiFont = guiFont_;
-    smallFont_ = CreateSmallFont(dpi_);
-    guiFont_ = dpi_ != kLayoutDpi ? CreateGuiFont(dpi_) : nullptr;
-    const HGDIOBJ guiFont = guiFont_ ? guiFont_ : GetStockObject(DEFAULT_GUI_FONT);
-    for (std::size_t i = 0; i < kWindowLayout.size(); ++i) {
-        const bool usesGuiFont = kWindowLayout[i].kind == ControlKind::ContentBox;
-        SendMessageW(controls_[i], WM_SETFONT, WPARAM(usesGuiFont ? guiFont : smallFont_), TRUE);
-    }
-    // The controls have let go of the old ones.
-    if (oldSmallFont) DeleteObject(oldSmallFont);
-    if (oldGuiFont) DeleteObject(oldGuiFont);
+    // The controls let go of the old fonts only when given the new ones.
+    const UniqueFont oldSmallFont(smallFont_.release());
+    const UniqueFont oldGuiFont(guiFont_.release());
+    MakeFonts();
+    for (std::size_t i = 0; i < kWindowLayout.size(); ++i)
+        SendMessageW(controls_[i], WM_SETFONT, FontFor(kWindowLayout[i]), TRUE);
 }
 
 }  // namespace sfx

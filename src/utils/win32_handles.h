@@ -59,6 +59,7 @@ inline UniqueFile CreateFileForWriting(const wchar_t* path, DWORD attributes) {
 }
 
 inline void CloseRegistryKey(HKEY key) { ::RegCloseKey(key); }
+inline void DeleteFont(HFONT font) { ::DeleteObject(font); }
 inline void CloseFindHandle(HANDLE search) { ::FindClose(search); }
 template <typename Interface>
 void ReleaseInterface(Interface* object) {
@@ -66,6 +67,9 @@ void ReleaseInterface(Interface* object) {
 }
 
 using UniqueRegistryKey = UniqueAny<HKEY, CloseRegistryKey>;
+// Fonts made for the window's controls (invalid: null); a control does not
+// own the font it is given, so the font must outlive its use there.
+using UniqueFont = UniqueAny<HFONT, DeleteFont>;
 // Directory searches from FindFirstFile (construct with null for INVALID_HANDLE_VALUE).
 using UniqueFindHandle = UniqueAny<HANDLE, CloseFindHandle>;
 // A COM interface pointer, released once.

@@ -73,8 +73,9 @@ TEST(LayoutAtDpi, At96DpiEveryControlIsWhereTheTableSays) {
     for (const ControlLayout& layout : kWindowLayout) {
         const ControlPlace table{layout.left, layout.top, layout.width, layout.height};
         EXPECT_EQ(PlaceAtDpi(layout, 96, false), table) << int(layout.control);
-        if (layout.control != Control::ContentBox && layout.control != Control::FolderPanel)
+        if (layout.control != Control::ContentBox && layout.control != Control::FolderPanel) {
             EXPECT_EQ(PlaceAtDpi(layout, 96, true), table) << int(layout.control);
+        }
     }
     EXPECT_EQ(PlaceAtDpi(LayoutOf(Control::ContentBox), 96, true), (ControlPlace{107, 8, 400, 216}));
     EXPECT_EQ(PlaceAtDpi(LayoutOf(Control::FolderPanel), 96, true), (ControlPlace{107, 224, 400, 84}));

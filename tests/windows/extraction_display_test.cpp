@@ -13,6 +13,7 @@
 
 #include "installer/install_plan.h"
 #include "installer/window_layout.h"
+#include "screen_capture_win32.h"
 #include "stub_fixture_win32.h"
 #include "test_files_win32.h"
 #include "tools/sfxpack/sfxpack.h"
@@ -149,40 +150,20 @@ struct BarPicture {
 BarPicture CaptureBar(HWND bar, const std::string& saveAs) {
     RECT place{};
     GetWindowRect(bar, &place);
-    const int width = place.right - place.left, height = place.bottom - place.top;
     BarPicture picture;
-    if (width <= 0 || height <= 0) return picture;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
-    GdiFlush();
+    const test::ScreenPicture screen = test::CaptureScreenArea(place);
+    if (screen.pixels.empty()) return picture;
     const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-    const auto* pixels = static_cast<const std::uint32_t*>(bits);
     const std::uint32_t wanted = (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
     bool inBlock = false;
-    for (int x = 0; x < width; ++x) {
-        const bool filled = (pixels[(height / 2) * width + x] & 0xFFFFFF) == wanted;
+    for (int x = 0; x < screen.width; ++x) {
+        const bool filled = (screen.pixels[std::size_t(screen.height / 2) * screen.width + x] & 0xFFFFFF) == wanted;
         picture.filledPixels += filled ? 1 : 0;
         if (filled && !inBlock) ++picture.blocks;
         inBlock = filled;
     }
-    // For a person to look at: the bar as a BMP file.
-    const DWORD imageSize = DWORD(width * height * 4);
-    BITMAPFILEHEADER file{0x4D42, DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + imageSize), 0, 0,
-                          DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER))};
-    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
-    bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-    bytes.append(static_cast<const char*>(bits), imageSize);
-    test::WriteFileBytes(saveAs, bytes);
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    // For a person to look at.
+    test::WriteFileBytes(saveAs, test::BmpFileBytes(screen));
     return picture;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "installer/installer_window_win32.h"
+#include "screen_capture_win32.h"
 
 namespace sfx {
 namespace {
@@ -67,32 +68,9 @@ void SaveScreenshot(HWND window, const std::string& name) {
     if (!folder || !*folder) return;
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
     WaitProcessingEvents(300);
-    RECT place{};
-    GetWindowRect(window, &place);
-    const int width = place.right - place.left, height = place.bottom - place.top;
-    HDC source = GetWindowDC(window);
-    HDC memory = CreateCompatibleDC(source);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-    GdiFlush();
-    // Opaque: viewers take the fourth byte for alpha.
-    auto* pixels = static_cast<std::uint32_t*>(bits);
-    for (std::size_t i = 0; i < std::size_t(width) * std::size_t(height); ++i) pixels[i] |= 0xFF000000u;
-    const DWORD imageSize = DWORD(width) * DWORD(height) * 4;
-    const BITMAPFILEHEADER file{0x4D42, DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + imageSize), 0, 0,
-                                DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER))};
-    std::ofstream out(std::string(folder) + "\\" + name + ".bmp", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&file), sizeof file);
-    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-    out.write(static_cast<const char*>(bits), imageSize);
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window, source);
+    const std::string bytes = test::BmpFileBytes(test::CaptureWindowWithFrame(window));
+    std::ofstream(std::string(folder) + "\\" + name + ".bmp", std::ios::binary).write(bytes.data(),
+                                                                                    std::streamsize(bytes.size()));
 }
 
 class WindowAtSystemDpi : public ::testing::Test {
@@ -134,10 +112,11 @@ protected:
             EXPECT_NEAR(actual.left, expected.left, 1);
             EXPECT_NEAR(actual.top, expected.top, 1);
             EXPECT_NEAR(actual.width, expected.width, 1);
-            if (layout.control == WindowControl::FolderBox)
+            if (layout.control == WindowControl::FolderBox) {
                 EXPECT_GE(actual.height, expected.height - 1);  // made one line tall at least
-            else
+            } else {
                 EXPECT_NEAR(actual.height, expected.height, 1);
+            }
             if (!IsWindowVisible(control)) continue;
             RECT parent{};
             GetClientRect(GetParent(control), &parent);
