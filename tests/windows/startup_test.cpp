@@ -9,6 +9,7 @@
 #include "process_driver_win32.h"
 #include "stub_fixture_win32.h"
 #include "support/package_fixture.h"
+#include "test_files_win32.h"
 
 namespace sfx {
 namespace {
@@ -141,6 +142,29 @@ TEST_F(StubStartup, ASignedInstallerStillLoadsItsPackage) {
     ASSERT_NE(GetFileAttributesW(signedInstaller.c_str()), INVALID_FILE_ATTRIBUTES)
         << "the signing fixture must run first";
     ExpectLoadedAndWaiting(Write(L"signed-setup.exe", test::ReadWholeFile(signedInstaller)));
+}
+
+// The stub's own icon (Explorer's, and the window's when the package has
+// none): its images are PNG-compressed where that saves most, which Windows
+// reads since Vista; each size must still load at its size.
+TEST(Startup, TheStubsOwnIconLoadsAtEachSize) {
+    const std::wstring stub = test::Widened(test::AnsiTestProgramFolder() + "sfxstub.exe");
+    HMODULE module = LoadLibraryExW(stub.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    for (int size : {16, 32, 48}) {
+        HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+        ASSERT_NE(icon, nullptr) << size;
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info)) << size;
+        BITMAP colour{};
+        GetObjectW(info.hbmColor, sizeof colour, &colour);
+        EXPECT_EQ(colour.bmWidth, size);
+        EXPECT_EQ(colour.bmHeight, size);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+    }
+    FreeLibrary(module);
 }
 
 }  // namespace
