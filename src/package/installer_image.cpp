@@ -6,6 +6,7 @@ namespace sfx {
 namespace {
 
 constexpr std::size_t kMaxCertificatePadding = 7;
+constexpr std::size_t kMaxPackagePadding = 7;
 constexpr std::uint16_t kPe32Magic = 0x10b;
 constexpr std::uint16_t kPe32PlusMagic = 0x20b;
 constexpr std::uint32_t kSecurityDirectory = 4;
@@ -103,6 +104,31 @@ ByteView LocateInstallPackage(ByteView image) {
     MemoryByteSource source(image);
     const ByteRange package = LocateInstallPackage(source);
     return image.substr(std::size_t(package.offset), std::size_t(package.length));
+}
+
+bool CopyInstallerStub(ByteSource& image, ByteBuffer& stub) {
+    const ByteRange package = LocateInstallPackage(image);
+    if (package.offset == 0) return false;
+    const std::uint64_t size = image.Size();
+    const ByteView head = image.View(0, std::size_t(std::min<std::uint64_t>(size, kPeHeadersLimit)));
+    const std::uint64_t endOfSections = ReadPeLayout(head, size).endOfSections;
+    if (!CopyRange(image, {0, package.offset}, stub)) return false;
+    // The padding is up to 7 zero bytes; the stub's own bytes end no earlier
+    // than its sections.
+    std::size_t end = stub.size();
+    while (end > endOfSections && stub.size() - end < kMaxPackagePadding && stub[end - 1] == '\0') --end;
+    stub.resize(end);
+    // Where ReadPeLayout found them, so the offsets lie inside the headers.
+    const unsigned char* bytes = BytePointer(stub);
+    const std::uint64_t optionalAt = std::uint64_t(ReadLittleEndian32(bytes + 0x3c)) + 24;
+    const std::uint16_t optionalSize = ReadLittleEndian16(bytes + optionalAt - 4);
+    const std::uint64_t directoriesAt = ReadLittleEndian16(bytes + optionalAt) == kPe32Magic ? 96 : 112;
+    const std::uint64_t securityAt = directoriesAt + 8 * kSecurityDirectory;
+    constexpr std::uint64_t kChecksumAt = 64;
+    if (optionalSize >= kChecksumAt + 4) stub.replace(std::size_t(optionalAt + kChecksumAt), 4, 4, '\0');
+    if (ReadLittleEndian32(bytes + optionalAt + directoriesAt - 4) > kSecurityDirectory && securityAt + 8 <= optionalSize)
+        stub.replace(std::size_t(optionalAt + securityAt), 8, 8, '\0');
+    return true;
 }
 
 bool AssembleInstallerImage(ByteView stub, ByteView package, std::string& installer,

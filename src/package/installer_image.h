@@ -50,6 +50,13 @@ PeLayout ReadPeLayout(ByteView head, std::uint64_t fileSize);
 ByteRange LocateInstallPackage(ByteSource& image);
 ByteView LocateInstallPackage(ByteView image);
 
+// The stub part of an installer, ready to carry another package: its bytes
+// up to the package without the zero padding before it (never shorter than
+// its headers and sections), with a signature's directory entry and the
+// image checksum cleared, as the signature does not cover the new file.
+// False when `image` carries no package or cannot be read.
+bool CopyInstallerStub(ByteSource& image, ByteBuffer& stub);
+
 // Stub + padding + package + trailer. Refuses (false, with a one-line reason)
 // a stub that is not a PE image, is signed, or already carries a package.
 bool AssembleInstallerImage(ByteView stub, ByteView package, std::string& installer,

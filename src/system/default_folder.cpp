@@ -38,8 +38,13 @@ AnsiText TextBetween(ByteView text, ByteView startMarker, ByteView endMarker, in
 AnsiText FindDefaultInstallFolder(ByteView softwareName, FolderProbe& probe) {
     AnsiText proposal = ProgramFilesProposal(probe);
     const AnsiText softwareKey = AnsiText(kUninstallKey) + AnsiText(softwareName);
-    if (probe.RegistryItemExists(kLocalMachineCode, softwareKey + "\\") != 1) return proposal;
-    AnsiText uninstallText = probe.ReadRegistryText(kLocalMachineCode, softwareKey + "\\UninstallString");
+    // An installation made without administrator rights is in the user's list.
+    int root = kLocalMachineCode;
+    if (probe.RegistryItemExists(root, softwareKey + "\\") != 1) {
+        root = kCurrentUserCode;
+        if (probe.RegistryItemExists(root, softwareKey + "\\") != 1) return proposal;
+    }
+    AnsiText uninstallText = probe.ReadRegistryText(root, softwareKey + "\\UninstallString");
     // Windows documents a quoted path for values with blanks: the folder starts behind the quote.
     if (!uninstallText.empty() && uninstallText.front() == '"') uninstallText.erase(0, 1);
 

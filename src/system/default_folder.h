@@ -28,7 +28,9 @@ protected:
 };
 
 // Never empty: an earlier installation's parent folder (with a trailing
-// separator), "C:\Program Files (x86)", "C:\Program Files" or "C:\".
+// separator), "C:\Program Files (x86)", "C:\Program Files" or "C:\". The
+// machine's uninstall list is asked first, the user's when the machine's has
+// no key for the software.
 AnsiText FindDefaultInstallFolder(ByteView softwareName, FolderProbe& probe);
 
 }  // namespace sfx

@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/pe_image_builder.h"
 
 namespace sfx {
 namespace {
 
 using test::MakePeImage;
+using test::PutLittleEndian32;
 using test::SignPeImage;
+
+// Where MakePeImage puts the image checksum and the security directory entry.
+constexpr std::size_t kChecksumAt = 0x80 + 24 + 64;
+constexpr std::size_t kSecurityDirectoryAt = 0x80 + 24 + 96 + 8 * 4;
 
 std::string Assemble(const std::string& stub, const std::string& package) {
     std::string installer, error;
@@ -87,6 +94,50 @@ TEST(AssembleInstallerImage, RefusesUnusableStubs) {
         std::string installer, error;
         EXPECT_FALSE(AssembleInstallerImage(c.stub, "p", installer, error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+// The uninstaller is the installer's own stub with another package: the
+// copy must be the stub exactly, whatever padding came before the package.
+TEST(CopyInstallerStub, GivesBackTheStubWithoutThePadding) {
+    std::string endsInZeros = MakePeImage(520);
+    endsInZeros.replace(endsInZeros.size() - 8, 8, 8, '\0');  // section bytes, not padding
+    struct Case {
+        std::string name, stub, package;
+    };
+    std::vector<Case> cases;
+    for (std::size_t extra = 0; extra < 8; ++extra)
+        cases.push_back({"extra " + std::to_string(extra), MakePeImage(512 + extra), "package bytes"});
+    cases.push_back({"sections ending in zero bytes", endsInZeros, "p"});
+    cases.push_back({"empty package", MakePeImage(), ""});
+    for (const Case& c : cases) {
+        const std::string installerBytes = Assemble(c.stub, c.package);
+        MemoryByteSource source(installerBytes);
+        std::string copy;
+        ASSERT_TRUE(CopyInstallerStub(source, copy)) << c.name;
+        EXPECT_EQ(copy, c.stub) << c.name;
+    }
+}
+
+TEST(CopyInstallerStub, ClearsTheSignatureAndTheChecksumSoTheCopyCarriesAPackageAgain) {
+    std::string stub = MakePeImage();
+    PutLittleEndian32(stub, kChecksumAt, 0x12345678);
+    const std::string signedInstaller = SignPeImage(Assemble(stub, "installer package"));
+    MemoryByteSource source(signedInstaller);
+    std::string copy;
+    ASSERT_TRUE(CopyInstallerStub(source, copy));
+    std::string expected = stub;
+    PutLittleEndian32(expected, kChecksumAt, 0);
+    EXPECT_EQ(copy, expected);
+    EXPECT_EQ(copy.substr(kSecurityDirectoryAt, 8), std::string(8, '\0'));
+    EXPECT_EQ(LocateInstallPackage(Assemble(copy, "record package")), "record package");
+}
+
+TEST(CopyInstallerStub, RefusesAFileWithoutAPackage) {
+    for (const std::string& image : {MakePeImage(), std::string("hello"), std::string()}) {
+        MemoryByteSource source(image);
+        std::string copy;
+        EXPECT_FALSE(CopyInstallerStub(source, copy)) << image.size();
     }
 }
 

@@ -15,20 +15,29 @@ const std::string kUninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Un
 class FakeProbe final : public FolderProbe {
 public:
     std::set<std::string> paths;
-    std::set<std::string> uninstallKeys;                // software names with a key
-    std::optional<std::string> uninstallString;         // of every key
+    std::set<std::string> uninstallKeys;                // software names with a key in the machine's list
+    std::optional<std::string> uninstallString;         // of every key there
+    std::set<std::string> userUninstallKeys;            // the same in the user's list
+    std::optional<std::string> userUninstallString;
     std::vector<std::string> registryItemsAsked;
+    std::vector<int> rootsAsked;
 
     bool PathExists(const AnsiText& path) override { return paths.count(path) != 0; }
     int RegistryItemExists(int rootCode, const AnsiText& itemPath) override {
         registryItemsAsked.push_back(itemPath);
-        if (rootCode != kLocalMachineCode || itemPath.compare(0, kUninstall.size(), kUninstall) != 0) return 0;
+        rootsAsked.push_back(rootCode);
+        const std::set<std::string>* keys = rootCode == kLocalMachineCode ? &uninstallKeys
+                                            : rootCode == kCurrentUserCode ? &userUninstallKeys
+                                                                           : nullptr;
+        if (!keys || itemPath.compare(0, kUninstall.size(), kUninstall) != 0) return 0;
         const std::string rest = itemPath.substr(kUninstall.size());
-        return !rest.empty() && rest.back() == '\\' && uninstallKeys.count(rest.substr(0, rest.size() - 1)) ? 1 : 0;
+        return !rest.empty() && rest.back() == '\\' && keys->count(rest.substr(0, rest.size() - 1)) ? 1 : 0;
     }
     AnsiText ReadRegistryText(int rootCode, const AnsiText& itemPath) override {
         registryItemsAsked.push_back(itemPath);
-        return rootCode == kLocalMachineCode ? uninstallString.value_or("") : "";
+        rootsAsked.push_back(rootCode);
+        if (rootCode == kLocalMachineCode) return uninstallString.value_or("");
+        return rootCode == kCurrentUserCode ? userUninstallString.value_or("") : "";
     }
 };
 
@@ -56,6 +65,38 @@ TEST(DefaultFolder, AsksForTheSoftwaresUninstallKeyAndValue) {
     FindDefaultInstallFolder("Editor", probe);
     const std::vector<std::string> expected = {kUninstall + "Editor\\", kUninstall + "Editor\\UninstallString"};
     EXPECT_EQ(probe.registryItemsAsked, expected);
+}
+
+// An installation made without administrator rights records itself in the
+// user's list; the machine's list, when it has the software's key, decides.
+TEST(DefaultFolder, TheUsersListIsAskedWhenTheMachinesHasNoKey) {
+    struct Case {
+        const char* name;
+        bool machineKey, userKey;
+        std::optional<std::string> machineValue, userValue;
+        std::string expected;
+        std::vector<int> rootsAsked;
+    };
+    const std::optional<std::string> machineValue = "C:\\Tools\\Editor\\uninst.exe";
+    const std::optional<std::string> userValue = "\"D:\\Mine\\Editor\\uninstall.exe\"";
+    const int machine = kLocalMachineCode, user = kCurrentUserCode;
+    const Case cases[] = {
+        {"OnlyTheUsers", false, true, std::nullopt, userValue, "D:\\Mine\\", {machine, user, user}},
+        {"Both", true, true, machineValue, userValue, "C:\\Tools\\", {machine, machine}},
+        {"MachinesKeyWithoutValue", true, true, std::nullopt, userValue, "C:\\Program Files", {machine, machine}},
+        {"UsersKeyWithoutValue", false, true, std::nullopt, std::nullopt, "C:\\Program Files", {machine, user, user}},
+        {"Neither", false, false, machineValue, userValue, "C:\\Program Files", {machine, user}},
+    };
+    for (const Case& c : cases) {
+        FakeProbe probe;
+        probe.paths = {"C:\\Program Files", "C:\\Tools\\Editor", "D:\\Mine\\Editor"};
+        if (c.machineKey) probe.uninstallKeys = {"Editor"};
+        if (c.userKey) probe.userUninstallKeys = {"Editor"};
+        probe.uninstallString = c.machineValue;
+        probe.userUninstallString = c.userValue;
+        EXPECT_EQ(FindDefaultInstallFolder("Editor", probe), c.expected) << c.name;
+        EXPECT_EQ(probe.rootsAsked, c.rootsAsked) << c.name;
+    }
 }
 
 struct EarlierInstallationCase {

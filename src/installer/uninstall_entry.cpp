@@ -1,0 +1,142 @@
+#include "installer/uninstall_entry.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include "archive/archive_file_system.h"
+#include "archive/entry_name_check.h"
+#include "archive/zip_entries.h"
+#include "utils/cp936.h"
+
+namespace sfx {
+namespace {
+
+constexpr ByteView kUninstallerName = "uninstall.exe";
+
+// The text with ASCII letters in lower case, double-byte characters as they
+// are: one key for every spelling Windows takes for the same name.
+AnsiText FoldedCase(ByteView text) {
+    AnsiText folded(text);
+    for (std::size_t i = 0; i < folded.size(); i += IsLeadByte(folded[i]) ? 2 : 1)
+        if (folded[i] >= 'A' && folded[i] <= 'Z') folded[i] = char(folded[i] - 'A' + 'a');
+    return folded;
+}
+
+// The parts between "\\" separators, character-wise, without empty ones.
+std::vector<ByteView> NonEmptyParts(ByteView path) {
+    std::vector<ByteView> parts;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = FindFirstCharacter(path, '\\', start);
+        if (end == ByteView::npos) end = path.size();
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+AnsiText Quoted(ByteView path) { return "\"" + AnsiText(path) + "\""; }
+
+RegistryValue Text(ByteView name, ByteView text) { return {AnsiText(name), RegistryValue::Kind::Text, AnsiText(text), 0}; }
+RegistryValue Number(ByteView name, std::uint32_t number) {
+    return {AnsiText(name), RegistryValue::Kind::Number, {}, number};
+}
+RegistryValue TextOrAbsent(ByteView name, ByteView text) {
+    return text.empty() ? RegistryValue{AnsiText(name), RegistryValue::Kind::Absent, {}, 0} : Text(name, text);
+}
+
+}  // namespace
+
+bool ListArchiveEntries(const char* archivePath, std::vector<ArchiveEntry>& entries) {
+    entries.clear();
+    UniqueZipArchive archive(OpenZipArchive(archivePath));
+    if (!archive) return false;
+    ZipEntryInfo info;
+    ReadZipEntryInfo(*archive, -1, info);
+    const std::int32_t listed = info.index;
+    for (std::int32_t index = 0; index < listed; ++index) {
+        info = ZipEntryInfo();
+        // A name cut short could not be judged as the extraction judged it.
+        if (ReadZipEntryInfo(*archive, index, info) != kZipEntryOk || info.nameLength > kLongestEntryName) return false;
+        entries.push_back({AnsiText(TextOf(info.name)), (info.attributes & archive_fs::kFolderAttribute) != 0,
+                           info.fullSize});
+    }
+    return true;
+}
+
+InstalledEntries JudgeInstalledEntries(const std::vector<ArchiveEntry>& entries, ByteView leftOut) {
+    InstalledEntries installed;
+    std::map<AnsiText, std::size_t> fileAt;  // folded path -> position in files
+    std::map<AnsiText, bool> dirSeen;
+    std::vector<std::uint64_t> sizes;
+    const AnsiText foldedLeftOut = FoldedCase(leftOut);
+    AnsiText judged;
+    for (const ArchiveEntry& entry : entries) {
+        // Refused names failed the extraction; a folder entry for the target itself makes nothing.
+        if (JudgeEntryName(entry.name, judged) != EntryNameVerdict::Path) continue;
+        // Windows takes doubled separators as one: "a\\b" is written as "a\b".
+        const std::vector<ByteView> parts = NonEmptyParts(judged);
+        if (parts.empty()) continue;
+        AnsiText path;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (i > 0) path += '\\';
+            path.append(parts[i].data(), parts[i].size());
+            // Every level of a folder entry, shortest first, as the extraction makes them.
+            if (entry.folder && dirSeen.emplace(FoldedCase(path + "\\"), true).second)
+                installed.dirs.push_back(path + "\\");
+        }
+        if (entry.folder) continue;
+        const AnsiText folded = FoldedCase(path);
+        if (folded == foldedLeftOut) continue;
+        const auto [at, added] = fileAt.emplace(folded, installed.files.size());
+        if (added) {
+            installed.files.push_back(path);
+            sizes.push_back(entry.size);
+        } else {
+            sizes[at->second] = entry.size;
+        }
+    }
+    for (std::uint64_t size : sizes)
+        installed.fileBytes = size > UINT64_MAX - installed.fileBytes ? UINT64_MAX : installed.fileBytes + size;
+    return installed;
+}
+
+AnsiText SoftwareFolderName(ByteView softwareName) { return AnsiText(softwareName) + "\\"; }
+
+AnsiText UninstallerRelativePath(ByteView softwareName) {
+    return SoftwareFolderName(softwareName) + AnsiText(kUninstallerName);
+}
+
+std::uint32_t EstimatedSizeKiB(std::uint64_t bytes) {
+    const std::uint64_t kib = bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0);
+    return kib > UINT32_MAX ? UINT32_MAX : std::uint32_t(kib);
+}
+
+AnsiText InstallDateText(int year, int month, int day) {
+    // Not snprintf: it would bring MinGW's whole printf into the stub.
+    AnsiText text;
+    for (const auto& [value, width] : {std::pair{year, 4}, std::pair{month, 2}, std::pair{day, 2}}) {
+        const AnsiText digits = std::to_string(value);
+        text += AnsiText(std::size_t(width) > digits.size() ? width - digits.size() : 0, '0') + digits;
+    }
+    return text;
+}
+
+std::vector<RegistryValue> UninstallEntryValues(const UninstallEntryFacts& facts) {
+    const AnsiText uninstaller = Quoted(facts.uninstallerPath);
+    return {
+        Text("DisplayName", facts.softwareName),
+        TextOrAbsent("DisplayVersion", facts.settings.version),
+        TextOrAbsent("Publisher", facts.settings.publisher),
+        Text("UninstallString", uninstaller),
+        Text("QuietUninstallString", uninstaller + " /S"),
+        Text("InstallLocation", facts.softwareFolder),
+        Text("DisplayIcon", facts.program.empty() ? AnsiText(facts.uninstallerPath) : Quoted(facts.program)),
+        Number("EstimatedSize", EstimatedSizeKiB(facts.installedBytes)),
+        Text("InstallDate", facts.installDate),
+        Number("NoModify", 1),
+        Number("NoRepair", 1),
+    };
+}
+
+}  // namespace sfx
