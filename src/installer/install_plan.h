@@ -35,6 +35,16 @@ inline constexpr ByteView kShortcutFailed =
 // 安装成功！正在打开软件主程序！
 inline constexpr ByteView kInstalled =
     "\xb0\xb2\xd7\xb0\xb3\xc9\xb9\xa6\xa3\xa1\xd5\xfd\xd4\xda\xb4\xf2\xbf\xaa\xc8\xed\xbc\xfe\xd6\xf7\xb3\xcc\xd0\xf2\xa3\xa1";
+// Only for packages that ask for an uninstall entry.
+// 正在创建卸载程序。。。
+inline constexpr ByteView kCreatingUninstaller =
+    "\xd5\xfd\xd4\xda\xb4\xb4\xbd\xa8\xd0\xb6\xd4\xd8\xb3\xcc\xd0\xf2\xa1\xa3\xa1\xa3\xa1\xa3";
+// 创建卸载程序失败！
+inline constexpr ByteView kUninstallerFailed =
+    "\xb4\xb4\xbd\xa8\xd0\xb6\xd4\xd8\xb3\xcc\xd0\xf2\xca\xa7\xb0\xdc\xa3\xa1";
+// 写入卸载信息失败！
+inline constexpr ByteView kUninstallKeyFailed =
+    "\xd0\xb4\xc8\xeb\xd0\xb6\xd4\xd8\xd0\xc5\xcf\xa2\xca\xa7\xb0\xdc\xa3\xa1";
 // For the /LOG= file only: how the program was started.
 // 程序经桌面外壳以当前用户身份启动
 inline constexpr ByteView kStartedAsDesktopUser =

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "installer/install_plan.h"
 #include "installer/installer_switches.h"
 #include "installer/self_image_win32.h"
+#include "installer/uninstall_entry_win32.h"
 #include "system/process_ending_win32.h"
 #include "system/shell_services_win32.h"
 #include "utils/cp936.h"
@@ -143,6 +145,11 @@ void InstallRun::InstallToFolder(ByteView folderText) {
         if (!window_.CancelRequested())
             result = archiveComponent_.ExtractZipToFolder(stagedArchive.c_str(), state_.TargetFolder.c_str());
         state_.InstallSucceeded = result == 1 ? 1 : 0;
+        if (state_.InstallSucceeded && state_.Uninstall.requested) {
+            std::vector<ArchiveEntry> entries;
+            entriesListed_ = ListArchiveEntries(stagedArchive.c_str(), entries);
+            installed_ = JudgeInstalledEntries(entries, UninstallerRelativePath(state_.SoftwareName));
+        }
         // Deleted before the report: a cancel during the report's waits ends
         // the process, and must not leave the archive behind.
         DeleteFileW(WideOf(stagedArchive).c_str());
@@ -169,12 +176,22 @@ void InstallRun::Report(ByteView line) {
     window_.AppendStatus(line);
 }
 
-void InstallRun::ReportFailure(ByteView firstLine) {
+void InstallRun::ReportFailure(ByteView firstLine, bool installationStands) {
     Report(firstLine);
     Report(status_lines::kNoRights);
     Report(AnsiText(status_lines::kTryAsAdministrator) + state_.HelpPageAddress);
-    Report(status_lines::kClickCancel);
+    // The finish goes on after a failure that leaves the installation standing.
+    if (!installationStands) Report(status_lines::kClickCancel);
     if (!unattended_) services_.OpenWebPage(state_.HelpPageAddress);
+}
+
+// A failure is reported, but the installation stands.
+void InstallRun::WriteUninstallEntryOf(const ShortcutPlan* link, ByteView program) {
+    Report(status_lines::kCreatingUninstaller);
+    const UninstallEntryResult result = entriesListed_ ? WriteUninstallEntry(state_, std::move(installed_), link, program)
+                                                       : UninstallEntryResult::UninstallerFailed;
+    if (result == UninstallEntryResult::UninstallerFailed) ReportFailure(status_lines::kUninstallerFailed, true);
+    if (result == UninstallEntryResult::KeyFailed) ReportFailure(status_lines::kUninstallKeyFailed, true);
 }
 
 void InstallRun::FinishInstall() {
@@ -182,14 +199,16 @@ void InstallRun::FinishInstall() {
     const ShortcutPlan shortcut =
         PlanShortcut(state_.ShortcutSpec, state_.SoftwareName, state_.TargetFolder, GetDesktopFolder());
     // Reported like the other failed steps, but the installation stands.
-    if (!CreateShortcutFile(shortcut.linkFile, shortcut.targetPath, shortcut.description))
-        Report(status_lines::kShortcutFailed);
+    const bool linked = CreateShortcutFile(shortcut.linkFile, shortcut.targetPath, shortcut.description);
+    if (!linked) Report(status_lines::kShortcutFailed);
+    const AnsiText& target = state_.TargetFolder;
+    const auto launch = PlanLaunch(target, state_.RunAfterInstall,
+                                   [&target](const AnsiText& path) { return IsProgramInside(target, path); });
+    if (state_.Uninstall.requested)
+        WriteUninstallEntryOf(linked ? &shortcut : nullptr, launch ? ByteView(launch->program) : ByteView());
     Report(status_lines::kInstalled);
     window_.SetVisible(false);
     if (!unattended_) {
-        const AnsiText& target = state_.TargetFolder;
-        const auto launch = PlanLaunch(target, state_.RunAfterInstall,
-                                       [&target](const AnsiText& path) { return IsProgramInside(target, path); });
         if (launch) {
             const LaunchPath path = LaunchProgramAsDesktopUser(launch->program, launch->arguments, launch->commandLine);
             if (log_)

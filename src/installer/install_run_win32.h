@@ -3,8 +3,10 @@
 #pragma once
 
 #include "archive/zip_extraction.h"
+#include "installer/install_plan.h"
 #include "installer/installer_state.h"
 #include "installer/install_log_win32.h"
+#include "installer/uninstall_entry.h"
 #include "installer/installer_window_win32.h"
 
 namespace sfx {
@@ -39,7 +41,10 @@ private:
     void PassEventsIfDue();
     void ShowProgress();
     void Report(ByteView line);
-    void ReportFailure(ByteView firstLine);
+    // The failure line and its hints; a failure that leaves the
+    // installation standing asks for no cancel.
+    void ReportFailure(ByteView firstLine, bool installationStands = false);
+    void WriteUninstallEntryOf(const ShortcutPlan* link, ByteView program);
 
     InstallerState& state_;
     InstallerWindow& window_;
@@ -51,6 +56,10 @@ private:
     bool unattended_ = false;
     bool filesInPlace_ = false;
     InstallLog* log_ = nullptr;
+    // What the archive put in place, for the uninstall record; listed only
+    // when the package asks for the entry.
+    InstalledEntries installed_;
+    bool entriesListed_ = false;
     InstallerWindowServices& services_;
     ZipArchiveComponent archiveComponent_{this};  // ZIP压缩
 };

@@ -1,8 +1,6 @@
 #include "installer/uninstall_entry.h"
 
 #include <map>
-#include <string>
-#include <utility>
 
 #include "archive/archive_file_system.h"
 #include "archive/entry_name_check.h"
@@ -37,12 +35,11 @@ std::vector<ByteView> NonEmptyParts(ByteView path) {
 
 AnsiText Quoted(ByteView path) { return "\"" + AnsiText(path) + "\""; }
 
-RegistryValue Text(ByteView name, ByteView text) { return {AnsiText(name), RegistryValue::Kind::Text, AnsiText(text), 0}; }
-RegistryValue Number(ByteView name, std::uint32_t number) {
-    return {AnsiText(name), RegistryValue::Kind::Number, {}, number};
-}
-RegistryValue TextOrAbsent(ByteView name, ByteView text) {
-    return text.empty() ? RegistryValue{AnsiText(name), RegistryValue::Kind::Absent, {}, 0} : Text(name, text);
+RegistryValue Text(const char* name, ByteView text) { return {name, RegistryValue::Kind::Text, AnsiText(text), 0}; }
+RegistryValue Number(const char* name, std::uint32_t number) { return {name, RegistryValue::Kind::Number, {}, number}; }
+// An empty text is no value: one an earlier installation wrote goes.
+RegistryValue TextOrAbsent(const char* name, ByteView text) {
+    return {name, text.empty() ? RegistryValue::Kind::Absent : RegistryValue::Kind::Text, AnsiText(text), 0};
 }
 
 }  // namespace
@@ -66,38 +63,32 @@ bool ListArchiveEntries(const char* archivePath, std::vector<ArchiveEntry>& entr
 
 InstalledEntries JudgeInstalledEntries(const std::vector<ArchiveEntry>& entries, ByteView leftOut) {
     InstalledEntries installed;
-    std::map<AnsiText, std::size_t> fileAt;  // folded path -> position in files
-    std::map<AnsiText, bool> dirSeen;
-    std::vector<std::uint64_t> sizes;
+    // Each path listed, folded, with its size; folders end in "\\", files never do.
+    std::map<AnsiText, std::uint64_t> seen;
     const AnsiText foldedLeftOut = FoldedCase(leftOut);
     AnsiText judged;
     for (const ArchiveEntry& entry : entries) {
         // Refused names failed the extraction; a folder entry for the target itself makes nothing.
         if (JudgeEntryName(entry.name, judged) != EntryNameVerdict::Path) continue;
-        // Windows takes doubled separators as one: "a\\b" is written as "a\b".
+        // Windows takes doubled separators as one: "a\\\\b" is written as "a\\b".
         const std::vector<ByteView> parts = NonEmptyParts(judged);
-        if (parts.empty()) continue;
         AnsiText path;
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            if (i > 0) path += '\\';
             path.append(parts[i].data(), parts[i].size());
+            const bool folder = entry.folder || i + 1 < parts.size();
+            if (folder) path += '\\';
             // Every level of a folder entry, shortest first, as the extraction makes them.
-            if (entry.folder && dirSeen.emplace(FoldedCase(path + "\\"), true).second)
-                installed.dirs.push_back(path + "\\");
-        }
-        if (entry.folder) continue;
-        const AnsiText folded = FoldedCase(path);
-        if (folded == foldedLeftOut) continue;
-        const auto [at, added] = fileAt.emplace(folded, installed.files.size());
-        if (added) {
-            installed.files.push_back(path);
-            sizes.push_back(entry.size);
-        } else {
-            sizes[at->second] = entry.size;
+            if (folder && !entry.folder) continue;
+            const AnsiText folded = FoldedCase(path);
+            if (!folder && folded == foldedLeftOut) continue;
+            const auto [at, added] = seen.emplace(folded, entry.size);
+            if (added) (folder ? installed.dirs : installed.files).push_back(path);
+            at->second = entry.size;
         }
     }
-    for (std::uint64_t size : sizes)
-        installed.fileBytes = size > UINT64_MAX - installed.fileBytes ? UINT64_MAX : installed.fileBytes + size;
+    for (const auto& [path, size] : seen)
+        if (!EndsWithCharacter(path, '\\'))
+            installed.fileBytes = size > UINT64_MAX - installed.fileBytes ? UINT64_MAX : installed.fileBytes + size;
     return installed;
 }
 
@@ -113,12 +104,10 @@ std::uint32_t EstimatedSizeKiB(std::uint64_t bytes) {
 }
 
 AnsiText InstallDateText(int year, int month, int day) {
-    // Not snprintf: it would bring MinGW's whole printf into the stub.
-    AnsiText text;
-    for (const auto& [value, width] : {std::pair{year, 4}, std::pair{month, 2}, std::pair{day, 2}}) {
-        const AnsiText digits = std::to_string(value);
-        text += AnsiText(std::size_t(width) > digits.size() ? width - digits.size() : 0, '0') + digits;
-    }
+    // Digits made here: snprintf would bring MinGW's whole printf into the stub.
+    const unsigned number = unsigned(year) * 10000u + unsigned(month) * 100u + unsigned(day);
+    AnsiText text(8, '0');
+    for (unsigned rest = number, i = 8; i-- > 0; rest /= 10) text[i] = char('0' + rest % 10);
     return text;
 }
 
@@ -126,8 +115,8 @@ std::vector<RegistryValue> UninstallEntryValues(const UninstallEntryFacts& facts
     const AnsiText uninstaller = Quoted(facts.uninstallerPath);
     return {
         Text("DisplayName", facts.softwareName),
-        TextOrAbsent("DisplayVersion", facts.settings.version),
-        TextOrAbsent("Publisher", facts.settings.publisher),
+        TextOrAbsent("DisplayVersion", facts.version),
+        TextOrAbsent("Publisher", facts.publisher),
         Text("UninstallString", uninstaller),
         Text("QuietUninstallString", uninstaller + " /S"),
         Text("InstallLocation", facts.softwareFolder),

@@ -47,13 +47,14 @@ std::uint32_t EstimatedSizeKiB(std::uint64_t bytes);
 AnsiText InstallDateText(int year, int month, int day);
 
 struct UninstallEntryFacts {
-    AnsiText softwareName;
-    UninstallSettings settings;
-    AnsiText uninstallerPath;  // absolute
-    AnsiText softwareFolder;   // absolute, ending in "\"
-    AnsiText program;          // absolute; empty when none was planned
+    ByteView softwareName;
+    ByteView version;          // empty when the package gives none
+    ByteView publisher;        // the same
+    ByteView uninstallerPath;  // absolute
+    ByteView softwareFolder;   // absolute, ending in "\"
+    ByteView program;          // absolute; empty when none was planned
     std::uint64_t installedBytes = 0;
-    AnsiText installDate;      // YYYYMMDD
+    ByteView installDate;      // YYYYMMDD
 };
 
 // The software key's values in the order they are written. An empty version

@@ -111,23 +111,20 @@ bool CopyInstallerStub(ByteSource& image, ByteBuffer& stub) {
     if (package.offset == 0) return false;
     const std::uint64_t size = image.Size();
     const ByteView head = image.View(0, std::size_t(std::min<std::uint64_t>(size, kPeHeadersLimit)));
-    const std::uint64_t endOfSections = ReadPeLayout(head, size).endOfSections;
+    const PeLayout pe = ReadPeLayout(head, size);
     if (!CopyRange(image, {0, package.offset}, stub)) return false;
     // The padding is up to 7 zero bytes; the stub's own bytes end no earlier
     // than its sections.
     std::size_t end = stub.size();
-    while (end > endOfSections && stub.size() - end < kMaxPackagePadding && stub[end - 1] == '\0') --end;
+    while (end > pe.endOfSections && stub.size() - end < kMaxPackagePadding && stub[end - 1] == '\0') --end;
     stub.resize(end);
-    // Where ReadPeLayout found them, so the offsets lie inside the headers.
-    const unsigned char* bytes = BytePointer(stub);
-    const std::uint64_t optionalAt = std::uint64_t(ReadLittleEndian32(bytes + 0x3c)) + 24;
-    const std::uint16_t optionalSize = ReadLittleEndian16(bytes + optionalAt - 4);
-    const std::uint64_t directoriesAt = ReadLittleEndian16(bytes + optionalAt) == kPe32Magic ? 96 : 112;
-    const std::uint64_t securityAt = directoriesAt + 8 * kSecurityDirectory;
+    if (pe.certificateSize == 0) return true;
+    // Where ReadPeLayout found the entry, so both offsets lie inside the headers.
+    const std::uint64_t optionalAt = std::uint64_t(ReadLittleEndian32(BytePointer(stub) + 0x3c)) + 24;
+    const std::uint64_t directoriesAt = ReadLittleEndian16(BytePointer(stub) + optionalAt) == kPe32Magic ? 96 : 112;
     constexpr std::uint64_t kChecksumAt = 64;
-    if (optionalSize >= kChecksumAt + 4) stub.replace(std::size_t(optionalAt + kChecksumAt), 4, 4, '\0');
-    if (ReadLittleEndian32(bytes + optionalAt + directoriesAt - 4) > kSecurityDirectory && securityAt + 8 <= optionalSize)
-        stub.replace(std::size_t(optionalAt + securityAt), 8, 8, '\0');
+    stub.replace(std::size_t(optionalAt + kChecksumAt), 4, 4, '\0');
+    stub.replace(std::size_t(optionalAt + directoriesAt + 8 * kSecurityDirectory), 8, 8, '\0');
     return true;
 }
 

@@ -52,9 +52,9 @@ ByteView LocateInstallPackage(ByteView image);
 
 // The stub part of an installer, ready to carry another package: its bytes
 // up to the package without the zero padding before it (never shorter than
-// its headers and sections), with a signature's directory entry and the
-// image checksum cleared, as the signature does not cover the new file.
-// False when `image` carries no package or cannot be read.
+// its headers and sections). A signed installer's security directory entry
+// and image checksum are cleared in the copy: the signature does not cover
+// the new file. False when `image` carries no package or cannot be read.
 bool CopyInstallerStub(ByteSource& image, ByteBuffer& stub);
 
 // Stub + padding + package + trailer. Refuses (false, with a one-line reason)

@@ -13,7 +13,7 @@ struct RegistryValue {
         Number,  // REG_DWORD
         Absent,  // removed when the key has it (left from an earlier write)
     };
-    AnsiText name;
+    const char* name = "";  // ASCII
     Kind kind = Kind::Text;
     AnsiText text;
     std::uint32_t number = 0;

@@ -110,6 +110,10 @@ TEST(CopyInstallerStub, GivesBackTheStubWithoutThePadding) {
         cases.push_back({"extra " + std::to_string(extra), MakePeImage(512 + extra), "package bytes"});
     cases.push_back({"sections ending in zero bytes", endsInZeros, "p"});
     cases.push_back({"empty package", MakePeImage(), ""});
+    // Only a signature makes the checksum wrong: an unsigned stub keeps its own.
+    std::string withChecksum = MakePeImage();
+    PutLittleEndian32(withChecksum, kChecksumAt, 0x12345678);
+    cases.push_back({"unsigned stub with a checksum", withChecksum, "p"});
     for (const Case& c : cases) {
         const std::string installerBytes = Assemble(c.stub, c.package);
         MemoryByteSource source(installerBytes);

@@ -88,7 +88,7 @@ void ExpectValues(const std::vector<RegistryValue>& values, const std::vector<Ex
                   const char* what) {
     ASSERT_EQ(values.size(), expected.size()) << what;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        EXPECT_EQ(values[i].name, expected[i].name) << what;
+        EXPECT_STREQ(values[i].name, expected[i].name) << what;
         EXPECT_EQ(values[i].kind, expected[i].kind) << what << " " << expected[i].name;
         EXPECT_EQ(values[i].text, expected[i].text) << what << " " << expected[i].name;
         EXPECT_EQ(values[i].number, expected[i].number) << what << " " << expected[i].name;
@@ -97,24 +97,28 @@ void ExpectValues(const std::vector<RegistryValue>& values, const std::vector<Ex
 
 TEST(UninstallEntry, KeyValues) {
     using Kind = RegistryValue::Kind;
+    const AnsiText name = "\xB1\xE0\xBC\xAD\xC6\xF7";  // 编辑器
+    const AnsiText folder = "C:\\Program Files\\" + name + "\\";
+    const AnsiText uninstaller = folder + "uninstall.exe", program = folder + "app.exe";
     UninstallEntryFacts facts;
-    facts.softwareName = "\xB1\xE0\xBC\xAD\xC6\xF7";  // 编辑器
-    facts.settings = {true, "1.2.3", "Example Ltd"};
-    facts.uninstallerPath = "C:\\Program Files\\\xB1\xE0\xBC\xAD\xC6\xF7\\uninstall.exe";
-    facts.softwareFolder = "C:\\Program Files\\\xB1\xE0\xBC\xAD\xC6\xF7\\";
-    facts.program = "C:\\Program Files\\\xB1\xE0\xBC\xAD\xC6\xF7\\app.exe";
+    facts.softwareName = name;
+    facts.version = "1.2.3";
+    facts.publisher = "Example Ltd";
+    facts.uninstallerPath = uninstaller;
+    facts.softwareFolder = folder;
+    facts.program = program;
     facts.installedBytes = 3000;
     facts.installDate = "20261214";
-    const AnsiText quoted = "\"" + facts.uninstallerPath + "\"";
+    const AnsiText quoted = "\"" + uninstaller + "\"";
     ExpectValues(UninstallEntryValues(facts),
                  {
-                     {"DisplayName", Kind::Text, facts.softwareName, 0},
+                     {"DisplayName", Kind::Text, name, 0},
                      {"DisplayVersion", Kind::Text, "1.2.3", 0},
                      {"Publisher", Kind::Text, "Example Ltd", 0},
                      {"UninstallString", Kind::Text, quoted, 0},
                      {"QuietUninstallString", Kind::Text, quoted + " /S", 0},
-                     {"InstallLocation", Kind::Text, facts.softwareFolder, 0},
-                     {"DisplayIcon", Kind::Text, "\"" + facts.program + "\"", 0},
+                     {"InstallLocation", Kind::Text, folder, 0},
+                     {"DisplayIcon", Kind::Text, "\"" + program + "\"", 0},
                      {"EstimatedSize", Kind::Number, "", 3},
                      {"InstallDate", Kind::Text, "20261214", 0},
                      {"NoModify", Kind::Number, "", 1},
@@ -122,18 +126,17 @@ TEST(UninstallEntry, KeyValues) {
                  },
                  "everything given");
     // No version, publisher or program: the first two go, the icon is the uninstaller's.
-    facts.settings = {true, "", ""};
-    facts.program.clear();
+    facts.version = facts.publisher = facts.program = {};
     facts.installedBytes = 0;
     ExpectValues(UninstallEntryValues(facts),
                  {
-                     {"DisplayName", Kind::Text, facts.softwareName, 0},
+                     {"DisplayName", Kind::Text, name, 0},
                      {"DisplayVersion", Kind::Absent, "", 0},
                      {"Publisher", Kind::Absent, "", 0},
                      {"UninstallString", Kind::Text, quoted, 0},
                      {"QuietUninstallString", Kind::Text, quoted + " /S", 0},
-                     {"InstallLocation", Kind::Text, facts.softwareFolder, 0},
-                     {"DisplayIcon", Kind::Text, facts.uninstallerPath, 0},
+                     {"InstallLocation", Kind::Text, folder, 0},
+                     {"DisplayIcon", Kind::Text, uninstaller, 0},
                      {"EstimatedSize", Kind::Number, "", 0},
                      {"InstallDate", Kind::Text, "20261214", 0},
                      {"NoModify", Kind::Number, "", 1},

@@ -91,6 +91,21 @@ TEST(DefaultFolderOnWindows, WildcardCharactersInTheCandidateMatchNothing) {
     }
 }
 
+// An installation made without administrator rights is in the user's list;
+// the machine's list, when it has the software's key, decides.
+TEST(DefaultFolderOnWindows, FindsAnInstallationInTheUsersList) {
+    const std::string name = "SfxkitUserEditor";
+    ScratchFolder scratch("default-folder-user");
+    const std::string tools = scratch / "Tools\\";
+    ASSERT_TRUE(test::MakeFolders(tools + name));
+    UninstallEntry userEntry(name, HKEY_CURRENT_USER);
+    ASSERT_TRUE(userEntry.Created());
+    userEntry.SetUninstallString("\"" + tools + name + "\\uninstall.exe\" /S");
+    EXPECT_EQ(FindDefaultInstallFolder(name), tools);
+    UninstallEntry machineEntry(name);
+    EXPECT_EQ(FindDefaultInstallFolder(name), ProgramFilesProposal());
+}
+
 TEST(DefaultFolderOnWindows, KeyWithoutUninstallStringKeepsProgramFiles) {
     UninstallEntry entry("SfxkitEditorNoValue");
     EXPECT_EQ(FindDefaultInstallFolder("SfxkitEditorNoValue"), ProgramFilesProposal());

@@ -2,17 +2,17 @@
 
 namespace sfx::test {
 
-UninstallEntry::UninstallEntry(const std::string& softwareName)
-    : path_("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + softwareName) {
+UninstallEntry::UninstallEntry(const std::string& softwareName, HKEY root)
+    : path_("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + softwareName), root_(root) {
     HKEY key = nullptr;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &key,
+    RegCreateKeyExA(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &key,
                     nullptr);
     key_.reset(key);
 }
 
 UninstallEntry::~UninstallEntry() {
     key_.reset();
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), KEY_WOW64_64KEY, 0);
+    RegDeleteKeyExA(root_, path_.c_str(), KEY_WOW64_64KEY, 0);
 }
 
 void UninstallEntry::SetUninstallString(const std::string& text, DWORD type) {

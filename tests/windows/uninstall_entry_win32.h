@@ -12,10 +12,11 @@ namespace sfx::test {
 
 // The key "SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\<name>" in the
 // 64-bit view only (where 64-bit installers record themselves; a 32-bit
-// installer must look there on purpose), removed again at the end.
+// installer must look there on purpose) of the machine's list, or of the
+// user's, removed again at the end.
 class UninstallEntry {
 public:
-    explicit UninstallEntry(const std::string& softwareName);
+    explicit UninstallEntry(const std::string& softwareName, HKEY root = HKEY_LOCAL_MACHINE);
     ~UninstallEntry();
     UninstallEntry(const UninstallEntry&) = delete;
     UninstallEntry& operator=(const UninstallEntry&) = delete;
@@ -26,6 +27,7 @@ public:
 
 private:
     std::string path_;
+    HKEY root_;
     UniqueRegistryKey key_;
 };
 

@@ -1,0 +1,21 @@
+// The uninstaller and the software's key in the uninstall list, written at
+// the end of an installation whose package asks for them.
+#pragma once
+
+#include "installer/install_plan.h"
+#include "installer/installer_state.h"
+#include "installer/uninstall_entry.h"
+
+namespace sfx {
+
+enum class UninstallEntryResult { Written, UninstallerFailed, KeyFailed };
+
+// Writes <TargetFolder><SoftwareName>\uninstall.exe (this installer's stub
+// carrying the record of what the installation wrote), then the key. `link`
+// is the desktop link when it was created; `program` the program planned to
+// start (empty when none), which the list shows the icon of. The key is not
+// written without the uninstaller it names.
+UninstallEntryResult WriteUninstallEntry(const InstallerState& state, InstalledEntries installed,
+                                         const ShortcutPlan* link, ByteView program);
+
+}  // namespace sfx

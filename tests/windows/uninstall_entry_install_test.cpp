@@ -1,0 +1,316 @@
+// Installations whose package asks for an uninstall entry: the key and its
+// values in the real registry, the uninstaller and its record, the folder the
+// next installer proposes; and packages that do not ask write none of it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+// After <windows.h>.
+#include <shlobj.h>
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "installer/install_plan.h"
+#include "installer/installer_window_win32.h"
+#include "installer/uninstall_record.h"
+#include "installer/window_layout.h"
+#include "package/installer_image.h"
+#include "package/integrity.h"
+#include "stub_fixture_win32.h"
+#include "test_files_win32.h"
+#include "tools/sfxpack/sfxpack.h"
+#include "utils/wide_text.h"
+
+namespace sfx {
+namespace {
+
+using test::ChildProcess;
+using test::FileExists;
+using test::ScratchFolder;
+
+constexpr DWORD kRunPatience = 60000;
+const std::string kName = "SfxkitEntry";
+const std::string kPlainName = "SfxkitNoEntry";
+const std::string kLinkName = "Entry Link";
+const std::string kKeyPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+std::string DesktopFolder() {
+    char desktop[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
+    return desktop;
+}
+
+// The places an entry could land: each root in each registry view.
+struct KeyPlace {
+    const char* name;
+    HKEY root;
+    REGSAM view;
+};
+const KeyPlace kMachine64{"HKLM 64-bit view", HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY};
+const KeyPlace kMachine32{"HKLM 32-bit view", HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY};
+const KeyPlace kUser64{"HKCU 64-bit view", HKEY_CURRENT_USER, KEY_WOW64_64KEY};
+const KeyPlace kUser32{"HKCU 32-bit view", HKEY_CURRENT_USER, KEY_WOW64_32KEY};
+const KeyPlace kAllPlaces[] = {kMachine64, kMachine32, kUser64, kUser32};
+
+UniqueRegistryKey OpenKey(const KeyPlace& place, const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(place.root, path.c_str(), 0, KEY_READ | place.view, &key) != ERROR_SUCCESS) return {};
+    return UniqueRegistryKey(key);
+}
+
+bool KeyExists(const KeyPlace& place, const std::string& path) { return bool(OpenKey(place, path)); }
+
+void DeleteKeyEverywhere(const std::string& path) {
+    for (const KeyPlace& place : kAllPlaces) RegDeleteKeyExA(place.root, path.c_str(), place.view, 0);
+}
+
+// Whether the two views of HKLM\SOFTWARE are apart in this prefix: a key made
+// in the 64-bit view only is not seen in the 32-bit one.
+bool MachineViewsDiffer() {
+    const std::string probe = "SOFTWARE\\SfxkitViewProbe";
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, probe.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    const bool differ = !KeyExists(kMachine32, probe);
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, probe.c_str(), KEY_WOW64_64KEY, 0);
+    return differ;
+}
+
+bool TestProcessElevated() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+                          elevation.TokenIsElevated != 0;
+    CloseHandle(token);
+    return elevated;
+}
+
+std::wstring Widened(const std::string& cp936) { return test::Widened(cp936); }
+
+struct ReadValue {
+    DWORD type = REG_NONE;
+    std::wstring text;
+    DWORD number = 0;
+    bool found = false;
+};
+
+ReadValue Read(HKEY key, const char* name) {
+    ReadValue value;
+    BYTE data[4096] = {};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    if (RegQueryValueExW(key, Widened(name).c_str(), nullptr, &value.type, data, &size) != ERROR_SUCCESS) return value;
+    value.found = true;
+    if (value.type == REG_DWORD && size == sizeof(DWORD))
+        std::copy(data, data + sizeof(DWORD), reinterpret_cast<BYTE*>(&value.number));
+    if (value.type == REG_SZ) value.text = reinterpret_cast<const wchar_t*>(data);
+    return value;
+}
+
+std::string Today() {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    const auto digits = [](unsigned value, std::size_t width) {
+        const std::string text = std::to_string(value);
+        return std::string(width > text.size() ? width - text.size() : 0, '0') + text;
+    };
+    return digits(now.wYear, 4) + digits(now.wMonth, 2) + digits(now.wDay, 2);
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> items) {
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+class UninstallEntryInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::MakeFolders(scratch_ / "payload\\app\\"));
+        ASSERT_TRUE(test::MakeFolders(scratch_ / "payload\\docs\\"));
+        ASSERT_TRUE(CopyFileA((test::AnsiTestProgramFolder() + "sfx_launch_recorder.exe").c_str(),
+                              (scratch_ / "payload\\app\\recorder.exe").c_str(), FALSE));
+        ASSERT_TRUE(test::WriteFileBytes(scratch_ / "payload\\docs\\readme.txt", "read me"));
+        installer_ = Pack("entry-setup.exe", kName, {"--uninstall", "--version", "1.2.3", "--publisher", "Example Ltd"});
+        plainInstaller_ = Pack("plain-setup.exe", kPlainName, {});
+        Clean();
+    }
+    void TearDown() override { Clean(); }
+
+    void Clean() {
+        DeleteKeyEverywhere(kKeyPath + kName);
+        DeleteKeyEverywhere(kKeyPath + kPlainName);
+        DeleteFileA((DesktopFolder() + "\\" + kLinkName + ".lnk").c_str());
+    }
+
+    std::string Pack(const std::string& file, const std::string& name, std::vector<std::string> extra) {
+        const std::string installer = scratch_ / file;
+        std::vector<std::string> args = {"build", "-o", installer, "--stub",
+                                         test::AnsiTestProgramFolder() + "sfxstub.exe", "--files",
+                                         scratch_ / "payload", "--name", name, "--run", "app\\recorder",
+                                         "--shortcut", "app\\recorder.exe|" + kLinkName, "--help-url",
+                                         "https://help.example/entry"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::ostringstream out, err;
+        EXPECT_EQ(RunSfxpack(args, out, err), 0) << err.str();
+        return installer;
+    }
+
+    long RunSilent(const std::string& installer, const std::string& switches) {
+        ChildProcess child = ChildProcess::Start(Widened(installer), Widened(switches));
+        DWORD exitCode = 0;
+        return child.WaitForExit(kRunPatience, exitCode) ? long(exitCode) : -1;
+    }
+
+    // The one place the entry was written to (the 64-bit view and the user's
+    // list, which both views share, count once), or null.
+    const KeyPlace* WrittenPlace(const std::string& name) {
+        if (KeyExists(kMachine64, kKeyPath + name)) return &kMachine64;
+        if (KeyExists(kUser64, kKeyPath + name)) return &kUser64;
+        return nullptr;
+    }
+
+    ScratchFolder scratch_{"entry"};
+    std::string installer_, plainInstaller_;
+};
+
+TEST_F(UninstallEntryInstall, WritesTheKeyWithEveryValueInTheNativeView) {
+    const std::string target = scratch_ / "target";
+    ASSERT_TRUE(test::MakeFolders(target + "\\"));
+    const std::string log = scratch_ / "entry.log";
+    ASSERT_EQ(RunSilent(installer_, "/S /LOG=" + log + " /D=" + target), 0);
+
+    const KeyPlace* place = WrittenPlace(kName);
+    ASSERT_NE(place, nullptr) << "no key written";
+    const bool elevated = TestProcessElevated();
+    const bool viewsDiffer = MachineViewsDiffer();
+    std::cout << "[ measured ] test process " << (sizeof(void*) == 8 ? "64" : "32") << "-bit, elevated: "
+              << (elevated ? "yes" : "no") << "; HKLM views differ: " << (viewsDiffer ? "yes" : "no")
+              << "; the installer wrote its key under " << place->name << "\n";
+    // Started by this process, the installer has its rights.
+    EXPECT_EQ(place->root, elevated ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER);
+    if (place->root == HKEY_LOCAL_MACHINE) {
+        EXPECT_FALSE(KeyExists(kUser64, kKeyPath + kName)) << "written to both lists";
+        if (viewsDiffer) {
+            EXPECT_FALSE(KeyExists(kMachine32, kKeyPath + kName)) << "written to the 32-bit view";
+        }
+    }
+
+    const UniqueRegistryKey key = OpenKey(*place, kKeyPath + kName);
+    ASSERT_TRUE(key);
+    const std::string uninstaller = target + "\\" + kName + "\\uninstall.exe";
+    const std::int64_t payloadBytes = test::FileSize(scratch_ / "payload\\app\\recorder.exe") + 7;
+    struct Expected {
+        const char* name;
+        DWORD type;
+        std::string text;
+        DWORD number;
+    };
+    const Expected expected[] = {
+        {"DisplayName", REG_SZ, kName, 0},
+        {"DisplayVersion", REG_SZ, "1.2.3", 0},
+        {"Publisher", REG_SZ, "Example Ltd", 0},
+        {"UninstallString", REG_SZ, "\"" + uninstaller + "\"", 0},
+        {"QuietUninstallString", REG_SZ, "\"" + uninstaller + "\" /S", 0},
+        {"InstallLocation", REG_SZ, target + "\\" + kName + "\\", 0},
+        {"DisplayIcon", REG_SZ, "\"" + target + "\\app\\recorder.exe\"", 0},
+        {"EstimatedSize", REG_DWORD, "", DWORD((payloadBytes + 1023) / 1024)},
+        {"InstallDate", REG_SZ, Today(), 0},
+        {"NoModify", REG_DWORD, "", 1},
+        {"NoRepair", REG_DWORD, "", 1},
+    };
+    for (const Expected& e : expected) {
+        const ReadValue value = Read(key.get(), e.name);
+        ASSERT_TRUE(value.found) << e.name;
+        EXPECT_EQ(value.type, e.type) << e.name;
+        if (e.type == REG_SZ) {
+            EXPECT_EQ(value.text, Widened(e.text)) << e.name;
+        } else {
+            EXPECT_EQ(value.number, e.number) << e.name;
+        }
+    }
+
+    const std::string text = test::ReadFileBytes(log);
+    const auto line = [](ByteView status) { return Utf8Of(WideOf(std::string(status))) + "\r\n"; };
+    EXPECT_NE(text.find(line(status_lines::kCreatingShortcut) + line(status_lines::kCreatingUninstaller) +
+                        line(status_lines::kInstalled) + "exit code 0\r\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(UninstallEntryInstall, TheUninstallerIsTheStubCarryingTheRecordOfTheInstalledFiles) {
+    const std::string target = scratch_ / "target";
+    ASSERT_TRUE(test::MakeFolders(target + "\\"));
+    ASSERT_EQ(RunSilent(installer_, "/S /D=" + target), 0);
+    const std::string uninstaller = test::ReadFileBytes(target + "\\" + kName + "\\uninstall.exe");
+    ASSERT_FALSE(uninstaller.empty());
+    const std::string& stub = test::StubBytes();
+    EXPECT_EQ(uninstaller.compare(0, stub.size(), stub), 0) << "the uninstaller's stub is not the installer's";
+
+    UninstallRecord record;
+    ASSERT_EQ(LoadUninstallRecord(LocateInstallPackage(uninstaller), BuiltInPackageSalt(), record),
+              PackageLoadResult::Loaded);
+    EXPECT_EQ(record.softwareName, kName);
+    EXPECT_EQ(record.folder, target + "\\");
+    EXPECT_EQ(record.keyRoot, WrittenPlace(kName) == &kMachine64 ? UninstallKeyRoot::Machine : UninstallKeyRoot::User);
+    EXPECT_EQ(record.settings.version, "1.2.3");
+    EXPECT_EQ(record.shortcut, DesktopFolder() + "\\" + kLinkName + ".lnk");
+    EXPECT_EQ(record.program, target + "\\app\\recorder.exe");
+    EXPECT_EQ(Sorted(record.files), Sorted({"app\\recorder.exe", "docs\\readme.txt"}));
+    // The archive's folders, and the software's folder made for the uninstaller.
+    EXPECT_EQ(Sorted(record.dirs), Sorted({"app\\", "docs\\", kName + "\\"}));
+}
+
+// The next installer of the same software finds this one through its key.
+TEST_F(UninstallEntryInstall, TheNextInstallerProposesThisInstallationsFolder) {
+    const std::string parent = scratch_ / "parent folder";
+    ASSERT_TRUE(test::MakeFolders(parent + "\\"));
+    ASSERT_EQ(RunSilent(installer_, "/S /D=" + parent), 0);
+    ChildProcess child = ChildProcess::Start(Widened(installer_));
+    HWND window = test::WaitForTopLevelWindow(
+        child.Id(), [](HWND w) { return test::WindowClassName(w) == kInstallerWindowClass && IsWindowVisible(w); },
+        15000);
+    ASSERT_NE(window, nullptr);
+    HWND folderBox = GetDlgItem(GetDlgItem(window, int(WindowControl::FolderPanel)), int(WindowControl::FolderBox));
+    EXPECT_EQ(test::WindowText(folderBox), parent + "\\");
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    DWORD exitCode = 1;
+    EXPECT_TRUE(child.WaitForExit(10000, exitCode));
+}
+
+TEST_F(UninstallEntryInstall, APackageThatDoesNotAskWritesNoKeyAndNoUninstaller) {
+    const std::string target = scratch_ / "plain";
+    ASSERT_TRUE(test::MakeFolders(target + "\\"));
+    ASSERT_EQ(RunSilent(plainInstaller_, "/S /D=" + target), 0);
+    EXPECT_EQ(test::ReadFileBytes(target + "\\docs\\readme.txt"), "read me");
+    for (const KeyPlace& place : kAllPlaces) EXPECT_FALSE(KeyExists(place, kKeyPath + kPlainName)) << place.name;
+    EXPECT_FALSE(FileExists(target + "\\" + kPlainName)) << "the software's folder was made";
+}
+
+// A file where the software's folder should be: the uninstaller cannot be
+// written, and without it no key either; the installation stands.
+TEST_F(UninstallEntryInstall, AnUninstallerThatCannotBeWrittenIsReportedAndTheInstallationStands) {
+    const std::string target = scratch_ / "blocked";
+    ASSERT_TRUE(test::MakeFolders(target + "\\"));
+    ASSERT_TRUE(test::WriteFileBytes(target + "\\" + kName, "not a folder"));
+    const std::string log = scratch_ / "blocked.log";
+    EXPECT_EQ(RunSilent(installer_, "/S /LOG=" + log + " /D=" + target), 0);
+    EXPECT_EQ(test::ReadFileBytes(target + "\\docs\\readme.txt"), "read me");
+    EXPECT_EQ(WrittenPlace(kName), nullptr) << "a key names an uninstaller that is not there";
+    const auto line = [](ByteView status) { return Utf8Of(WideOf(std::string(status))) + "\r\n"; };
+    const std::string text = test::ReadFileBytes(log);
+    EXPECT_NE(text.find(line(status_lines::kCreatingUninstaller) + line(status_lines::kUninstallerFailed) +
+                        line(status_lines::kNoRights) +
+                        line(std::string(status_lines::kTryAsAdministrator) + "https://help.example/entry") +
+                        line(status_lines::kInstalled) + "exit code 0\r\n"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace
+}  // namespace sfx
