@@ -94,6 +94,35 @@ bool TestProcessElevated() {
 
 std::wstring Widened(const std::string& cp936) { return test::Widened(cp936); }
 
+// Runs `installer` with the limited token linked to this process's elevated
+// one, as a user without administrator rights would: its exit code, -1 when
+// it did not run, -2 when there is no such token to run it with.
+long RunWithoutAdministratorRights(const std::string& installer, const std::string& switches) {
+    HANDLE own = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) return -2;
+    const UniqueHandle ownToken(own);
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    if (!GetTokenInformation(ownToken.get(), TokenLinkedToken, &linked, sizeof linked, &size)) return -2;
+    const UniqueHandle linkedToken(linked.LinkedToken);
+    HANDLE primary = nullptr;
+    if (!DuplicateTokenEx(linkedToken.get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &primary))
+        return -2;
+    const UniqueHandle limited(primary);
+    std::wstring commandLine = L"\"" + test::Widened(installer) + L"\" " + test::Widened(switches);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessAsUserW(limited.get(), nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &startup, &started))
+        return -1;
+    const UniqueHandle process(started.hProcess), thread(started.hThread);
+    DWORD exitCode = 0;
+    if (WaitForSingleObject(process.get(), kRunPatience) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.get(), &exitCode))
+        return -1;
+    return long(exitCode);
+}
+
 struct ReadValue {
     DWORD type = REG_NONE;
     std::wstring text;
@@ -165,6 +194,21 @@ protected:
         ChildProcess child = ChildProcess::Start(Widened(installer), Widened(switches));
         DWORD exitCode = 0;
         return child.WaitForExit(kRunPatience, exitCode) ? long(exitCode) : -1;
+    }
+
+    // The folder box of the installer's window, which is then closed.
+    std::string ProposedFolder(const std::string& installer) {
+        ChildProcess child = ChildProcess::Start(Widened(installer));
+        HWND window = test::WaitForTopLevelWindow(
+            child.Id(),
+            [](HWND w) { return test::WindowClassName(w) == kInstallerWindowClass && IsWindowVisible(w); }, 15000);
+        if (!window) return "(no window)";
+        HWND panel = GetDlgItem(window, int(WindowControl::FolderPanel));
+        const std::string folder = test::WindowText(GetDlgItem(panel, int(WindowControl::FolderBox)));
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        DWORD exitCode = 1;
+        EXPECT_TRUE(child.WaitForExit(10000, exitCode));
+        return folder;
     }
 
     // The one place the entry was written to (the 64-bit view and the user's
@@ -271,16 +315,28 @@ TEST_F(UninstallEntryInstall, TheNextInstallerProposesThisInstallationsFolder) {
     const std::string parent = scratch_ / "parent folder";
     ASSERT_TRUE(test::MakeFolders(parent + "\\"));
     ASSERT_EQ(RunSilent(installer_, "/S /D=" + parent), 0);
-    ChildProcess child = ChildProcess::Start(Widened(installer_));
-    HWND window = test::WaitForTopLevelWindow(
-        child.Id(), [](HWND w) { return test::WindowClassName(w) == kInstallerWindowClass && IsWindowVisible(w); },
-        15000);
-    ASSERT_NE(window, nullptr);
-    HWND folderBox = GetDlgItem(GetDlgItem(window, int(WindowControl::FolderPanel)), int(WindowControl::FolderBox));
-    EXPECT_EQ(test::WindowText(folderBox), parent + "\\");
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    DWORD exitCode = 1;
-    EXPECT_TRUE(child.WaitForExit(10000, exitCode));
+    EXPECT_EQ(ProposedFolder(installer_), parent + "\\");
+}
+
+// Without administrator rights the entry goes to the user's list, where the
+// next installer of the same software finds it too.
+TEST_F(UninstallEntryInstall, WithoutAdministratorRightsTheKeyGoesToTheUsersList) {
+    const std::string parent = scratch_ / "user folder";
+    ASSERT_TRUE(test::MakeFolders(parent + "\\"));
+    const long exitCode = RunWithoutAdministratorRights(installer_, "/S /D=" + parent);
+    if (exitCode == -2) GTEST_SKIP() << "this process has no limited token to start the installer with";
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_TRUE(KeyExists(kUser64, kKeyPath + kName));
+    std::cout << "[ measured ] without administrator rights the installer wrote its key under HKCU; its 32-bit view "
+              << (KeyExists(kUser32, kKeyPath + kName) ? "shows" : "does not show") << " it\n";
+    EXPECT_FALSE(KeyExists(kMachine64, kKeyPath + kName));
+    EXPECT_FALSE(KeyExists(kMachine32, kKeyPath + kName));
+    UninstallRecord record;
+    ASSERT_EQ(LoadUninstallRecord(LocateInstallPackage(test::ReadFileBytes(parent + "\\" + kName + "\\uninstall.exe")),
+                                  BuiltInPackageSalt(), record),
+              PackageLoadResult::Loaded);
+    EXPECT_EQ(record.keyRoot, UninstallKeyRoot::User);
+    EXPECT_EQ(ProposedFolder(installer_), parent + "\\");
 }
 
 TEST_F(UninstallEntryInstall, APackageThatDoesNotAskWritesNoKeyAndNoUninstaller) {
