@@ -188,8 +188,9 @@ void InstallRun::ReportFailure(ByteView firstLine, bool installationStands) {
 // A failure is reported, but the installation stands.
 void InstallRun::WriteUninstallEntryOf(const ShortcutPlan* link, ByteView program) {
     Report(status_lines::kCreatingUninstaller);
-    const UninstallEntryResult result = entriesListed_ ? WriteUninstallEntry(state_, std::move(installed_), link, program)
-                                                       : UninstallEntryResult::UninstallerFailed;
+    const UninstallEntryResult result = entriesListed_
+                                            ? WriteUninstallEntry(state_, std::move(installed_), link, program)
+                                            : UninstallEntryResult::UninstallerFailed;
     if (result == UninstallEntryResult::UninstallerFailed) ReportFailure(status_lines::kUninstallerFailed, true);
     if (result == UninstallEntryResult::KeyFailed) ReportFailure(status_lines::kUninstallKeyFailed, true);
 }

@@ -118,7 +118,8 @@ long RunWithoutAdministratorRights(const std::string& installer, const std::stri
         return -1;
     const UniqueHandle process(started.hProcess), thread(started.hThread);
     DWORD exitCode = 0;
-    if (WaitForSingleObject(process.get(), kRunPatience) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.get(), &exitCode))
+    if (WaitForSingleObject(process.get(), kRunPatience) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(process.get(), &exitCode))
         return -1;
     return long(exitCode);
 }
@@ -165,7 +166,8 @@ protected:
         ASSERT_TRUE(CopyFileA((test::AnsiTestProgramFolder() + "sfx_launch_recorder.exe").c_str(),
                               (scratch_ / "payload\\app\\recorder.exe").c_str(), FALSE));
         ASSERT_TRUE(test::WriteFileBytes(scratch_ / "payload\\docs\\readme.txt", "read me"));
-        installer_ = Pack("entry-setup.exe", kName, {"--uninstall", "--version", "1.2.3", "--publisher", "Example Ltd"});
+        installer_ =
+            Pack("entry-setup.exe", kName, {"--uninstall", "--version", "1.2.3", "--publisher", "Example Ltd"});
         plainInstaller_ = Pack("plain-setup.exe", kPlainName, {});
         Clean();
     }
