@@ -133,7 +133,7 @@ void InstallerWindow::OnAcceptClicked() {
         SwitchToFolderPage();
         return;
     }
-    if (caption != captions::kInstall) return;
+    if (caption != captions::kInstall && caption != captions::kUninstall) return;
     RunInstall(Text(WindowControl::FolderBox));
 }
 
@@ -150,6 +150,11 @@ void InstallerWindow::RunInstall(ByteView folder) {
 }
 
 void InstallerWindow::SetFolderText(ByteView folder) { SetText(WindowControl::FolderBox, folder); }
+
+void InstallerWindow::AskToConfirm(ByteView confirmCaption) {
+    SetText(WindowControl::AcceptButton, confirmCaption);
+    SetText(WindowControl::RejectButton, captions::kCancel);
+}
 
 void InstallerWindow::SwitchToFolderPage() {
     HWND content = Control(WindowControl::ContentBox);

@@ -66,6 +66,10 @@ public:
     void OnExtractionProgress(std::int32_t percentage);
     void SwitchToFolderPage();
     void SetFolderText(ByteView folder);
+    // The first page as a question (the content box's text): the accept
+    // button, captioned `confirmCaption`, runs at once what the install
+    // button runs; reject becomes cancel.
+    void AskToConfirm(ByteView confirmCaption);
     AnsiText FolderText() const { return Text(WindowControl::FolderBox); }
 
     // While the archive is staged and extracted, events are handled every
