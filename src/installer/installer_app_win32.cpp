@@ -39,6 +39,9 @@ void ReleaseTheInstallerState() { ReleaseInstallerState(Process().state); }
 
 }  // namespace
 
+InstallerState& ProcessState() { return Process().state; }
+InstallerWindow& ProcessWindow() { return Process().window; }
+
 // Whatever its characters: those code page 936 lacks travel as escapes, so
 // the fatal message and the log name the installer right.
 AnsiText OwnModulePath() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "installer/installer_window_win32.h"
 #include "utils/bytes.h"
 
 namespace sfx {
@@ -23,6 +24,10 @@ void LoadPackage();
 int ShowMessageBox(ByteView text, UINT flags, ByteView title);
 
 const AnsiText& GetExecutableName();
+// The process's one state and window, for an uninstaller's services.
+InstallerState& ProcessState();
+InstallerWindow& ProcessWindow();
+
 // The executable's full path.
 AnsiText OwnModulePath();
 

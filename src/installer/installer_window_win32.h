@@ -44,6 +44,9 @@ public:
     InstallerWindow(const InstallerWindow&) = delete;
     InstallerWindow& operator=(const InstallerWindow&) = delete;
 
+    // Another program's services (an uninstaller's), before Create.
+    void SetServices(InstallerWindowServices& services) { services_ = &services; }
+
     // Creates the window and its controls hidden, runs OnWindowCreated and
     // shows the window unless told not to. False when it cannot be created.
     bool Create(HINSTANCE instance, bool show = true);
@@ -109,7 +112,7 @@ private:
     void SetCaption(ByteView caption);
 
     InstallerState& state_;
-    InstallerWindowServices& services_;
+    InstallerWindowServices* services_;
     AnsiText coverLinkAddress_;
     HWND window_ = nullptr;
     HWND controls_[kWindowLayout.size()] = {};

@@ -14,9 +14,10 @@ constexpr DWORD kOriginalEndPatience = 30000;
 constexpr int kDeleteAttempts = 50;
 constexpr DWORD kDeleteRetryPause = 100;
 
-HANDLE HandleOf(std::uint64_t value) { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value)); }
+HANDLE HandleOf(std::uint32_t value) { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value)); }
 
-std::uint64_t ValueOf(HANDLE handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+// Handles to kernel objects are 32-bit values, in a 64-bit process too.
+std::uint32_t ValueOf(HANDLE handle) { return std::uint32_t(reinterpret_cast<std::uintptr_t>(handle)); }
 
 // A fresh, empty file in %TEMP% for the copy; empty when there is none.
 std::wstring NewTemporaryFile() {
@@ -44,9 +45,9 @@ bool RunFromTemporaryCopy(ByteView ownPath, ByteView switches, std::int32_t& exi
     const bool duplicated = DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
                                             SYNCHRONIZE, TRUE, 0);
     UniqueHandle original(self);
-    std::wstring commandLine = L"\"" + copy + L"\" " +
-                               WideOf(HandOverSwitch({ValueOf(self), ValueOf(writeEnd), AnsiText(ownPath)})) + L" " +
-                               WideOf(switches);
+    std::wstring commandLine = WideOf("\"" + Cp936Of(copy) + "\" " +
+                                      HandOverSwitch({ValueOf(self), ValueOf(writeEnd), AnsiText(ownPath)}) + " " +
+                                      AnsiText(switches));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};

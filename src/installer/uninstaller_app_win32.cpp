@@ -2,7 +2,6 @@
 
 #include "installer/guard_folders_win32.h"
 #include "installer/installer_app_win32.h"
-#include "installer/installer_settings.h"
 #include "installer/self_image_win32.h"
 #include "installer/self_removal_win32.h"
 #include "installer/uninstall_run_win32.h"
@@ -43,8 +42,8 @@ public:
     HandOverSwitchState handOverState = HandOverSwitchState::Absent;
     UninstallHandOver handOver;
     bool silent = false;
-    InstallerState state;
-    InstallerWindow window{state, *this, kCoverLinkAddress};
+    InstallerState& state = ProcessState();
+    InstallerWindow& window = ProcessWindow();
     UninstallRun run{state, window};
 };
 
@@ -64,10 +63,7 @@ void UninstallerServices::FinishInstall() {
     EndInstaller(kExitInstalled);
 }
 
-void UninstallerServices::EndInstaller(std::int32_t exitCode) {
-    window.Destroy();
-    EndProcessAfterShutdown(exitCode);
-}
+void UninstallerServices::EndInstaller(std::int32_t exitCode) { sfx::EndInstaller(exitCode); }
 
 // The last thing before the process ends: the uninstaller's own file goes
 // once everything it listed is gone; a failed run keeps it for another try.
@@ -136,6 +132,7 @@ void RunUninstaller(HINSTANCE instance, bool silent, InstallLog& log) {
     uninstaller.run.SetLog(&log);
     SetBeforeExit(RemoveOwnFiles);
     InstallerWindow& window = uninstaller.window;
+    window.SetServices(uninstaller);
     if (!window.Create(instance, false)) EndProcessAfterShutdown(ExitCodeOf(silent, kExitInstallFailed));
     if (silent) {
         window.RunInstall(record.folder);

@@ -1,9 +1,6 @@
 #include "installer/uninstaller_start.h"
 
-#include <string>
-
 #include "installer/installer_switches.h"
-#include "installer/uninstall_plan.h"
 #include "utils/cp936.h"
 
 namespace sfx {
@@ -12,12 +9,13 @@ namespace {
 constexpr ByteView kHandOverName = "/SFXKIT-COPY=";
 constexpr ByteView kUninstallerName = "\\uninstall.exe";
 
-// Decimal digits up to `end`, at most what a 64-bit value holds without doubt.
-bool TakeNumber(ByteView text, std::size_t& at, char end, std::uint64_t& value) {
+// Decimal digits up to `end`, at most what 32 bits hold without doubt
+// (handle values: Windows keeps them within 32 bits for 32-bit processes).
+bool TakeNumber(ByteView text, std::size_t& at, char end, std::uint32_t& value) {
     value = 0;
     const std::size_t start = at;
     for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) value = value * 10 + unsigned(text[at] - '0');
-    if (at == start || at - start > 18 || at >= text.size() || text[at] != end) return false;
+    if (at == start || at - start > 9 || at >= text.size() || text[at] != end) return false;
     ++at;
     return true;
 }
@@ -40,18 +38,27 @@ AnsiText UninstallerPathOf(const UninstallRecord& record) {
 
 bool IsOwnUninstaller(const UninstallRecord& record, const std::vector<AnsiText>& guardFolders, ByteView path) {
     if (!EqualIgnoringCase(path, UninstallerPathOf(record))) return false;
-    // Planned like a listed file: never inside a guarded folder.
-    UninstallRecord alone;
-    alone.softwareName = record.softwareName;
-    alone.folder = record.folder;
-    alone.files.push_back(record.softwareName + AnsiText(kUninstallerName));
-    const UninstallPlan plan = PlanUninstall(alone, guardFolders);
-    return plan.leftAlone.empty() && plan.steps.front().kind == UninstallStepKind::RemoveFile;
+    // As the plan would take a listed file there: the software's folder, a
+    // direct sub-folder of the installation's, must not be a guarded one.
+    const AnsiText softwareFolder = record.folder + record.softwareName;
+    for (ByteView guard : guardFolders) {
+        if (EndsWithCharacter(guard, '\\')) guard.remove_suffix(1);
+        if (EqualIgnoringCase(guard, softwareFolder)) return false;
+    }
+    return true;
 }
 
 AnsiText HandOverSwitch(const UninstallHandOver& handOver) {
-    return AnsiText(kHandOverName) + std::to_string(handOver.originalProcess) + "," +
-           std::to_string(handOver.exitCodePipe) + ",\"" + handOver.originalPath + "\"";
+    AnsiText text(kHandOverName);
+    for (std::uint32_t value : {handOver.originalProcess, handOver.exitCodePipe}) {
+        char digits[20];
+        std::size_t count = 0;
+        do digits[count++] = char('0' + value % 10);
+        while ((value /= 10) != 0);
+        while (count > 0) text += digits[--count];
+        text += ',';
+    }
+    return text + "\"" + handOver.originalPath + "\"";
 }
 
 HandOverSwitchState TakeHandOverSwitch(ByteView commandLine, UninstallHandOver& handOver, AnsiText& rest) {

@@ -53,8 +53,8 @@ bool IsOwnUninstaller(const UninstallRecord& record, const std::vector<AnsiText>
 // inherited handle values: the original's process and the write end of the
 // pipe that takes the exit code back.
 struct UninstallHandOver {
-    std::uint64_t originalProcess = 0;
-    std::uint64_t exitCodePipe = 0;
+    std::uint32_t originalProcess = 0;
+    std::uint32_t exitCodePipe = 0;
     AnsiText originalPath;
 };
 

@@ -63,7 +63,7 @@ TEST(Uninstaller, HandOverSwitchReadsBackAndRefusesAnyOtherForm) {
         {" /SFXKIT-COPY=1,2,\"C:\\a.exe", HandOverSwitchState::Malformed},
         {" /SFXKIT-COPY=1,2,\"\"", HandOverSwitchState::Malformed},
         {" /SFXKIT-COPY=1,2,\"C:\\a.exe\"x", HandOverSwitchState::Malformed},
-        {" /SFXKIT-COPY=1234567890123456789,2,\"C:\\a.exe\"", HandOverSwitchState::Malformed},
+        {" /SFXKIT-COPY=1234567890,2,\"C:\\a.exe\"", HandOverSwitchState::Malformed},
     };
     for (const auto& c : cases) {
         rest.clear();
