@@ -68,11 +68,14 @@ void UninstallRun::Carry(const UninstallStep& step, UninstallKeyRoot root, ByteV
     case UninstallStepKind::RemoveFolderIfEmpty: {
         bool notEmpty = false;
         removed = RemoveFolderIfEmpty(step.path, notEmpty);
-        // The user's own files stay, and with them their folder: no failure.
-        if (notEmpty) {
+        // The uninstaller's own folder goes after it, at the end (it may also
+        // be this process's current folder).
+        if (!removed && StartsWithIgnoringCase(uninstaller, step.path)) {
             removed = true;
-            // The uninstaller's folders go after it, at the end.
-            if (!StartsWithIgnoringCase(uninstaller, step.path)) Report(AnsiText(uninstall_lines::kKeptNotEmpty) + step.path);
+        } else if (notEmpty) {
+            // The user's own files stay, and with them their folder: no failure.
+            removed = true;
+            Report(AnsiText(uninstall_lines::kKeptNotEmpty) + step.path);
         }
         break;
     }

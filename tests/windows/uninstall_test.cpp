@@ -15,6 +15,7 @@
 #include "package/integrity.h"
 #include "stub_fixture_win32.h"
 #include "test_files_win32.h"
+#include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 
 namespace sfx {
@@ -145,6 +146,44 @@ TEST_F(Uninstall, WithoutTheUsersFilesTheFoldersGoToo) {
     EXPECT_EQ(Run(uninstaller, "/S"), 0);
     EXPECT_TRUE(WaitUntilGone(folder_ + "\\UninstApp")) << "the software's folder stayed";
     EXPECT_TRUE(FileExists(folder_)) << "a folder the record does not list went";
+}
+
+// Something listed that cannot go fails the run: the rest goes, the
+// uninstaller stays for another try.
+TEST_F(Uninstall, AFileInUseFailsTheRunAndKeepsTheUninstaller) {
+    const std::string inUse = folder_ + "\\top.txt";
+    UniqueFile held(CreateFileA(inUse.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    const std::string log = scratch_ / "in-use.log";
+    const std::string uninstaller = WriteUninstaller();
+    EXPECT_EQ(Run(uninstaller, "/S /LOG=" + log), 1603);
+    held.reset();
+    EXPECT_TRUE(FileExists(inUse));
+    EXPECT_FALSE(FileExists(folder_ + "\\UninstApp\\app.exe"));
+    EXPECT_FALSE(KeyExists(kName));
+    Sleep(1000);
+    EXPECT_TRUE(FileExists(uninstaller));
+    const std::string text = test::ReadFileBytes(log);
+    EXPECT_NE(text.find(Utf8Of(WideOf(AnsiText(uninstall_lines::kNotRemoved) + inUse))), std::string::npos) << text;
+}
+
+// Without a temporary copy (no usable %TEMP%) the uninstaller runs itself;
+// its file then waits for the next start-up of Windows.
+TEST_F(Uninstall, RunsItselfWhenNoCopyCanBeMade) {
+    wchar_t temp[MAX_PATH] = {}, tmp[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"TEMP", temp, MAX_PATH);
+    GetEnvironmentVariableW(L"TMP", tmp, MAX_PATH);
+    const std::wstring missing = test::Widened(scratch_ / "no such temp");
+    SetEnvironmentVariableW(L"TEMP", missing.c_str());
+    SetEnvironmentVariableW(L"TMP", missing.c_str());
+    const std::string uninstaller = WriteUninstaller();
+    const long exitCode = Run(uninstaller, "/S /LOG=" + (scratch_ / "self.log"));
+    SetEnvironmentVariableW(L"TEMP", temp);
+    SetEnvironmentVariableW(L"TMP", tmp);
+    EXPECT_EQ(exitCode, 0) << test::ReadFileBytes(scratch_ / "self.log");
+    EXPECT_FALSE(FileExists(folder_ + "\\top.txt"));
+    EXPECT_FALSE(KeyExists(kName));
+    EXPECT_TRUE(FileExists(uninstaller));
 }
 
 // What stops a run before anything is removed, and what it ends with.
