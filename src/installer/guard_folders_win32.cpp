@@ -10,10 +10,9 @@
 namespace sfx {
 namespace {
 
-// Windows, System, both Program Files and Common Files, the profile, the
-// desktops, documents, application data (roaming, local, common), both start
-// menus and their programs. A 32-bit process also gets the 64-bit folders
-// through the *X86 values' siblings on a 64-bit system.
+// Windows, System (both), both Program Files and Common Files, the profile,
+// the desktops, documents, application data (roaming, local, common), both
+// start menus and their programs.
 constexpr int kGuardedSpecialFolders[] = {
     CSIDL_WINDOWS,           CSIDL_SYSTEM,           CSIDL_SYSTEMX86,          CSIDL_PROGRAM_FILES,
     CSIDL_PROGRAM_FILESX86,  CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86, CSIDL_PROFILE,
@@ -22,8 +21,8 @@ constexpr int kGuardedSpecialFolders[] = {
     CSIDL_COMMON_STARTMENU,  CSIDL_PROGRAMS,         CSIDL_COMMON_PROGRAMS,
 };
 
-// The environment's view of Program Files as a 64-bit process sees it: a
-// 32-bit process on a 64-bit system is told the (x86) folder for CSIDL_PROGRAM_FILES.
+// Program Files as a 64-bit process sees it: a 32-bit process on a 64-bit
+// system is told the (x86) folders for CSIDL_PROGRAM_FILES and _COMMON.
 constexpr const wchar_t* kProgramFilesVariables[] = {L"ProgramW6432", L"CommonProgramW6432"};
 
 }  // namespace

@@ -34,18 +34,16 @@ bool IsNative64() {
 }
 REGSAM NativeView() { return IsNative64() ? KEY_WOW64_64KEY : 0; }
 
-bool KeyExists(const std::string& name) {
+bool KeyExists(const std::string& name, HKEY root = HKEY_CURRENT_USER, REGSAM view = NativeView()) {
     HKEY key = nullptr;
-    const bool exists = RegOpenKeyExA(HKEY_CURRENT_USER, UninstallKeyPath(name).c_str(), 0,
-                                      KEY_READ | NativeView(), &key) == ERROR_SUCCESS;
+    const bool exists = RegOpenKeyExA(root, UninstallKeyPath(name).c_str(), 0, KEY_READ | view, &key) == ERROR_SUCCESS;
     UniqueRegistryKey owned(key);
     return exists;
 }
 
-void CreateKey(const std::string& name) {
+void CreateKey(const std::string& name, HKEY root = HKEY_CURRENT_USER, REGSAM view = NativeView()) {
     HKEY key = nullptr;
-    RegCreateKeyExA(HKEY_CURRENT_USER, UninstallKeyPath(name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | NativeView(),
-                    nullptr, &key, nullptr);
+    RegCreateKeyExA(root, UninstallKeyPath(name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &key, nullptr);
     UniqueRegistryKey owned(key);
     RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()), DWORD(name.size() + 1));
 }
@@ -139,6 +137,21 @@ TEST_F(Uninstall, SilentlyRemovesExactlyTheListedFilesTheKeyAndItself) {
     const std::string text = test::ReadFileBytes(log);
     EXPECT_NE(text.find("exit code 0"), std::string::npos) << text;
     EXPECT_EQ(text.find("exit code 0"), text.rfind("exit code")) << "one run, one log: " << text;
+}
+
+// The machine's entry is the one in the native view (where the installer
+// writes it, whatever the stub's bitness); the 32-bit view's namesake stays.
+TEST_F(Uninstall, RemovesTheMachinesEntryFromTheNativeView) {
+    if (!IsNative64()) GTEST_SKIP() << "one registry view only";
+    record_.keyRoot = UninstallKeyRoot::Machine;
+    CreateKey(kName, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
+    CreateKey(kName, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY);
+    EXPECT_EQ(Run(WriteUninstaller(), "/S"), 0);
+    EXPECT_FALSE(KeyExists(kName, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY));
+    EXPECT_TRUE(KeyExists(kName, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY));
+    EXPECT_TRUE(KeyExists(kName)) << "the user's entry is not the record's";
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
+        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(kName).c_str(), view, 0);
 }
 
 TEST_F(Uninstall, WithoutTheUsersFilesTheFoldersGoToo) {
