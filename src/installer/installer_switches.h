@@ -6,6 +6,7 @@
 //               runs to the next switch, blanks included
 //   /?          list the switches
 // Names are case-insensitive. Without switches the installer is as it always was.
+// An uninstaller takes the same switches but /D=, which is invalid there.
 #pragma once
 
 #include <cstdint>
