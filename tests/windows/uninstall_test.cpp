@@ -154,6 +154,22 @@ TEST_F(Uninstall, RemovesTheMachinesEntryFromTheNativeView) {
         RegDeleteKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(kName).c_str(), view, 0);
 }
 
+// A program of the installation still running is ended first: its file can go.
+TEST_F(Uninstall, EndsTheRecordsProcessesFirst) {
+    const std::string program = folder_ + "\\UninstApp\\running-app.exe";
+    ASSERT_TRUE(CopyFileA((test::AnsiTestProgramFolder() + "sfx_end_target.exe").c_str(), program.c_str(), FALSE));
+    record_.files.push_back("UninstApp\\running-app.exe");
+    record_.processesToEnd = "running-app.exe";
+    ChildProcess running = ChildProcess::Start(test::Widened(program));
+    ASSERT_TRUE(running.Started());
+    running.WaitForIdle(5000);
+    EXPECT_EQ(Run(WriteUninstaller(), "/S"), 0);
+    DWORD exitCode = 1;
+    EXPECT_TRUE(running.WaitForExit(5000, exitCode));
+    EXPECT_EQ(exitCode, 0u) << "not ended by the uninstaller (3: it ended by itself)";
+    EXPECT_FALSE(FileExists(program));
+}
+
 TEST_F(Uninstall, WithoutTheUsersFilesTheFoldersGoToo) {
     const std::string uninstaller = WriteUninstaller();
     EXPECT_EQ(Run(uninstaller, "/S"), 0);
