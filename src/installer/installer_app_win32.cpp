@@ -10,6 +10,7 @@
 #include "installer/load_package.h"
 #include "installer/self_image_win32.h"
 #include "installer/startup.h"
+#include "installer/uninstaller_app_win32.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "utils/wide_text.h"
@@ -26,6 +27,7 @@ struct InstallerProcess {
     bool oleInitialised = false;
     InstallerSwitches switches;
     InstallLog log;
+    void (*beforeExit)(std::int32_t exitCode) = nullptr;
 };
 
 InstallerProcess& Process() {
@@ -34,6 +36,11 @@ InstallerProcess& Process() {
 }
 
 void ReleaseTheInstallerState() { ReleaseInstallerState(Process().state); }
+
+}  // namespace
+
+InstallerState& ProcessState() { return Process().state; }
+InstallerWindow& ProcessWindow() { return Process().window; }
 
 // Whatever its characters: those code page 936 lacks travel as escapes, so
 // the fatal message and the log name the installer right.
@@ -54,8 +61,11 @@ AnsiText OwnModulePath() {
     process.shutdown.RunOnce();
     if (process.oleInitialised) OleUninitialize();
     process.log.End(exitCode);
+    if (process.beforeExit) process.beforeExit(exitCode);
     ExitProcess(static_cast<UINT>(exitCode));
 }
+
+void SetBeforeExit(void (*beforeExit)(std::int32_t exitCode)) { Process().beforeExit = beforeExit; }
 
 // A silent run shows no message box: the message goes to the log alone.
 void ReportFatalError(ByteView message) {
@@ -63,6 +73,8 @@ void ReportFatalError(ByteView message) {
     process.log.Line(message);
     if (!process.switches.silent) ShowMessageBox(message, MB_ICONERROR, kDamagedInstallerCaption);
 }
+
+namespace {
 
 // The hidden window's install run, as the install button would start it; a
 // success ends the process in the finish.
@@ -111,10 +123,17 @@ int RunInstaller(HINSTANCE instance) {
     InstallerProcess& process = Process();
     process.oleInitialised = SUCCEEDED(OleInitialize(nullptr));
     process.modulePath = SplitModulePath(OwnModulePath());
+    AnsiText commandLine = Cp936Of(GetCommandLineW());
+    const bool uninstaller = PrepareUninstaller(commandLine);
+    InstallerSwitches& switches = process.switches = ParseInstallerSwitches(commandLine);
+    if (uninstaller) {
+        RefuseInstallerOnlySwitches(switches);
+        // Before the log is opened: the copy writes it.
+        HandOverToTemporaryCopy(switches, commandLine, OwnModulePath());
+    }
+    const bool silent = switches.silent;
     // A relative /LOG= file lies in the folder the installer was started
     // from, so it is opened before the current folder becomes the installer's.
-    const InstallerSwitches& switches = process.switches = ParseInstallerSwitches(Cp936Of(GetCommandLineW()));
-    const bool silent = switches.silent;
     if (switches.logFile) process.log.Open(*switches.logFile, GetExecutableName());
     if (!process.modulePath.folder.empty()) SetCurrentDirectoryW(WideOf(process.modulePath.folder).c_str());
     process.shutdown.Register(ReleaseTheInstallerState);
@@ -124,6 +143,7 @@ int RunInstaller(HINSTANCE instance) {
         if (!silent) ShowMessageBox(kSwitchesHelp, MB_ICONINFORMATION, "");
         EndProcessAfterShutdown(0);
     }
+    if (uninstaller) RunUninstaller(instance, silent, process.log);
     process.services.SetFront(silent, &process.log);
     if (!process.window.Create(instance, !silent)) EndProcessAfterShutdown(ExitCodeOf(silent, kExitInstallFailed));
     // Interactive, /D= is the folder proposed; silent, the folder used.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "installer/installer_window_win32.h"
 #include "utils/bytes.h"
 
 namespace sfx {
@@ -23,5 +24,18 @@ void LoadPackage();
 int ShowMessageBox(ByteView text, UINT flags, ByteView title);
 
 const AnsiText& GetExecutableName();
+// The process's one state and window, for an uninstaller's services.
+InstallerState& ProcessState();
+InstallerWindow& ProcessWindow();
+
+// The executable's full path.
+AnsiText OwnModulePath();
+
+// The end after the window is gone: the shutdown routine, COM/OLE, the
+// log's last line, then what was set to run last, then the exit.
+[[noreturn]] void EndProcessAfterShutdown(std::int32_t exitCode);
+void SetBeforeExit(void (*beforeExit)(std::int32_t exitCode));
+// A fatal message: to the log, and in a message box unless silent.
+void ReportFatalError(ByteView message);
 
 }  // namespace sfx

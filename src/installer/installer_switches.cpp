@@ -12,7 +12,8 @@ std::size_t SkipBlanks(ByteView line, std::size_t at) {
     return at;
 }
 
-// The program's own name: quoted, or up to the first blank.
+}  // namespace
+
 std::size_t SkipProgramName(ByteView line) {
     if (!line.empty() && line[0] == '"') {
         const std::size_t closing = line.find('"', 1);
@@ -22,6 +23,8 @@ std::size_t SkipProgramName(ByteView line) {
     while (at < line.size() && !IsBlank(line[at])) ++at;
     return at;
 }
+
+namespace {
 
 // One switch up to the next blank outside quotes, the quotes removed.
 AnsiText TakeSwitch(ByteView line, std::size_t& at) {

@@ -6,6 +6,7 @@
 //               runs to the next switch, blanks included
 //   /?          list the switches
 // Names are case-insensitive. Without switches the installer is as it always was.
+// An uninstaller takes the same switches but /D=, which is invalid there.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,9 @@ inline constexpr char kSwitchesHelp[] =
     "\x0D\x0A"
     "\xBE\xB2\xC4\xAC\xB0\xB2\xD7\xB0\xB5\xC4\xCD\xCB\xB3\xF6\xB4\xFA\xC2\xEB\xA3\xBA" "0 \xB0\xB2\xD7\xB0\xB3\xC9\xB9\xA6\xA3\xBB" "1603 \xB0\xB2\xD7\xB0\xCA\xA7\xB0\xDC\xA3\xBB" "1620 \xB0\xB2\xD7\xB0\xB0\xFC\xB2\xBB\xCD\xEA\xD5\xFB\xBB\xF2\xD2\xD1\xCB\xF0\xBB\xB5\xA3\xBB" "1602 \xB0\xB2\xD7\xB0\xB1\xBB\xC8\xA1\xCF\xFB\xA3\xBB" "87 \xB2\xCE\xCA\xFD\xB4\xED\xCE\xF3\xA1\xA3"  // 静默安装的退出代码：0 安装成功；1603 安装失败；1620 安装包不完整或已损坏；1602 安装被取消；87 参数错误。
     ;
+
+// Where the program's own name ends: it is quoted, or runs to the first blank.
+std::size_t SkipProgramName(ByteView commandLine);
 
 // `commandLine` is the whole line, the program's own name first.
 InstallerSwitches ParseInstallerSwitches(ByteView commandLine);

@@ -33,7 +33,7 @@ bool IsHandPointerControl(HWND control) {
 
 InstallerWindow::InstallerWindow(InstallerState& state, InstallerWindowServices& services,
                                  ByteView coverLinkAddress)
-    : state_(state), services_(services), coverLinkAddress_(coverLinkAddress) {}
+    : state_(state), services_(&services), coverLinkAddress_(coverLinkAddress) {}
 
 bool InstallerWindow::Create(HINSTANCE instance, bool show) {
     if (!RegisterInstallerWindowClasses(instance, WindowProc)) return false;
@@ -96,8 +96,8 @@ void InstallerWindow::OnWindowCreated() {
     DWORD processId = 0;
     GetWindowThreadProcessId(window_, &processId);
     state_.OwnProcessId = processId;
-    services_.LoadPackage();
-    SetText(WindowControl::FolderBox, services_.FindDefaultInstallFolder(state_.SoftwareName));
+    services_->LoadPackage();
+    SetText(WindowControl::FolderBox, services_->FindDefaultInstallFolder(state_.SoftwareName));
     SetCaption(state_.LicenceTitle);
     SetText(WindowControl::ContentBox, state_.LicenceText);
     SetWindowIconBytes(window_, state_.IconBytes, dpi_);
@@ -133,7 +133,7 @@ void InstallerWindow::OnAcceptClicked() {
         SwitchToFolderPage();
         return;
     }
-    if (caption != captions::kInstall) return;
+    if (caption != captions::kInstall && caption != captions::kUninstall) return;
     RunInstall(Text(WindowControl::FolderBox));
 }
 
@@ -144,12 +144,17 @@ void InstallerWindow::RunInstall(ByteView folder) {
     // The run and the finish use the window: a close request meanwhile must
     // not destroy it (see WM_CLOSE).
     installRunActive_ = true;
-    services_.BeginInstall(folder);
-    if (state_.InstallSucceeded == 1) services_.FinishInstall();
+    services_->BeginInstall(folder);
+    if (state_.InstallSucceeded == 1) services_->FinishInstall();
     installRunActive_ = false;
 }
 
 void InstallerWindow::SetFolderText(ByteView folder) { SetText(WindowControl::FolderBox, folder); }
+
+void InstallerWindow::AskToConfirm(ByteView confirmCaption) {
+    SetText(WindowControl::AcceptButton, confirmCaption);
+    SetText(WindowControl::RejectButton, captions::kCancel);
+}
 
 void InstallerWindow::SwitchToFolderPage() {
     HWND content = Control(WindowControl::ContentBox);
@@ -173,7 +178,7 @@ void InstallerWindow::OnRejectClicked() {
         cancelRequested_ = true;
         return;
     }
-    services_.CancelInstaller();
+    services_->CancelInstaller();
 }
 
 void InstallerWindow::SetExtracting(bool extracting) { extracting_ = extracting; }
@@ -183,13 +188,13 @@ void InstallerWindow::OnBrowseClicked() {
     // button for good): a folder picked afterwards would be shown but not
     // used, and the picker's own loop would hold the run.
     if (!IsWindowEnabled(Control(WindowControl::AcceptButton))) return;
-    const AnsiText folder = services_.BrowseForFolder(window_, captions::kBrowseTitle);
+    const AnsiText folder = services_->BrowseForFolder(window_, captions::kBrowseTitle);
     if (!folder.empty()) SetText(WindowControl::FolderBox, folder);
 }
 
 void InstallerWindow::OnCoverLeftButtonUp() {
     if (extracting_) return;
-    services_.OpenWebPage(Text(WindowControl::HyperlinkControl));
+    services_->OpenWebPage(Text(WindowControl::HyperlinkControl));
 }
 
 void InstallerWindow::OnExtractionProgress(std::int32_t percentage) {

@@ -44,6 +44,9 @@ public:
     InstallerWindow(const InstallerWindow&) = delete;
     InstallerWindow& operator=(const InstallerWindow&) = delete;
 
+    // Another program's services (an uninstaller's), before Create.
+    void SetServices(InstallerWindowServices& services) { services_ = &services; }
+
     // Creates the window and its controls hidden, runs OnWindowCreated and
     // shows the window unless told not to. False when it cannot be created.
     bool Create(HINSTANCE instance, bool show = true);
@@ -66,6 +69,10 @@ public:
     void OnExtractionProgress(std::int32_t percentage);
     void SwitchToFolderPage();
     void SetFolderText(ByteView folder);
+    // The first page as a question (the content box's text): the accept
+    // button, captioned `confirmCaption`, runs at once what the install
+    // button runs; reject becomes cancel.
+    void AskToConfirm(ByteView confirmCaption);
     AnsiText FolderText() const { return Text(WindowControl::FolderBox); }
 
     // While the archive is staged and extracted, events are handled every
@@ -105,7 +112,7 @@ private:
     void SetCaption(ByteView caption);
 
     InstallerState& state_;
-    InstallerWindowServices& services_;
+    InstallerWindowServices* services_;
     AnsiText coverLinkAddress_;
     HWND window_ = nullptr;
     HWND controls_[kWindowLayout.size()] = {};

@@ -93,9 +93,14 @@ UninstallPlan PlanUninstall(const UninstallRecord& record, const std::vector<Ans
         else
             plan.leftAlone.push_back(record.shortcut);
     }
-    std::stable_sort(folders.begin(), folders.end(),
-                     [](const AnsiText& a, const AnsiText& b) { return Depth(a) > Depth(b); });
-    for (AnsiText& folder : folders) plan.steps.push_back({UninstallStepKind::RemoveFolderIfEmpty, std::move(folder), {}});
+    // Deepest first, in the record's order within a depth (a pass per depth:
+    // smaller in the stub than a stable sort).
+    std::size_t deepest = 0;
+    for (const AnsiText& folder : folders) deepest = std::max(deepest, Depth(folder));
+    for (std::size_t depth = deepest + 1; depth-- > 0;)
+        for (const AnsiText& folder : folders)
+            if (Depth(folder) == depth)
+                plan.steps.push_back({UninstallStepKind::RemoveFolderIfEmpty, folder, {}});
     plan.steps.push_back({UninstallStepKind::RemoveKey, UninstallKeyPath(record.softwareName), {}});
     return plan;
 }

@@ -57,6 +57,7 @@ inline constexpr ByteView kReject = "\xBE\xDC\x20\xBE\xF8";  // 拒 绝
 inline constexpr ByteView kBrowse = "\xE4\xAF\x20\xC0\xC0";  // 浏 览
 inline constexpr ByteView kInstall = "\xB0\xB2\x20\xD7\xB0";  // 安 装
 inline constexpr ByteView kCancel = "\xC8\xA1\x20\xCF\xFB";  // 取 消
+inline constexpr ByteView kUninstall = "\xD0\xB6\x20\xD4\xD8";  // 卸 载 (an uninstaller's confirm)
 inline constexpr ByteView kFolderLabel = "\xC4\xBF\xB1\xEA\xCE\xC4\xBC\xFE\xBC\xD0";  // 目标文件夹
 inline constexpr ByteView kProgressLabel = "\xB0\xB2\xD7\xB0\xBD\xF8\xB6\xC8";        // 安装进度
 // Title of the folder picker: 请选择要安装到目录文件夹

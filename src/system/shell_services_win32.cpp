@@ -283,6 +283,21 @@ int CreateShortcutFile(ByteView linkPath, ByteView targetPath, ByteView descript
     return SUCCEEDED(file.get()->Save(WideOf(ShortcutFilePath(linkPath)).c_str(), TRUE)) ? 1 : 0;
 }
 
+AnsiText ReadShortcutTarget(ByteView linkPath) {
+    IShellLinkW* createdLink = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&createdLink))))
+        return {};
+    UniqueInterface<IShellLinkW> link(createdLink);
+    IPersistFile* createdFile = nullptr;
+    if (FAILED(link.get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&createdFile)))) return {};
+    UniqueInterface<IPersistFile> file(createdFile);
+    if (FAILED(file.get()->Load(WideOf(linkPath).c_str(), STGM_READ))) return {};
+    wchar_t target[MAX_PATH] = {};
+    if (link.get()->GetPath(target, MAX_PATH, nullptr, 0) != S_OK) return {};
+    return Cp936Of(target);
+}
+
 int LaunchProgram(ByteView commandLine) { return LaunchProgram({}, commandLine); }
 
 int LaunchProgram(ByteView program, ByteView commandLine) {

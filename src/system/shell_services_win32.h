@@ -27,6 +27,9 @@ AnsiText GetDesktopFolder();
 // Saves a shell link to `targetPath` (".lnk" appended when `linkPath` holds
 // no "."); 1 when saved. COM must be initialised on the calling thread.
 int CreateShortcutFile(ByteView linkPath, ByteView targetPath, ByteView description);
+// The path a shell link file points at, as stored; empty when it cannot be
+// read. COM must be initialised on the calling thread.
+AnsiText ReadShortcutTarget(ByteView linkPath);
 
 // Starts `commandLine` unchanged in the current directory and waits at most
 // 1000 ms for it to be ready for input; 1 when the process was created.

@@ -1,0 +1,147 @@
+#include "installer/uninstaller_app_win32.h"
+
+#include "installer/guard_folders_win32.h"
+#include "installer/installer_app_win32.h"
+#include "installer/self_image_win32.h"
+#include "installer/self_removal_win32.h"
+#include "installer/uninstall_run_win32.h"
+#include "installer/uninstaller_start.h"
+#include "package/installer_image.h"
+#include "package/integrity.h"
+#include "package/package_reader.h"
+#include "system/shell_services_win32.h"
+
+namespace sfx {
+namespace {
+
+// A record lists every installed file: a few hundred thousand fit. An
+// installer's package, larger, is never read twice for the question.
+constexpr std::uint64_t kLargestRecordPackage = std::uint64_t(16) << 20;
+
+class UninstallerServices final : public InstallerWindowServices {
+public:
+    void LoadPackage() override;
+    AnsiText FindDefaultInstallFolder(ByteView) override { return record.folder; }
+    AnsiText BrowseForFolder(HWND, ByteView) override { return {}; }
+    void OpenWebPage(ByteView address) override { sfx::OpenWebPage(address); }
+    void BeginInstall(ByteView) override { run.Run(record, plan, ownUninstaller); }
+    void FinishInstall() override;
+    void EndInstaller(std::int32_t exitCode) override;
+    // Once the run is through, a close ends it as it went.
+    void CancelInstaller() override {
+        EndInstaller(ExitCodeOf(silent, !run.Finished() ? kExitCancelled
+                                        : run.Failed()  ? kExitInstallFailed
+                                                        : kExitInstalled));
+    }
+
+    UninstallRecord record;
+    PackageLoadResult loaded = PackageLoadResult::Damaged;
+    std::vector<AnsiText> guardFolders;
+    UninstallPlan plan;
+    AnsiText ownUninstaller;
+    HandOverSwitchState handOverState = HandOverSwitchState::Absent;
+    UninstallHandOver handOver;
+    bool silent = false;
+    InstallerState& state = ProcessState();
+    InstallerWindow& window = ProcessWindow();
+    UninstallRun run{state, window};
+};
+
+UninstallerServices& Uninstaller() {
+    static UninstallerServices uninstaller;
+    return uninstaller;
+}
+
+void UninstallerServices::LoadPackage() {
+    state.LicenceTitle = UninstallCaption(record);
+    state.LicenceText = UninstallQuestion(record);
+    state.SoftwareName = record.softwareName;
+}
+
+void UninstallerServices::FinishInstall() {
+    if (!silent) WaitProcessingEvents(1000);
+    EndInstaller(kExitInstalled);
+}
+
+void UninstallerServices::EndInstaller(std::int32_t exitCode) { sfx::EndInstaller(exitCode); }
+
+// The last thing before the process ends: the uninstaller's own file goes
+// once everything it listed is gone; a failed run keeps it for another try.
+void RemoveOwnFiles(std::int32_t exitCode) {
+    UninstallerServices& uninstaller = Uninstaller();
+    const bool done = uninstaller.run.Finished() && !uninstaller.run.Failed();
+    const AnsiText ownPath = OwnModulePath();
+    if (uninstaller.handOverState == HandOverSwitchState::Valid) {
+        const bool originalGone = HandBackToOriginal(
+            uninstaller.handOver, exitCode,
+            done && IsOwnUninstaller(uninstaller.record, uninstaller.guardFolders, uninstaller.handOver.originalPath));
+        if (originalGone) {
+            bool notEmpty = false;
+            for (const UninstallStep& step : uninstaller.plan.steps)
+                if (step.kind == UninstallStepKind::RemoveFolderIfEmpty) RemoveFolderIfEmpty(step.path, notEmpty);
+        }
+        RemoveAtNextStartUp(ownPath);
+    } else if (done) {
+        RemoveAtNextStartUp(ownPath);
+        // Its folder, emptied by then (the name is the path's last part).
+        RemoveAtNextStartUp(ownPath.substr(0, ownPath.size() - GetExecutableName().size() - 1));
+    }
+}
+
+}  // namespace
+
+bool PrepareUninstaller(AnsiText& commandLine) {
+    ByteSource* image = OwnExecutableImage();
+    if (!image) return false;
+    const ByteRange range = LocateInstallPackage(*image);
+    ByteBuffer package;
+    if (range.length > kLargestRecordPackage || !CopyRange(*image, range, package) ||
+        ReadInnerField(ReadInstallData(package), PackageField::UninstallRecord).empty())
+        return false;
+    UninstallerServices& uninstaller = Uninstaller();
+    uninstaller.loaded = LoadUninstallRecord(package, BuiltInPackageSalt(), uninstaller.record);
+    uninstaller.handOverState = TakeHandOverSwitch(commandLine, uninstaller.handOver, commandLine);
+    return true;
+}
+
+void RefuseInstallerOnlySwitches(InstallerSwitches& switches) {
+    if (switches.targetFolder) switches.invalid = true;
+}
+
+void HandOverToTemporaryCopy(const InstallerSwitches& switches, ByteView commandLine, ByteView ownPath) {
+    UninstallerServices& uninstaller = Uninstaller();
+    if (uninstaller.handOverState != HandOverSwitchState::Absent || uninstaller.loaded != PackageLoadResult::Loaded ||
+        (switches.silent && switches.invalid) || switches.help)
+        return;
+    std::int32_t exitCode = 0;
+    if (RunFromTemporaryCopy(ownPath, commandLine.substr(SkipProgramName(commandLine)), exitCode))
+        EndProcessAfterShutdown(exitCode);
+}
+
+void RunUninstaller(HINSTANCE instance, bool silent, InstallLog& log) {
+    UninstallerServices& uninstaller = Uninstaller();
+    uninstaller.silent = silent;
+    if (uninstaller.loaded != PackageLoadResult::Loaded) {
+        ReportFatalError(DamagedPackageMessage(GetExecutableName()));
+        EndProcessAfterShutdown(ExitCodeOf(silent, kExitPackageDamaged));
+    }
+    const UninstallRecord& record = uninstaller.record;
+    uninstaller.guardFolders = SystemGuardFolders(record.folder);
+    uninstaller.plan = PlanUninstall(record, uninstaller.guardFolders);
+    uninstaller.ownUninstaller = UninstallerPathOf(record);
+    uninstaller.run.SetLog(&log);
+    SetBeforeExit(RemoveOwnFiles);
+    InstallerWindow& window = uninstaller.window;
+    window.SetServices(uninstaller);
+    if (!window.Create(instance, false)) EndProcessAfterShutdown(ExitCodeOf(silent, kExitInstallFailed));
+    if (silent) {
+        window.RunInstall(record.folder);
+        uninstaller.EndInstaller(kExitInstallFailed);
+    }
+    window.AskToConfirm(captions::kUninstall);
+    window.SetVisible(true);
+    RunMessageLoop();
+    EndProcessAfterShutdown(0);
+}
+
+}  // namespace sfx

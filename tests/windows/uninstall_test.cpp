@@ -1,0 +1,326 @@
+// Uninstallers as the installer writes them (the stub with a record package),
+// assembled here from what each test lays out itself: exactly what the record
+// lists goes, nothing else, and the uninstaller removes itself.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+// After <windows.h>.
+#include <shlobj.h>
+
+#include "installer/installer_window_win32.h"
+#include "installer/uninstall_record.h"
+#include "installer/uninstaller_start.h"
+#include "installer/window_layout.h"
+#include "package/installer_image.h"
+#include "package/integrity.h"
+#include "stub_fixture_win32.h"
+#include "test_files_win32.h"
+#include "utils/wide_text.h"
+#include "utils/win32_handles.h"
+
+namespace sfx {
+namespace {
+
+using test::ChildProcess;
+using test::FileExists;
+
+constexpr DWORD kRunPatience = 60000;
+const std::string kName = "UninstApp";
+
+bool IsNative64() {
+    SYSTEM_INFO info{};
+    GetNativeSystemInfo(&info);
+    return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64;
+}
+REGSAM NativeView() { return IsNative64() ? KEY_WOW64_64KEY : 0; }
+
+bool KeyExists(const std::string& name, HKEY root = HKEY_CURRENT_USER, REGSAM view = NativeView()) {
+    HKEY key = nullptr;
+    const bool exists = RegOpenKeyExA(root, UninstallKeyPath(name).c_str(), 0, KEY_READ | view, &key) == ERROR_SUCCESS;
+    UniqueRegistryKey owned(key);
+    return exists;
+}
+
+void CreateKey(const std::string& name, HKEY root = HKEY_CURRENT_USER, REGSAM view = NativeView()) {
+    HKEY key = nullptr;
+    RegCreateKeyExA(root, UninstallKeyPath(name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &key, nullptr);
+    UniqueRegistryKey owned(key);
+    RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()), DWORD(name.size() + 1));
+}
+
+bool WriteLink(const std::string& link, const std::string& target) {
+    IShellLinkW* created = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&created))))
+        return false;
+    UniqueInterface<IShellLinkW> shellLink(created);
+    IPersistFile* file = nullptr;
+    if (FAILED(created->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) return false;
+    UniqueInterface<IPersistFile> persist(file);
+    created->SetPath(test::Widened(target).c_str());
+    return SUCCEEDED(file->Save(test::Widened(link).c_str(), TRUE));
+}
+
+// Polls for a file or folder to go: the temporary copy deletes the original
+// after the original has ended.
+bool WaitUntilGone(const std::string& path, DWORD milliseconds = 15000) {
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < milliseconds; Sleep(50))
+        if (!FileExists(path)) return true;
+    return false;
+}
+
+class Uninstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CoInitialize(nullptr);
+        LayOutInstallation();
+    }
+    void TearDown() override {
+        RegDeleteKeyExA(HKEY_CURRENT_USER, UninstallKeyPath(kName).c_str(), NativeView(), 0);
+        CoUninitialize();
+    }
+
+    // Files and folders as an installation left them, and their record.
+    void LayOutInstallation() {
+        record_ = UninstallRecord{};
+        record_.softwareName = kName;
+        record_.settingsText = "uninstall=1\r\n";
+        record_.folder = folder_ + "\\";
+        record_.keyRoot = UninstallKeyRoot::User;
+        for (const char* dir : {"UninstApp\\", "UninstApp\\doc\\"}) {
+            ASSERT_TRUE(test::MakeFolders(folder_ + "\\" + dir));
+            record_.dirs.push_back(dir);
+        }
+        for (const char* file : {"UninstApp\\app.exe", "UninstApp\\doc\\readme.txt", "top.txt"}) {
+            SetFileAttributesA((folder_ + "\\" + file).c_str(), FILE_ATTRIBUTE_NORMAL);
+            ASSERT_TRUE(test::WriteFileBytes(folder_ + "\\" + file, file));
+            record_.files.push_back(file);
+        }
+        SetFileAttributesA((folder_ + "\\UninstApp\\doc\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+        CreateKey(kName);
+    }
+
+    // The uninstaller the installer would write, at `path` (its own place by default).
+    std::string WriteUninstaller(std::string path = "") {
+        if (path.empty()) path = UninstallerPathOf(record_);
+        std::string image, error;
+        EXPECT_TRUE(AssembleInstallerImage(test::StubBytes(), BuildUninstallRecordPackage(record_, BuiltInPackageSalt()),
+                                           image, error))
+            << error;
+        EXPECT_TRUE(test::WriteFileBytes(path, image));
+        return path;
+    }
+
+    long Run(const std::string& uninstaller, const std::string& switches) {
+        ChildProcess child = ChildProcess::Start(test::Widened(uninstaller), test::Widened(switches));
+        DWORD exitCode = 0;
+        return child.WaitForExit(kRunPatience, exitCode) ? long(exitCode) : -1;
+    }
+
+    test::ScratchFolder scratch_{"uninstall"};
+    std::string folder_ = scratch_ / "Programs";
+    UninstallRecord record_;
+};
+
+TEST_F(Uninstall, SilentlyRemovesExactlyTheListedFilesTheKeyAndItself) {
+    ASSERT_TRUE(test::WriteFileBytes(folder_ + "\\UninstApp\\doc\\mine.txt", "the user's"));
+    ASSERT_TRUE(test::WriteFileBytes(folder_ + "\\unlisted.txt", "not ours"));
+    const std::string log = scratch_ / "uninstall.log";
+    const std::string uninstaller = WriteUninstaller();
+    EXPECT_EQ(Run(uninstaller, "/S /LOG=" + log), 0);
+    for (const std::string& file : record_.files) EXPECT_FALSE(FileExists(folder_ + "\\" + file)) << file;
+    EXPECT_EQ(test::ReadFileBytes(folder_ + "\\UninstApp\\doc\\mine.txt"), "the user's");
+    EXPECT_TRUE(FileExists(folder_ + "\\unlisted.txt"));
+    EXPECT_FALSE(KeyExists(kName));
+    EXPECT_TRUE(WaitUntilGone(uninstaller)) << "the uninstaller stayed";
+    EXPECT_TRUE(FileExists(folder_ + "\\UninstApp\\doc\\"));
+    const std::string text = test::ReadFileBytes(log);
+    EXPECT_NE(text.find("exit code 0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("exit code 0"), text.rfind("exit code")) << "one run, one log: " << text;
+}
+
+// The machine's entry is the one in the native view (where the installer
+// writes it, whatever the stub's bitness); the 32-bit view's namesake stays.
+TEST_F(Uninstall, RemovesTheMachinesEntryFromTheNativeView) {
+    if (!IsNative64()) GTEST_SKIP() << "one registry view only";
+    record_.keyRoot = UninstallKeyRoot::Machine;
+    CreateKey(kName, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
+    CreateKey(kName, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY);
+    EXPECT_EQ(Run(WriteUninstaller(), "/S"), 0);
+    EXPECT_FALSE(KeyExists(kName, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY));
+    EXPECT_TRUE(KeyExists(kName, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY));
+    EXPECT_TRUE(KeyExists(kName)) << "the user's entry is not the record's";
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
+        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, UninstallKeyPath(kName).c_str(), view, 0);
+}
+
+// A program of the installation still running is ended first: its file can go.
+TEST_F(Uninstall, EndsTheRecordsProcessesFirst) {
+    const std::string program = folder_ + "\\UninstApp\\running-app.exe";
+    ASSERT_TRUE(CopyFileA((test::AnsiTestProgramFolder() + "sfx_end_target.exe").c_str(), program.c_str(), FALSE));
+    record_.files.push_back("UninstApp\\running-app.exe");
+    record_.processesToEnd = "running-app.exe";
+    ChildProcess running = ChildProcess::Start(test::Widened(program));
+    ASSERT_TRUE(running.Started());
+    running.WaitForIdle(5000);
+    EXPECT_EQ(Run(WriteUninstaller(), "/S"), 0);
+    DWORD exitCode = 1;
+    EXPECT_TRUE(running.WaitForExit(5000, exitCode));
+    EXPECT_EQ(exitCode, 0u) << "not ended by the uninstaller (3: it ended by itself)";
+    EXPECT_FALSE(FileExists(program));
+}
+
+TEST_F(Uninstall, WithoutTheUsersFilesTheFoldersGoToo) {
+    const std::string uninstaller = WriteUninstaller();
+    EXPECT_EQ(Run(uninstaller, "/S"), 0);
+    EXPECT_TRUE(WaitUntilGone(folder_ + "\\UninstApp")) << "the software's folder stayed";
+    EXPECT_TRUE(FileExists(folder_)) << "a folder the record does not list went";
+}
+
+// Something listed that cannot go fails the run: the rest goes, the
+// uninstaller stays for another try.
+TEST_F(Uninstall, AFileInUseFailsTheRunAndKeepsTheUninstaller) {
+    const std::string inUse = folder_ + "\\top.txt";
+    UniqueFile held(CreateFileA(inUse.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    const std::string log = scratch_ / "in-use.log";
+    const std::string uninstaller = WriteUninstaller();
+    EXPECT_EQ(Run(uninstaller, "/S /LOG=" + log), 1603);
+    held.reset();
+    EXPECT_TRUE(FileExists(inUse));
+    EXPECT_FALSE(FileExists(folder_ + "\\UninstApp\\app.exe"));
+    EXPECT_FALSE(KeyExists(kName));
+    Sleep(1000);
+    EXPECT_TRUE(FileExists(uninstaller));
+    const std::string text = test::ReadFileBytes(log);
+    EXPECT_NE(text.find(Utf8Of(WideOf(AnsiText(uninstall_lines::kNotRemoved) + inUse))), std::string::npos) << text;
+}
+
+// Without a temporary copy (no usable %TEMP%) the uninstaller runs itself;
+// its file then waits for the next start-up of Windows.
+TEST_F(Uninstall, RunsItselfWhenNoCopyCanBeMade) {
+    wchar_t temp[MAX_PATH] = {}, tmp[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"TEMP", temp, MAX_PATH);
+    GetEnvironmentVariableW(L"TMP", tmp, MAX_PATH);
+    const std::wstring missing = test::Widened(scratch_ / "no such temp");
+    SetEnvironmentVariableW(L"TEMP", missing.c_str());
+    SetEnvironmentVariableW(L"TMP", missing.c_str());
+    const std::string uninstaller = WriteUninstaller();
+    const long exitCode = Run(uninstaller, "/S /LOG=" + (scratch_ / "self.log"));
+    SetEnvironmentVariableW(L"TEMP", temp);
+    SetEnvironmentVariableW(L"TMP", tmp);
+    EXPECT_EQ(exitCode, 0) << test::ReadFileBytes(scratch_ / "self.log");
+    EXPECT_FALSE(FileExists(folder_ + "\\top.txt"));
+    EXPECT_FALSE(KeyExists(kName));
+    EXPECT_TRUE(FileExists(uninstaller));
+}
+
+// What stops a run before anything is removed, and what it ends with.
+TEST_F(Uninstall, RemovesNothingWhenTheRunMayNotStart) {
+    std::string damaged = test::ReadFileBytes(WriteUninstaller(scratch_ / "damaged.exe"));
+    const std::size_t at = damaged.rfind("readme.txt");
+    ASSERT_NE(at, std::string::npos);
+    damaged[at] = 'R';  // the record as text stays well-formed: only the check sees it
+    ASSERT_TRUE(test::WriteFileBytes(scratch_ / "damaged.exe", damaged));
+    record_.files.push_back("..\\outside.txt");
+    const std::string outside = WriteUninstaller(scratch_ / "outside.exe");
+    record_.files.pop_back();
+    const std::string valid = WriteUninstaller(scratch_ / "valid.exe");
+    const struct {
+        const char* name;
+        std::string uninstaller, switches;
+        long exitCode;
+    } cases[] = {
+        {"DamagedRecord", scratch_ / "damaged.exe", "/S", 1620},
+        {"PathOutsideTheFolder", outside, "/S", 1620},
+        {"FolderSwitch", valid, "/S /D=C:\\Elsewhere", 87},
+        {"UnknownSwitch", valid, "/S /quiet", 87},
+        {"ForgedHandOver", valid, "/SFXKIT-COPY=1,2,C:\\x.exe /S", 87},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.uninstaller, c.switches), c.exitCode) << c.name;
+        for (const std::string& file : record_.files) EXPECT_TRUE(FileExists(folder_ + "\\" + file)) << c.name;
+        EXPECT_TRUE(KeyExists(kName)) << c.name;
+        EXPECT_TRUE(FileExists(c.uninstaller)) << c.name;
+    }
+}
+
+// Guarded folders stay whatever the record says, and so does an uninstaller
+// that is not the record's own (a command line cannot name another file).
+TEST_F(Uninstall, LeavesGuardedFoldersAndOtherFilesAlone) {
+    char documents[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, 0, documents), S_OK);
+    const std::string guarded = documents;
+    const std::size_t split = guarded.rfind('\\');
+    const struct {
+        const char* name;
+        std::string folder, dir;
+    } cases[] = {
+        {"GuardedFolderAsADir", guarded.substr(0, split + 1), guarded.substr(split + 1) + "\\"},
+        {"DriveRootAsTheFolder", guarded.substr(0, 3), guarded.substr(3) + "\\"},
+    };
+    for (const auto& c : cases) {
+        record_.folder = c.folder;
+        record_.files.clear();
+        record_.dirs = {c.dir};
+        const std::string uninstaller = WriteUninstaller(scratch_ / (std::string(c.name) + ".exe"));
+        const std::string log = scratch_ / (std::string(c.name) + ".log");
+        EXPECT_EQ(Run(uninstaller, "/S /LOG=" + log), 0) << c.name;
+        EXPECT_TRUE(FileExists(guarded)) << c.name;
+        EXPECT_NE(test::ReadFileBytes(log).find(guarded), std::string::npos) << c.name << ": not reported as kept";
+        Sleep(500);
+        EXPECT_TRUE(FileExists(uninstaller)) << c.name << ": a file not the record's own uninstaller was deleted";
+    }
+}
+
+TEST_F(Uninstall, RemovesTheLinkOnlyWhileItPointsAtTheProgram) {
+    const std::string program = folder_ + "\\UninstApp\\app.exe";
+    const struct {
+        const char* name;
+        std::string target;
+        bool removed;
+    } cases[] = {
+        {"PointsAtTheProgram", program, true},
+        {"PointsElsewhere", scratch_ / "other.exe", false},
+    };
+    for (const auto& c : cases) {
+        LayOutInstallation();
+        record_.program = program;
+        record_.shortcut = scratch_ / (std::string(c.name) + ".lnk");
+        ASSERT_TRUE(WriteLink(record_.shortcut, c.target)) << c.name;
+        EXPECT_EQ(Run(WriteUninstaller(), "/S"), 0) << c.name;
+        EXPECT_EQ(FileExists(record_.shortcut), !c.removed) << c.name;
+        // The copy is through when the software's folder is gone.
+        EXPECT_TRUE(WaitUntilGone(folder_ + "\\UninstApp")) << c.name;
+    }
+}
+
+BOOL CALLBACK FindUninstallWindow(HWND window, LPARAM found) {
+    if (test::WindowClassName(window) != kInstallerWindowClass || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// The window belongs to the temporary copy, not to the process started.
+TEST_F(Uninstall, AsksInTheInstallersWindowAndRemovesOnConfirm) {
+    ChildProcess child = ChildProcess::Start(test::Widened(WriteUninstaller()));
+    HWND window = nullptr;
+    for (const DWORD start = GetTickCount(); !window && GetTickCount() - start < kRunPatience; Sleep(50))
+        EnumWindows(FindUninstallWindow, reinterpret_cast<LPARAM>(&window));
+    ASSERT_NE(window, nullptr);
+    HWND accept = GetDlgItem(window, int(WindowControl::AcceptButton));
+    EXPECT_EQ(test::WindowText(GetDlgItem(window, int(WindowControl::ContentBox))), UninstallQuestion(record_));
+    EXPECT_EQ(test::WindowText(accept), std::string(captions::kUninstall));
+    EXPECT_EQ(test::WindowText(GetDlgItem(window, int(WindowControl::RejectButton))), std::string(captions::kCancel));
+    EXPECT_TRUE(FileExists(folder_ + "\\top.txt")) << "removed before the confirm";
+    PostMessageW(accept, BM_CLICK, 0, 0);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(child.WaitForExit(kRunPatience, exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_FALSE(FileExists(folder_ + "\\top.txt"));
+    EXPECT_FALSE(KeyExists(kName));
+    EXPECT_TRUE(WaitUntilGone(folder_ + "\\UninstApp"));
+}
+
+}  // namespace
+}  // namespace sfx
