@@ -23,7 +23,17 @@ bool HasExtension(ByteView path) {
     return FindFirstCharacter(name, '.') != ByteView::npos;
 }
 
+constexpr std::uint32_t kShortestEventPassInterval = 30;
+constexpr std::uint32_t kLongestEventPassInterval = 150;
+constexpr std::uint64_t kEventPassShare = 20;  // the interval is this many passes long
+
 }  // namespace
+
+std::uint32_t EventPassInterval(std::uint64_t passMicroseconds) {
+    const std::uint64_t milliseconds = passMicroseconds / 1000 * kEventPassShare;
+    return std::uint32_t(std::clamp<std::uint64_t>(milliseconds, kShortestEventPassInterval,
+                                                   kLongestEventPassInterval));
+}
 
 AnsiText TargetFolderOf(ByteView folderText) {
     AnsiText folder(folderText);

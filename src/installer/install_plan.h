@@ -2,6 +2,7 @@
 // file names, status lines, the shortcut items and the program to start.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -52,6 +53,13 @@ inline constexpr ByteView kStartedAsDesktopUser =
 // 程序直接启动
 inline constexpr ByteView kStartedDirectly = "\xb3\xcc\xd0\xf2\xd6\xb1\xbd\xd3\xc6\xf4\xb6\xaf";
 }  // namespace status_lines
+
+// How long after one pass over the window's events (and the bar's repaint)
+// the next is due while the archive is written and extracted: 30 ms, or
+// longer when a pass itself is slow (an emulated or overloaded system), so
+// that passes take about a twentieth of the time at most; never more than
+// 150 ms, so the window still answers within a fifth of a second.
+std::uint32_t EventPassInterval(std::uint64_t passMicroseconds);
 
 // The folder text with "\" appended unless its last byte already is one.
 AnsiText TargetFolderOf(ByteView folderText);

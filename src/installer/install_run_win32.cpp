@@ -17,10 +17,6 @@
 namespace sfx {
 namespace {
 
-// While the archive is written and extracted the window catches up with its
-// events at least this often: often enough to answer at once and repaint,
-// seldom enough that the work does not pay for it.
-constexpr DWORD kEventPassInterval = 30;
 // A piece of the staging write: about a millisecond of disk writing.
 constexpr std::size_t kStagingPiece = std::size_t(1) << 20;
 
@@ -77,11 +73,19 @@ bool IsProgramInside(const AnsiText& targetFolder, const AnsiText& path) {
 
 void InstallRun::PassEventsIfDue() {
 #if !defined(SFXKIT_BENCH_WITHOUT_EVENT_PASSES)  // a bench build measures what the passes cost
-    const DWORD now = GetTickCount();
-    if (DWORD(now - lastEventPass_) < kEventPassInterval) return;
-    lastEventPass_ = now;
+    // Due counted from the end of the last pass, and paced by what a pass
+    // costs: often enough to answer at once and repaint, seldom enough that
+    // the work does not pay for it.
+    if (DWORD(GetTickCount() - lastEventPass_) < eventPassInterval_) return;
+    LARGE_INTEGER start, end, frequency;
+    QueryPerformanceCounter(&start);
     ShowProgress();
     ProcessPendingEvents();
+    QueryPerformanceCounter(&end);
+    QueryPerformanceFrequency(&frequency);
+    eventPassInterval_ = EventPassInterval(std::uint64_t(end.QuadPart - start.QuadPart) * 1000000 /
+                                           std::uint64_t(frequency.QuadPart));
+    lastEventPass_ = GetTickCount();
 #endif
 }
 
@@ -128,6 +132,7 @@ void InstallRun::InstallToFolder(ByteView folderText) {
     // close only ask the run to stop: it deletes the archive, then ends.
     window_.SetExtracting(true);
     lastEventPass_ = GetTickCount();
+    eventPassInterval_ = EventPassInterval(0);
     state_.InstallSucceeded = 0;
     const bool staged = WriteStagedArchive(stagedArchive, state_.ArchiveBytes, [this] {
         PassEventsIfDue();

@@ -37,7 +37,8 @@ public:
     ProgressAnswer OnDataWritten(std::uint64_t written, std::uint64_t total) override;
 
 private:
-    // Handles pending events and repaints when the last pass is 30 ms old.
+    // Handles pending events and repaints when the next pass is due (see
+    // EventPassInterval).
     void PassEventsIfDue();
     void ShowProgress();
     void Report(ByteView line);
@@ -49,6 +50,7 @@ private:
     InstallerState& state_;
     InstallerWindow& window_;
     DWORD lastEventPass_ = 0;
+    DWORD eventPassInterval_ = 0;
     std::uint64_t bytesWritten_ = 0;
     std::uint64_t totalBytes_ = 0;
     bool finalEventSeen_ = false;

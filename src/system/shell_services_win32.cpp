@@ -149,8 +149,29 @@ bool Take(HRESULT result, Interface* object, UniqueInterface<Interface>& owner) 
     return SUCCEEDED(result) && object;
 }
 
-inline void FreeText(BSTR text) { SysFreeString(text); }
+// The automation strings' functions come from oleaut32, loaded only when this
+// start is taken: importing it would load it at every start-up.
+using AllocTextFunction = BSTR(WINAPI*)(const OLECHAR*);
+using FreeTextFunction = void(WINAPI*)(BSTR);
+FreeTextFunction freeText = nullptr;  // set before any text is made
+inline void FreeText(BSTR text) { freeText(text); }
 using UniqueText = UniqueAny<BSTR, FreeText>;
+
+// From the system folder, never from beside the installer.
+UniqueModule LoadSystemLibrary(const wchar_t* name) {
+    wchar_t path[kPathBufferSize] = {};
+    const UINT length = GetSystemDirectoryW(path, kPathBufferSize);
+    if (length == 0 || length >= kPathBufferSize) return UniqueModule();
+    std::wstring full(path, length);
+    full += L'\\';
+    full += name;
+    return UniqueModule(LoadLibraryW(full.c_str()));
+}
+
+template <typename Function>
+Function ModuleFunction(HMODULE module, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
 
 VARIANT TextVariant(BSTR text) {
     VARIANT value;
@@ -164,6 +185,11 @@ VARIANT TextVariant(BSTR text) {
 // from the desktop window through the shell window list. Every object asked
 // for on the way is released on return.
 bool StartThroughDesktopShell(ByteView program, ByteView arguments, ByteView folder) {
+    // Declared first: it outlives every text made with it.
+    const UniqueModule automation = LoadSystemLibrary(L"oleaut32.dll");
+    const auto allocText = automation ? ModuleFunction<AllocTextFunction>(automation.get(), "SysAllocString") : nullptr;
+    freeText = automation ? ModuleFunction<FreeTextFunction>(automation.get(), "SysFreeString") : nullptr;
+    if (!allocText || !freeText) return false;
     IShellWindows* windowsObject = nullptr;
     UniqueInterface<IShellWindows> windows;
     if (!Take(CoCreateInstance(__uuidof(ShellWindows), nullptr, CLSCTX_ALL, __uuidof(IShellWindows),
@@ -221,10 +247,10 @@ bool StartThroughDesktopShell(ByteView program, ByteView arguments, ByteView fol
               shellObject, shell))
         return false;
 
-    const UniqueText file(SysAllocString(WideOf(program).c_str()));
-    const UniqueText parameters(SysAllocString(WideOf(arguments).c_str()));
-    const UniqueText directory(SysAllocString(WideOf(folder).c_str()));
-    const UniqueText verb(SysAllocString(L""));
+    const UniqueText file(allocText(WideOf(program).c_str()));
+    const UniqueText parameters(allocText(WideOf(arguments).c_str()));
+    const UniqueText directory(allocText(WideOf(folder).c_str()));
+    const UniqueText verb(allocText(L""));
     if (!file || !parameters || !directory || !verb) return false;
     VARIANT show;
     VariantInit(&show);

@@ -59,6 +59,7 @@ inline UniqueFile CreateFileForWriting(const wchar_t* path, DWORD attributes) {
 }
 
 inline void CloseRegistryKey(HKEY key) { ::RegCloseKey(key); }
+inline void UnloadLibrary(HMODULE library) { ::FreeLibrary(library); }
 inline void DeleteFont(HFONT font) { ::DeleteObject(font); }
 inline void CloseFindHandle(HANDLE search) { ::FindClose(search); }
 template <typename Interface>
@@ -67,6 +68,8 @@ void ReleaseInterface(Interface* object) {
 }
 
 using UniqueRegistryKey = UniqueAny<HKEY, CloseRegistryKey>;
+// A library loaded with LoadLibrary.
+using UniqueModule = UniqueAny<HMODULE, UnloadLibrary>;
 // Fonts made for the window's controls (invalid: null); a control does not
 // own the font it is given, so the font must outlive its use there.
 using UniqueFont = UniqueAny<HFONT, DeleteFont>;

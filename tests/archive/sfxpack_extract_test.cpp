@@ -171,7 +171,7 @@ TEST_F(SfxpackExtract, Failures) {
         std::string message;
     };
     const Case cases[] = {
-        {Path("missing.zip"), "failed with result -1: nothing is at the archive's path"},
+        {Path("missing.zip"), "sfxpack: cannot open " + Path("missing.zip") + ": "},
         {Path("damaged.zip"), "failed with result 0: entry 1 'damaged.txt' cannot be written: its data"},
         {Path("bzip2.zip"), "failed with result 0: entry 2 'b.bz2' uses a compression method the installer cannot"},
         {Path("locked.zip"), "entry 1 'secret.txt' is encrypted"},

@@ -23,6 +23,20 @@ TEST(InstallPlan, TargetFolderEndsWithExactlyTheSeparatorItNeeds) {
     for (const auto& c : cases) EXPECT_EQ(TargetFolderOf(c.text), c.folder) << c.text;
 }
 
+// A quick pass keeps the window answering every 30 ms; a slow one (emulated,
+// overloaded) spaces the passes out so they cost a twentieth of the time, up
+// to the 150 ms the window may take to answer.
+TEST(InstallPlan, EventPassesArePacedByWhatAPassCosts) {
+    const struct {
+        std::uint64_t passMicroseconds;
+        std::uint32_t interval;
+    } cases[] = {
+        {0, 30}, {999, 30}, {1500, 30}, {2000, 40}, {5000, 100}, {7500, 140}, {8000, 150}, {60000000, 150},
+        {~std::uint64_t(0), 150},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EventPassInterval(c.passMicroseconds), c.interval) << c.passMicroseconds;
+}
+
 TEST(InstallPlan, StagedArchiveNameFollowsTheSoftwareName) {
     EXPECT_EQ(StagedArchivePathOf("D:\\Apps\\", "Demo"), "D:\\Apps\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip");
     EXPECT_EQ(StagedArchivePathOf("D:\\Apps\\", ""), "D:\\Apps\\\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip");

@@ -140,12 +140,18 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
         return kUnusable;
     }
 
+    // A file that cannot be read is told as inspect tells it, not as the
+    // extraction's "nothing is at the archive's path".
     MappedFile mapped;
-    const bool opened = mapped.Open(request.file, ignored);
-    const ByteView package = opened ? LocateInstallPackage(mapped.Bytes()) : ByteView();
+    std::string openError;
+    if (!mapped.Open(request.file, openError)) {
+        err << "sfxpack: " << openError << '\n';
+        return kFailed;
+    }
+    const ByteView package = LocateInstallPackage(mapped.Bytes());
     // A Windows program without a whole package is no archive either: say
     // so as inspect does, not what the extraction makes of it.
-    if (opened && package.empty() && mapped.Bytes().substr(0, 2) == ByteView("MZ")) {
+    if (package.empty() && mapped.Bytes().substr(0, 2) == ByteView("MZ")) {
         err << "sfxpack: " << request.file
             << ": no installation package found (not an sfxkit installer, or cut short)\n";
         return kUnusable;
