@@ -17,7 +17,7 @@ from collections import Counter
 # (part, pattern on the contributing object's path), first match wins.
 PARTS = [
     ("libjpeg", r"libjpeg\.a"),
-    ("zlib", r"libz\.a"),
+    ("zlib", r"libz\.a|/src/zlib/"),
     ("minizip", r"libminizip\.a"),
     ("giflib", r"libgif\.a"),
     ("libpng", r"libpng[0-9]*\.a"),
