@@ -293,34 +293,45 @@ AnsiText GetDesktopFolder() {
     return WithTrailingSeparator(Cp936Of(path));
 }
 
-int CreateShortcutFile(ByteView linkPath, ByteView targetPath, ByteView description) {
+namespace {
+
+// A shell link object with the file interface that loads and saves it.
+struct ShellLinkObject {
+    UniqueInterface<IShellLinkW> link;
+    UniqueInterface<IPersistFile> file;
+};
+
+bool MakeShellLinkObject(ShellLinkObject& object) {
     IShellLinkW* createdLink = nullptr;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 reinterpret_cast<void**>(&createdLink))))
-        return 0;
-    UniqueInterface<IShellLinkW> link(createdLink);
+        return false;
+    object.link.reset(createdLink);
     IPersistFile* createdFile = nullptr;
-    if (FAILED(link.get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&createdFile)))) return 0;
-    UniqueInterface<IPersistFile> file(createdFile);
+    if (FAILED(object.link.get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&createdFile))))
+        return false;
+    object.file.reset(createdFile);
+    return true;
+}
 
-    link.get()->SetPath(WideOf(targetPath).c_str());
-    link.get()->SetShowCmd(SW_SHOW);
-    link.get()->SetDescription(WideOf(description).c_str());
-    return SUCCEEDED(file.get()->Save(WideOf(ShortcutFilePath(linkPath)).c_str(), TRUE)) ? 1 : 0;
+}  // namespace
+
+int CreateShortcutFile(ByteView linkPath, ByteView targetPath, ByteView description) {
+    ShellLinkObject object;
+    if (!MakeShellLinkObject(object)) return 0;
+    IShellLinkW* link = object.link.get();
+    link->SetPath(WideOf(targetPath).c_str());
+    link->SetShowCmd(SW_SHOW);
+    link->SetDescription(WideOf(description).c_str());
+    return SUCCEEDED(object.file.get()->Save(WideOf(ShortcutFilePath(linkPath)).c_str(), TRUE)) ? 1 : 0;
 }
 
 AnsiText ReadShortcutTarget(ByteView linkPath) {
-    IShellLinkW* createdLink = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&createdLink))))
+    ShellLinkObject object;
+    if (!MakeShellLinkObject(object) || FAILED(object.file.get()->Load(WideOf(linkPath).c_str(), STGM_READ)))
         return {};
-    UniqueInterface<IShellLinkW> link(createdLink);
-    IPersistFile* createdFile = nullptr;
-    if (FAILED(link.get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&createdFile)))) return {};
-    UniqueInterface<IPersistFile> file(createdFile);
-    if (FAILED(file.get()->Load(WideOf(linkPath).c_str(), STGM_READ))) return {};
     wchar_t target[MAX_PATH] = {};
-    if (link.get()->GetPath(target, MAX_PATH, nullptr, 0) != S_OK) return {};
+    if (object.link.get()->GetPath(target, MAX_PATH, nullptr, 0) != S_OK) return {};
     return Cp936Of(target);
 }
 

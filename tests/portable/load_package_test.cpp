@@ -196,7 +196,9 @@ TEST(LoadPackage, UninstallSettingsReachTheStateAndMalformedOnesAreDamage) {
         InstallerState state;
         EXPECT_EQ(Load(BuildInstallPackage(values, TestSalt()), state), c.expected) << c.what;
         EXPECT_EQ(state.Uninstall.requested, c.requested) << c.what;
-        if (c.expected == PackageLoadResult::Loaded) EXPECT_EQ(state.UninstallSettingsText, c.settings) << c.what;
+        if (c.expected == PackageLoadResult::Loaded) {
+            EXPECT_EQ(state.UninstallSettingsText, c.settings) << c.what;
+        }
     }
 }
 
