@@ -341,6 +341,33 @@ TEST_F(UninstallEntryInstall, WithoutAdministratorRightsTheKeyGoesToTheUsersList
     EXPECT_EQ(ProposedFolder(installer_), parent + "\\");
 }
 
+// The whole round: what one installation wrote, its own uninstaller removes,
+// and nothing else; the exit code reaches the program that started it.
+TEST_F(UninstallEntryInstall, ItsUninstallerRemovesExactlyWhatItInstalled) {
+    const std::string target = scratch_ / "round";
+    ASSERT_TRUE(test::MakeFolders(target + "\\"));
+    ASSERT_TRUE(test::WriteFileBytes(target + "\\before.txt", "was there before"));
+    ASSERT_EQ(RunSilent(installer_, "/S /D=" + target), 0);
+    ASSERT_TRUE(test::WriteFileBytes(target + "\\docs\\mine.txt", "the user's"));
+    const std::string uninstaller = target + "\\" + kName + "\\uninstall.exe";
+    ASSERT_TRUE(FileExists(uninstaller));
+    ASSERT_TRUE(FileExists(DesktopFolder() + "\\" + kLinkName + ".lnk"));
+
+    const std::string log = scratch_ / "round.log";
+    EXPECT_EQ(RunSilent(uninstaller, "/S /LOG=" + log), 0) << test::ReadFileBytes(log);
+    // The uninstaller's own file and folder go once it has ended, from its copy.
+    const std::string softwareFolder = target + "\\" + kName;
+    for (const DWORD start = GetTickCount(); FileExists(softwareFolder) && GetTickCount() - start < 10000;) Sleep(50);
+    EXPECT_FALSE(FileExists(softwareFolder)) << "the software's folder stayed";
+    EXPECT_FALSE(FileExists(target + "\\app")) << "the program's folder stayed";
+    EXPECT_FALSE(FileExists(target + "\\docs\\readme.txt"));
+    EXPECT_EQ(test::ReadFileBytes(target + "\\docs\\mine.txt"), "the user's");
+    EXPECT_EQ(test::ReadFileBytes(target + "\\before.txt"), "was there before");
+    EXPECT_FALSE(FileExists(DesktopFolder() + "\\" + kLinkName + ".lnk"));
+    for (const KeyPlace& place : kAllPlaces) EXPECT_FALSE(KeyExists(place, kKeyPath + kName)) << place.name;
+    EXPECT_NE(test::ReadFileBytes(log).find("exit code 0"), std::string::npos) << test::ReadFileBytes(log);
+}
+
 TEST_F(UninstallEntryInstall, APackageThatDoesNotAskWritesNoKeyAndNoUninstaller) {
     const std::string target = scratch_ / "plain";
     ASSERT_TRUE(test::MakeFolders(target + "\\"));
