@@ -4,8 +4,11 @@
 // After <windows.h>.
 #include <shlobj.h>
 
+#include <iterator>
+
 #include "utils/cp936.h"
 #include "utils/wide_text.h"
+#include "utils/win32_handles.h"
 
 namespace sfx {
 namespace {
@@ -25,6 +28,34 @@ constexpr int kGuardedSpecialFolders[] = {
 // system is told the (x86) folders for CSIDL_PROGRAM_FILES and _COMMON.
 constexpr const wchar_t* kProgramFilesVariables[] = {L"ProgramW6432", L"CommonProgramW6432"};
 
+// Every profile the system lists, and the folders holding them.
+constexpr wchar_t kProfileList[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+constexpr const wchar_t* kProfileFolderValues[] = {L"ProfilesDirectory", L"Public", L"Default"};
+
+// A REG_SZ or REG_EXPAND_SZ value, expanded; false when there is none.
+bool ReadFolderValue(HKEY key, const wchar_t* subKey, const wchar_t* name, std::vector<AnsiText>& folders) {
+    wchar_t path[MAX_PATH];
+    DWORD size = sizeof path;
+    if (RegGetValueW(key, subKey, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, path, &size) != ERROR_SUCCESS)
+        return false;
+    folders.push_back(Cp936Of(path));
+    return true;
+}
+
+void AddProfileFolders(std::vector<AnsiText>& folders) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProfileList, 0, KEY_READ, &opened) != ERROR_SUCCESS) return;
+    const UniqueRegistryKey list(opened);
+    for (const wchar_t* value : kProfileFolderValues) ReadFolderValue(list.get(), nullptr, value, folders);
+    wchar_t profile[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = DWORD(std::size(profile));
+        if (RegEnumKeyExW(list.get(), index, profile, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        ReadFolderValue(list.get(), profile, L"ProfileImagePath", folders);
+    }
+}
+
 }  // namespace
 
 std::vector<AnsiText> SystemGuardFolders(ByteView installationFolder) {
@@ -36,6 +67,7 @@ std::vector<AnsiText> SystemGuardFolders(ByteView installationFolder) {
         const DWORD length = GetEnvironmentVariableW(variable, path, MAX_PATH);
         if (length > 0 && length < MAX_PATH) folders.push_back(Cp936Of(path));
     }
+    AddProfileFolders(folders);
     const DWORD drives = GetLogicalDrives();
     for (int drive = 0; drive < 26; ++drive)
         if (drives & (1u << drive)) folders.push_back(AnsiText(1, char('A' + drive)) + ":\\");

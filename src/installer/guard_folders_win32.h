@@ -1,5 +1,6 @@
 // The folders an uninstaller never removes or reaches into, whatever its
-// record says: the system's special folders and every drive root.
+// record says: the system's special folders, every profile and the folders
+// holding them, and every drive root.
 #pragma once
 
 #include <vector>

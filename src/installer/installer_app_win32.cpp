@@ -11,6 +11,7 @@
 #include "installer/self_image_win32.h"
 #include "installer/startup.h"
 #include "installer/uninstaller_app_win32.h"
+#include "installer/uninstaller_start.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "utils/wide_text.h"
@@ -68,10 +69,10 @@ AnsiText OwnModulePath() {
 void SetBeforeExit(void (*beforeExit)(std::int32_t exitCode)) { Process().beforeExit = beforeExit; }
 
 // A silent run shows no message box: the message goes to the log alone.
-void ReportFatalError(ByteView message) {
+void ReportFatalError(ByteView message, ByteView caption) {
     InstallerProcess& process = Process();
     process.log.Line(message);
-    if (!process.switches.silent) ShowMessageBox(message, MB_ICONERROR, kDamagedInstallerCaption);
+    if (!process.switches.silent) ShowMessageBox(message, MB_ICONERROR, caption);
 }
 
 namespace {
@@ -134,13 +135,13 @@ int RunInstaller(HINSTANCE instance) {
     const bool silent = switches.silent;
     // A relative /LOG= file lies in the folder the installer was started
     // from, so it is opened before the current folder becomes the installer's.
-    if (switches.logFile) process.log.Open(*switches.logFile, GetExecutableName());
+    if (switches.logFile) process.log.Open(*switches.logFile, uninstaller ? OwnUninstallerName() : GetExecutableName());
     if (!process.modulePath.folder.empty()) SetCurrentDirectoryW(WideOf(process.modulePath.folder).c_str());
     process.shutdown.Register(ReleaseTheInstallerState);
 
     if (silent && switches.invalid) EndProcessAfterShutdown(kExitInvalidSwitch);
     if (switches.help) {
-        if (!silent) ShowMessageBox(kSwitchesHelp, MB_ICONINFORMATION, "");
+        if (!silent) ShowMessageBox(uninstaller ? kUninstallerSwitchesHelp : kSwitchesHelp, MB_ICONINFORMATION, "");
         EndProcessAfterShutdown(0);
     }
     if (uninstaller) RunUninstaller(instance, silent, process.log);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "installer/installer_window_win32.h"
+#include "installer/load_package.h"
 #include "utils/bytes.h"
 
 namespace sfx {
@@ -36,6 +37,6 @@ AnsiText OwnModulePath();
 [[noreturn]] void EndProcessAfterShutdown(std::int32_t exitCode);
 void SetBeforeExit(void (*beforeExit)(std::int32_t exitCode));
 // A fatal message: to the log, and in a message box unless silent.
-void ReportFatalError(ByteView message);
+void ReportFatalError(ByteView message, ByteView caption = kDamagedInstallerCaption);
 
 }  // namespace sfx

@@ -31,47 +31,49 @@ std::size_t Depth(ByteView path) {
     return depth;
 }
 
-class Guard {
-public:
-    Guard(ByteView installationFolder, const std::vector<AnsiText>& guardFolders) {
-        const AnsiText folder = NameKey(installationFolder);
-        for (const AnsiText& guard : guardFolders) {
-            AnsiText key = NameKey(guard);
-            if (key.empty()) continue;
-            // Inside a guarded folder that the installation's folder lies
-            // within, the installation chose the place; below one that lies
-            // within the installation's folder, it did not.
-            if (IsSameOrInside(key, folder) && key != folder) reachedInto_.push_back(key);
-            guards_.push_back(std::move(key));
-        }
-    }
-
-    // A link outside the installation: only never a guarded folder itself.
-    bool IsGuarded(ByteView path) const {
-        return std::find(guards_.begin(), guards_.end(), NameKey(path)) != guards_.end();
-    }
-
-    // True when removing `path` (`isFolder`: only if empty) cannot touch a guarded folder.
-    bool Allows(ByteView path, bool isFolder) const {
-        const AnsiText key = NameKey(path);
-        for (const AnsiText& guard : guards_)
-            if (key == guard || (isFolder && IsSameOrInside(guard, key))) return false;
-        for (const AnsiText& guard : reachedInto_)
-            if (IsSameOrInside(key, guard)) return false;
-        return true;
-    }
-
-private:
-    std::vector<AnsiText> guards_;
-    std::vector<AnsiText> reachedInto_;
-};
-
 }  // namespace
+
+GuardedFolders::GuardedFolders(ByteView installationFolder, const std::vector<AnsiText>& guardFolders)
+    : folder_(NameKey(installationFolder)) {
+    for (const AnsiText& guard : guardFolders) {
+        AnsiText key = NameKey(guard);
+        if (key.empty()) continue;
+        // Inside a guarded folder that the installation's folder lies
+        // within, the installation chose the place; below one that lies
+        // within the installation's folder, it did not.
+        if (IsSameOrInside(key, folder_) && key != folder_) reachedInto_.push_back(key);
+        guards_.push_back(std::move(key));
+    }
+}
+
+bool GuardedFolders::IsGuarded(ByteView path) const {
+    return std::find(guards_.begin(), guards_.end(), NameKey(path)) != guards_.end();
+}
+
+bool GuardedFolders::Allows(ByteView path, bool isFolder) const {
+    const AnsiText key = NameKey(path);
+    for (const AnsiText& guard : guards_)
+        if (key == guard || (isFolder && IsSameOrInside(guard, key))) return false;
+    for (const AnsiText& guard : reachedInto_)
+        if (IsSameOrInside(key, guard)) return false;
+    return true;
+}
+
+bool GuardedFolders::IsInsideInstallation(ByteView path) const {
+    const AnsiText key = NameKey(path);
+    return key != folder_ && IsSameOrInside(key, folder_);
+}
+
+AnsiText PathOfFinalName(ByteView finalName) {
+    if (finalName.substr(0, 8) == "\\\\?\\UNC\\") return "\\" + AnsiText(finalName.substr(7));
+    if (finalName.substr(0, 4) == "\\\\?\\") return AnsiText(finalName.substr(4));
+    return AnsiText(finalName);
+}
 
 UninstallPlan PlanUninstall(const UninstallRecord& record, const std::vector<AnsiText>& guardFolders) {
     UninstallPlan plan;
     plan.keyRoot = record.keyRoot;
-    const Guard guard(record.folder, guardFolders);
+    const GuardedFolders guard(record.folder, guardFolders);
     std::set<AnsiText> planned;  // name keys
     // The folder ends in "\" and the paths are relative without a leading
     // one: joined, they lie inside it.

@@ -33,6 +33,32 @@ struct UninstallPlan {
     std::vector<AnsiText> leftAlone;
 };
 
+// The guard rule over absolute paths, as PlanUninstall applies it to the
+// record's spellings and the run to the final paths of what it opened.
+class GuardedFolders {
+public:
+    GuardedFolders(ByteView installationFolder, const std::vector<AnsiText>& guardFolders);
+
+    // A guarded folder itself (a link outside the installation may be
+    // anything else).
+    bool IsGuarded(ByteView path) const;
+    // True when removing `path` (`isFolder`: only if empty) cannot touch a
+    // guarded folder.
+    bool Allows(ByteView path, bool isFolder) const;
+    // Strictly below the installation's folder.
+    bool IsInsideInstallation(ByteView path) const;
+
+private:
+    AnsiText folder_;
+    std::vector<AnsiText> guards_;
+    std::vector<AnsiText> reachedInto_;
+};
+
+// A final path as Windows reports it for an open handle ("\\?\C:\x",
+// "\\?\UNC\host\share\x") in the form the guard rule takes ("C:\x",
+// "\\host\share\x"); other forms unchanged.
+AnsiText PathOfFinalName(ByteView finalName);
+
 // `guardFolders`: absolute folders never to be removed or reached into from
 // an installation folder above them (drive roots, the Windows folder, the
 // Program Files folders, the user's profile folders), with or without a

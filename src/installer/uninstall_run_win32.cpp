@@ -7,21 +7,10 @@
 #include "system/shell_services_win32.h"
 #include "utils/cp936.h"
 #include "utils/wide_text.h"
+#include "utils/win32_handles.h"
 
 namespace sfx {
 namespace {
-
-bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
-// A file that is already gone counts as removed; a read-only one goes too.
-bool RemoveListedFile(ByteView path) {
-    const std::wstring wide = WideOf(path);
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissing(GetLastError());
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    return DeleteFileW(wide.c_str()) || IsMissing(GetLastError());
-}
 
 bool RemoveUninstallKey(UninstallKeyRoot root, ByteView path) {
     const LONG result = RegDeleteKeyExW(root == UninstallKeyRoot::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE,
@@ -33,16 +22,25 @@ bool StartsWithIgnoringCase(ByteView text, ByteView prefix) {
     return text.size() >= prefix.size() && EqualIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
+bool ReadFileIdentity(ByteView path, BY_HANDLE_FILE_INFORMATION& identity) {
+    const UniqueFile opened(CreateFileW(WideOf(path).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return opened && GetFileInformationByHandle(opened.get(), &identity);
+}
+
 }  // namespace
 
-bool RemoveFolderIfEmpty(ByteView folder, bool& notEmpty) {
-    const std::wstring wide = WideOf(folder);
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    const bool removed = RemoveDirectoryW(wide.c_str()) || IsMissing(GetLastError());
-    notEmpty = !removed && GetLastError() == ERROR_DIR_NOT_EMPTY;
-    return removed;
+bool KeyNamesUninstaller(UninstallKeyRoot root, ByteView keyPath, ByteView uninstaller) {
+    const int rootCode = root == UninstallKeyRoot::User ? kCurrentUserCode : kLocalMachineCode;
+    if (RegistryItemExists(rootCode, AnsiText(keyPath) + "\\") != 1) return true;  // nothing left to keep
+    const AnsiText named = UninstallerNamedBy(ReadRegistryExpandedText(rootCode, AnsiText(keyPath) + "\\UninstallString"));
+    BY_HANDLE_FILE_INFORMATION namedIdentity{}, ownIdentity{};
+    if (ReadFileIdentity(named, namedIdentity) && ReadFileIdentity(uninstaller, ownIdentity))
+        return namedIdentity.dwVolumeSerialNumber == ownIdentity.dwVolumeSerialNumber &&
+               namedIdentity.nFileIndexHigh == ownIdentity.nFileIndexHigh &&
+               namedIdentity.nFileIndexLow == ownIdentity.nFileIndexLow;
+    return EqualIgnoringCase(named, uninstaller);
 }
 
 void UninstallRun::Report(ByteView line) {
@@ -50,11 +48,12 @@ void UninstallRun::Report(ByteView line) {
     window_.AppendStatus(line);
 }
 
-void UninstallRun::Carry(const UninstallStep& step, UninstallKeyRoot root, ByteView uninstaller) {
-    bool removed = true;
+void UninstallRun::Carry(const UninstallStep& step, UninstallKeyRoot root, const InstallationRemover& remover,
+                         ByteView uninstaller) {
+    RemovalResult result = RemovalResult::Removed;
     switch (step.kind) {
     case UninstallStepKind::RemoveFile:
-        if (!EqualIgnoringCase(step.path, uninstaller)) removed = RemoveListedFile(step.path);
+        if (!EqualIgnoringCase(step.path, uninstaller)) result = remover.RemoveFile(step.path);
         break;
     case UninstallStepKind::RemoveShortcut:
         if (GetFileAttributesW(WideOf(step.path).c_str()) == INVALID_FILE_ATTRIBUTES) break;
@@ -63,34 +62,41 @@ void UninstallRun::Carry(const UninstallStep& step, UninstallKeyRoot root, ByteV
             Report(AnsiText(uninstall_lines::kKeptLink) + step.path);
             break;
         }
-        removed = RemoveListedFile(step.path);
+        result = DeleteFileW(WideOf(step.path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND
+                     ? RemovalResult::Removed
+                     : RemovalResult::Failed;
         break;
-    case UninstallStepKind::RemoveFolderIfEmpty: {
-        bool notEmpty = false;
-        removed = RemoveFolderIfEmpty(step.path, notEmpty);
+    case UninstallStepKind::RemoveFolderIfEmpty:
+        result = remover.RemoveFolderIfEmpty(step.path);
         // The uninstaller's own folder goes after it, at the end (it may also
         // be this process's current folder).
-        if (!removed && StartsWithIgnoringCase(uninstaller, step.path)) {
-            removed = true;
-        } else if (notEmpty) {
+        if ((result == RemovalResult::NotEmpty || result == RemovalResult::Failed) &&
+            StartsWithIgnoringCase(uninstaller, step.path)) {
+            result = RemovalResult::Removed;
+        } else if (result == RemovalResult::NotEmpty) {
             // The user's own files stay, and with them their folder: no failure.
-            removed = true;
             Report(AnsiText(uninstall_lines::kKeptNotEmpty) + step.path);
+            result = RemovalResult::Removed;
         }
         break;
-    }
     case UninstallStepKind::RemoveKey:
+        // A failed run keeps the entry that leads to its uninstaller, and a
+        // key that names another installation's uninstaller is that one's.
+        if (failed_ || !KeyNamesUninstaller(root, step.path, uninstaller)) break;
         Report(uninstall_lines::kRemovingEntry);
-        removed = RemoveUninstallKey(root, step.path);
+        if (!RemoveUninstallKey(root, step.path)) result = RemovalResult::Failed;
         break;
     }
-    if (!removed) {
+    if (result == RemovalResult::Outside) Report(AnsiText(uninstall_lines::kKeptOutside) + step.path);
+    if (result == RemovalResult::Guarded) Report(AnsiText(uninstall_lines::kKeptGuarded) + step.path);
+    if (result == RemovalResult::Failed || result == RemovalResult::NotEmpty) {
         failed_ = true;
         Report(AnsiText(uninstall_lines::kNotRemoved) + step.path);
     }
 }
 
-void UninstallRun::Run(const UninstallRecord& record, const UninstallPlan& plan, ByteView uninstaller) {
+void UninstallRun::Run(const UninstallRecord& record, const UninstallPlan& plan, const InstallationRemover& remover,
+                       ByteView uninstaller) {
     state_.InstallSucceeded = 0;
     Report(uninstall_lines::kPreparing);
     // It waits for the ended processes to be gone.
@@ -103,7 +109,7 @@ void UninstallRun::Run(const UninstallRecord& record, const UninstallPlan& plan,
             foldersReported = true;
             Report(uninstall_lines::kRemovingFolders);
         }
-        Carry(step, plan.keyRoot, uninstaller);
+        Carry(step, plan.keyRoot, remover, uninstaller);
     }
     finished_ = true;
     if (!failed_) {

@@ -5,6 +5,7 @@
 #include "installer/install_log_win32.h"
 #include "installer/installer_window_win32.h"
 #include "installer/uninstall_plan.h"
+#include "installer/uninstall_removal_win32.h"
 
 namespace sfx {
 
@@ -14,17 +15,21 @@ public:
 
     void SetLog(InstallLog* log) { log_ = log; }
 
-    // Ends the record's processes, then carries out the plan. The uninstaller's
-    // own file (`uninstaller`) is left to the self-removal, and a folder
-    // holding it is not reported as kept. InstallSucceeded becomes 1 when
-    // every listed thing is gone, apart from folders with other files in them.
-    void Run(const UninstallRecord& record, const UninstallPlan& plan, ByteView uninstaller);
+    // Ends the record's processes, then carries out the plan through
+    // `remover`. The uninstaller's own file (`uninstaller`) is left to the
+    // self-removal, and a folder holding it is not reported as kept. The key
+    // goes only when everything else went and while it names `uninstaller`.
+    // InstallSucceeded becomes 1 when every listed thing is gone, apart from
+    // folders with other files in them and what lies outside the folder.
+    void Run(const UninstallRecord& record, const UninstallPlan& plan, const InstallationRemover& remover,
+             ByteView uninstaller);
     bool Finished() const { return finished_; }
     bool Failed() const { return failed_; }
 
 private:
     void Report(ByteView line);
-    void Carry(const UninstallStep& step, UninstallKeyRoot root, ByteView uninstaller);
+    void Carry(const UninstallStep& step, UninstallKeyRoot root, const InstallationRemover& remover,
+               ByteView uninstaller);
 
     InstallerState& state_;
     InstallerWindow& window_;
@@ -33,8 +38,9 @@ private:
     bool failed_ = false;
 };
 
-// An empty folder removed (a missing one counts as removed); false when it
-// stays, `notEmpty` telling whether other files keep it.
-bool RemoveFolderIfEmpty(ByteView folder, bool& notEmpty);
+// True when the key's UninstallString names `uninstaller` (the same file,
+// or the same spelling when either is gone): a newer installation elsewhere
+// owns the key otherwise.
+bool KeyNamesUninstaller(UninstallKeyRoot root, ByteView keyPath, ByteView uninstaller);
 
 }  // namespace sfx

@@ -1,9 +1,12 @@
 #include "installer/uninstaller_app_win32.h"
 
+#include <optional>
+
 #include "installer/guard_folders_win32.h"
 #include "installer/installer_app_win32.h"
 #include "installer/self_image_win32.h"
 #include "installer/self_removal_win32.h"
+#include "installer/uninstall_removal_win32.h"
 #include "installer/uninstall_run_win32.h"
 #include "installer/uninstaller_start.h"
 #include "package/installer_image.h"
@@ -24,7 +27,11 @@ public:
     AnsiText FindDefaultInstallFolder(ByteView) override { return record.folder; }
     AnsiText BrowseForFolder(HWND, ByteView) override { return {}; }
     void OpenWebPage(ByteView address) override { sfx::OpenWebPage(address); }
-    void BeginInstall(ByteView) override { run.Run(record, plan, ownUninstaller); }
+    void BeginInstall(ByteView) override {
+        // Resolved when the run starts, so the folders are what they are then.
+        remover.emplace(record.folder, guardFolders);
+        run.Run(record, plan, *remover, ownUninstaller);
+    }
     void FinishInstall() override;
     void EndInstaller(std::int32_t exitCode) override;
     // Once the run is through, a close ends it as it went.
@@ -38,6 +45,7 @@ public:
     PackageLoadResult loaded = PackageLoadResult::Damaged;
     std::vector<AnsiText> guardFolders;
     UninstallPlan plan;
+    std::optional<InstallationRemover> remover;
     AnsiText ownUninstaller;
     HandOverSwitchState handOverState = HandOverSwitchState::Absent;
     UninstallHandOver handOver;
@@ -75,10 +83,9 @@ void RemoveOwnFiles(std::int32_t exitCode) {
         const bool originalGone = HandBackToOriginal(
             uninstaller.handOver, exitCode,
             done && IsOwnUninstaller(uninstaller.record, uninstaller.guardFolders, uninstaller.handOver.originalPath));
-        if (originalGone) {
-            bool notEmpty = false;
+        if (originalGone && uninstaller.remover) {
             for (const UninstallStep& step : uninstaller.plan.steps)
-                if (step.kind == UninstallStepKind::RemoveFolderIfEmpty) RemoveFolderIfEmpty(step.path, notEmpty);
+                if (step.kind == UninstallStepKind::RemoveFolderIfEmpty) uninstaller.remover->RemoveFolderIfEmpty(step.path);
         }
         RemoveAtNextStartUp(ownPath);
     } else if (done) {
@@ -101,11 +108,22 @@ bool PrepareUninstaller(AnsiText& commandLine) {
     UninstallerServices& uninstaller = Uninstaller();
     uninstaller.loaded = LoadUninstallRecord(package, BuiltInPackageSalt(), uninstaller.record);
     uninstaller.handOverState = TakeHandOverSwitch(commandLine, uninstaller.handOver, commandLine);
+    if (uninstaller.handOverState == HandOverSwitchState::Valid && !IsGenuineHandOver(uninstaller.handOver))
+        uninstaller.handOverState = HandOverSwitchState::Malformed;
     return true;
+}
+
+AnsiText OwnUninstallerName() {
+    const UninstallerServices& uninstaller = Uninstaller();
+    return UninstallerName(GetExecutableName(), uninstaller.handOverState == HandOverSwitchState::Valid
+                                                    ? ByteView(uninstaller.handOver.originalPath)
+                                                    : ByteView());
 }
 
 void RefuseInstallerOnlySwitches(InstallerSwitches& switches) {
     if (switches.targetFolder) switches.invalid = true;
+    // The hidden switch comes only from the original, and then genuine.
+    if (Uninstaller().handOverState == HandOverSwitchState::Malformed) EndProcessAfterShutdown(kExitInvalidSwitch);
 }
 
 void HandOverToTemporaryCopy(const InstallerSwitches& switches, ByteView commandLine, ByteView ownPath) {
@@ -122,7 +140,7 @@ void RunUninstaller(HINSTANCE instance, bool silent, InstallLog& log) {
     UninstallerServices& uninstaller = Uninstaller();
     uninstaller.silent = silent;
     if (uninstaller.loaded != PackageLoadResult::Loaded) {
-        ReportFatalError(DamagedPackageMessage(GetExecutableName()));
+        ReportFatalError(DamagedRecordMessage(OwnUninstallerName()), kDamagedRecordCaption);
         EndProcessAfterShutdown(ExitCodeOf(silent, kExitPackageDamaged));
     }
     const UninstallRecord& record = uninstaller.record;

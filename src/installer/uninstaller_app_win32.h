@@ -17,6 +17,10 @@ class InstallLog;
 // `commandLine`; a malformed one stays there, an invalid switch.
 bool PrepareUninstaller(AnsiText& commandLine);
 
+// The uninstaller's file name, its temporary copy's too (for the log and
+// the messages): the original's.
+AnsiText OwnUninstallerName();
+
 // /D= is no uninstaller's switch.
 void RefuseInstallerOnlySwitches(InstallerSwitches& switches);
 

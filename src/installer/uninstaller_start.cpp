@@ -20,6 +20,18 @@ bool TakeNumber(ByteView text, std::size_t& at, char end, std::uint32_t& value) 
     return true;
 }
 
+// kHandOverTokenLength hex digits and a comma.
+bool TakeToken(ByteView text, std::size_t& at, AnsiText& token) {
+    const ByteView digits = text.substr(at, kHandOverTokenLength);
+    const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    if (digits.size() != kHandOverTokenLength || text.substr(at + kHandOverTokenLength, 1) != ",") return false;
+    for (char c : digits)
+        if (!isHex(c)) return false;
+    token = AnsiText(digits);
+    at += kHandOverTokenLength + 1;
+    return true;
+}
+
 }  // namespace
 
 AnsiText UninstallCaption(const UninstallRecord& record) {
@@ -34,6 +46,23 @@ AnsiText UninstallQuestion(const UninstallRecord& record) {
 
 AnsiText UninstallerPathOf(const UninstallRecord& record) {
     return record.folder + record.softwareName + AnsiText(kUninstallerName);
+}
+
+AnsiText DamagedRecordMessage(ByteView uninstallerName) {
+    return AnsiText(uninstallerName) + "\r\n\r\n" + AnsiText(kDamagedRecordCaption) +
+           "\xA3\xAC\xCE\xDE\xB7\xA8\xD0\xB6\xD4\xD8\xA1\xA3";  // ，无法卸载。
+}
+
+AnsiText UninstallerName(ByteView executableName, ByteView originalPath) {
+    if (originalPath.empty()) return AnsiText(executableName);
+    const std::size_t separator = FindLastCharacter(originalPath, '\\');
+    return AnsiText(separator == ByteView::npos ? originalPath : originalPath.substr(separator + 1));
+}
+
+AnsiText UninstallerNamedBy(ByteView uninstallString) {
+    if (uninstallString.substr(0, 1) != "\"") return AnsiText(uninstallString);
+    const std::size_t closing = uninstallString.find('"', 1);
+    return AnsiText(uninstallString.substr(1, closing == ByteView::npos ? ByteView::npos : closing - 1));
 }
 
 bool IsOwnUninstaller(const UninstallRecord& record, const std::vector<AnsiText>& guardFolders, ByteView path) {
@@ -58,7 +87,7 @@ AnsiText HandOverSwitch(const UninstallHandOver& handOver) {
         while (count > 0) text += digits[--count];
         text += ',';
     }
-    return text + "\"" + handOver.originalPath + "\"";
+    return text + handOver.token + ",\"" + handOver.originalPath + "\"";
 }
 
 HandOverSwitchState TakeHandOverSwitch(ByteView commandLine, UninstallHandOver& handOver, AnsiText& rest) {
@@ -69,7 +98,8 @@ HandOverSwitchState TakeHandOverSwitch(ByteView commandLine, UninstallHandOver& 
         return HandOverSwitchState::Absent;
     at += kHandOverName.size();
     if (!TakeNumber(commandLine, at, ',', handOver.originalProcess) ||
-        !TakeNumber(commandLine, at, ',', handOver.exitCodePipe) || commandLine.substr(at, 1) != "\"")
+        !TakeNumber(commandLine, at, ',', handOver.exitCodePipe) || !TakeToken(commandLine, at, handOver.token) ||
+        commandLine.substr(at, 1) != "\"")
         return HandOverSwitchState::Malformed;
     const std::size_t closing = commandLine.find('"', at + 1);
     if (closing == ByteView::npos || closing == at + 1) return HandOverSwitchState::Malformed;

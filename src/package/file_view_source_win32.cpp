@@ -5,8 +5,11 @@ namespace sfx {
 bool FileViewSource::Open(const wchar_t* path) {
     view_.reset();
     mapping_.reset();
-    file_ = UniqueFile(
-        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Delete sharing as a running program's own image has it: an
+    // uninstaller's temporary copy is held open by its original to be
+    // deleted when both have ended.
+    file_ = UniqueFile(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
     if (!file_ || !GetFileSizeEx(file_.get(), &size) || size.QuadPart <= 0) return false;
     size_ = std::uint64_t(size.QuadPart);

@@ -35,14 +35,14 @@ AnsiText TextBetween(ByteView text, ByteView startMarker, ByteView endMarker, in
     return AnsiText(text.substr(valueStart, end - valueStart));
 }
 
-AnsiText FindDefaultInstallFolder(ByteView softwareName, FolderProbe& probe) {
+AnsiText FindDefaultInstallFolder(ByteView softwareName, FolderProbe& probe, UninstallLists lists) {
     AnsiText proposal = ProgramFilesProposal(probe);
     const AnsiText softwareKey = AnsiText(kUninstallKey) + AnsiText(softwareName);
     // An installation made without administrator rights is in the user's list.
     int root = kLocalMachineCode;
     if (probe.RegistryItemExists(root, softwareKey + "\\") != 1) {
         root = kCurrentUserCode;
-        if (probe.RegistryItemExists(root, softwareKey + "\\") != 1) return proposal;
+        if (lists == UninstallLists::MachineOnly || probe.RegistryItemExists(root, softwareKey + "\\") != 1) return proposal;
     }
     AnsiText uninstallText = probe.ReadRegistryText(root, softwareKey + "\\UninstallString");
     // Windows documents a quoted path for values with blanks: the folder starts behind the quote.

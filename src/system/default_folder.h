@@ -27,10 +27,17 @@ protected:
     ~FolderProbe() = default;
 };
 
+// Which uninstall lists may propose a folder. An elevated run takes the
+// machine's alone: any program of the user can write the user's list, and
+// an elevated install there would put an administrator's uninstaller into a
+// folder the user chose.
+enum class UninstallLists { MachineOnly, MachineThenUser };
+
 // Never empty: an earlier installation's parent folder (with a trailing
 // separator), "C:\Program Files (x86)", "C:\Program Files" or "C:\". The
-// machine's uninstall list is asked first, the user's when the machine's has
-// no key for the software.
-AnsiText FindDefaultInstallFolder(ByteView softwareName, FolderProbe& probe);
+// machine's uninstall list is asked first, the user's (when `lists` allows)
+// when the machine's has no key for the software.
+AnsiText FindDefaultInstallFolder(ByteView softwareName, FolderProbe& probe,
+                                  UninstallLists lists = UninstallLists::MachineOnly);
 
 }  // namespace sfx

@@ -1,6 +1,7 @@
 #include "system/default_folder_win32.h"
 
 #include "system/registry_view_win32.h"
+#include "system/uninstall_key_win32.h"
 #include "utils/wide_text.h"
 
 namespace sfx {
@@ -28,7 +29,8 @@ bool PathExists(const AnsiText& path) {
 
 AnsiText FindDefaultInstallFolder(ByteView softwareName) {
     SystemFolderProbe probe;
-    return FindDefaultInstallFolder(softwareName, probe);
+    return FindDefaultInstallFolder(softwareName, probe,
+                                    IsProcessElevated() ? UninstallLists::MachineOnly : UninstallLists::MachineThenUser);
 }
 
 }  // namespace sfx

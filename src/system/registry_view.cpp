@@ -58,6 +58,34 @@ RegistryItemPath SplitRegistryPath(ByteView itemPath) {
 
 bool IsArchitecture64Bit(std::uint32_t architectureWord) { return architectureWord == 6 || architectureWord == 9; }
 
+std::wstring WithNativeProgramFolders(std::wstring_view text) {
+    static constexpr std::wstring_view kNames[][2] = {
+        {L"%ProgramFiles%", L"%ProgramW6432%"},
+        {L"%CommonProgramFiles%", L"%CommonProgramW6432%"},
+    };
+    const auto upper = [](wchar_t c) { return c >= L'a' && c <= L'z' ? wchar_t(c - L'a' + L'A') : c; };
+    const auto startsWith = [&](std::wstring_view rest, std::wstring_view name) {
+        if (rest.size() < name.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (upper(rest[i]) != upper(name[i])) return false;
+        return true;
+    };
+    std::wstring result;
+    for (std::size_t at = 0; at < text.size();) {
+        bool replaced = false;
+        for (const auto& [name, native] : kNames) {
+            if (startsWith(text.substr(at), name)) {
+                result += native;
+                at += name.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) result += text[at++];
+    }
+    return result;
+}
+
 bool IsNativeSystem64Bit(RegistrySystem& system) { return IsArchitecture64Bit(system.NativeArchitectureWord()); }
 
 int RegistryItemExists(RegistrySystem& system, int rootCode, ByteView itemPath) {

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "utils/bytes.h"
 
@@ -66,6 +68,13 @@ protected:
 };
 
 bool IsNativeSystem64Bit(RegistrySystem& system);
+
+// `text` with %ProgramFiles% and %CommonProgramFiles% (any case) read as
+// %ProgramW6432% and %CommonProgramW6432%: a 32-bit process on a 64-bit
+// system has the (x86) folders in the former, while a value written for
+// the system means the native ones. Where the latter are not set (a 32-bit
+// system) the caller keeps `text` as it is.
+std::wstring WithNativeProgramFolders(std::wstring_view text);
 
 // 1 when the key (path ending in "\" or without a value name) opens, or the
 // value exists with a data size above 0; else 0. A root code outside 1..5

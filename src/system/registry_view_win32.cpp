@@ -27,7 +27,8 @@ bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || 
 // The text up to its first zero with its %NAME% references replaced, as the
 // system does with a REG_EXPAND_SZ value; zero-terminated again.
 std::wstring ExpandedText(const std::wstring& text) {
-    const std::wstring source = text.substr(0, text.find(L'\0'));
+    std::wstring source = text.substr(0, text.find(L'\0'));
+    if (GetEnvironmentVariableW(L"ProgramW6432", nullptr, 0) != 0) source = WithNativeProgramFolders(source);
     std::wstring expanded(source.size() + 1, L'\0');
     for (;;) {
         const DWORD needed = ExpandEnvironmentStringsW(source.c_str(), expanded.data(), DWORD(expanded.size()));

@@ -102,5 +102,32 @@ TEST(UninstallPlan, GuardFoldersCompareWithoutCaseOrTrailingSeparator) {
     EXPECT_EQ(plan.leftAlone, (std::vector<AnsiText>{"c:\\program files (X86)\\", "c:\\Data\\"}));
 }
 
+// The run judges what it opened by its final path with the same rule: below
+// the installation's folder, and no guarded folder touched.
+TEST(UninstallPlan, FinalPathsAreJudgedByTheSameGuard) {
+    const GuardedFolders guard(PathOfFinalName("\\\\?\\C:\\Program Files\\"), kGuardFolders);
+    const struct {
+        const char* finalName;
+        bool isFolder;
+        bool inside, allowed;
+    } cases[] = {
+        {"\\\\?\\C:\\Program Files\\App\\a.txt", false, true, true},
+        {"\\\\?\\c:\\PROGRAM FILES\\App", true, true, true},
+        {"\\\\?\\C:\\Program Files", true, false, false},           // the folder itself
+        {"\\\\?\\C:\\Program Files (x86)\\App", true, false, true},  // a name that only starts alike
+        {"\\\\?\\C:\\Windows\\system32\\a.dll", false, false, true}, // where a link led
+        {"\\\\?\\C:\\Users\\me", true, false, false},
+        {"\\\\?\\UNC\\host\\share\\App", true, false, true},
+    };
+    for (const auto& c : cases) {
+        const AnsiText path = PathOfFinalName(c.finalName);
+        EXPECT_EQ(guard.IsInsideInstallation(path), c.inside) << c.finalName;
+        EXPECT_EQ(guard.Allows(path, c.isFolder), c.allowed) << c.finalName;
+    }
+    EXPECT_EQ(PathOfFinalName("\\\\?\\UNC\\host\\share\\x"), "\\\\host\\share\\x");
+    EXPECT_EQ(PathOfFinalName("\\\\?\\D:\\"), "D:\\");
+    EXPECT_EQ(PathOfFinalName("D:\\x"), "D:\\x");
+}
+
 }  // namespace
 }  // namespace sfx

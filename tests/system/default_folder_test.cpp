@@ -69,9 +69,11 @@ TEST(DefaultFolder, AsksForTheSoftwaresUninstallKeyAndValue) {
 
 // An installation made without administrator rights records itself in the
 // user's list; the machine's list, when it has the software's key, decides.
-TEST(DefaultFolder, TheUsersListIsAskedWhenTheMachinesHasNoKey) {
+// An elevated run never reads the user's list.
+TEST(DefaultFolder, TheUsersListIsAskedWhenTheMachinesHasNoKeyAndTheRunIsNotElevated) {
     struct Case {
         const char* name;
+        UninstallLists lists;
         bool machineKey, userKey;
         std::optional<std::string> machineValue, userValue;
         std::string expected;
@@ -80,12 +82,16 @@ TEST(DefaultFolder, TheUsersListIsAskedWhenTheMachinesHasNoKey) {
     const std::optional<std::string> machineValue = "C:\\Tools\\Editor\\uninst.exe";
     const std::optional<std::string> userValue = "\"D:\\Mine\\Editor\\uninstall.exe\"";
     const int machine = kLocalMachineCode, user = kCurrentUserCode;
+    constexpr UninstallLists kBoth = UninstallLists::MachineThenUser, kMachine = UninstallLists::MachineOnly;
     const Case cases[] = {
-        {"OnlyTheUsers", false, true, std::nullopt, userValue, "D:\\Mine\\", {machine, user, user}},
-        {"Both", true, true, machineValue, userValue, "C:\\Tools\\", {machine, machine}},
-        {"MachinesKeyWithoutValue", true, true, std::nullopt, userValue, "C:\\Program Files", {machine, machine}},
-        {"UsersKeyWithoutValue", false, true, std::nullopt, std::nullopt, "C:\\Program Files", {machine, user, user}},
-        {"Neither", false, false, machineValue, userValue, "C:\\Program Files", {machine, user}},
+        {"OnlyTheUsers", kBoth, false, true, std::nullopt, userValue, "D:\\Mine\\", {machine, user, user}},
+        {"Both", kBoth, true, true, machineValue, userValue, "C:\\Tools\\", {machine, machine}},
+        {"MachinesKeyWithoutValue", kBoth, true, true, std::nullopt, userValue, "C:\\Program Files", {machine, machine}},
+        {"UsersKeyWithoutValue", kBoth, false, true, std::nullopt, std::nullopt, "C:\\Program Files",
+         {machine, user, user}},
+        {"Neither", kBoth, false, false, machineValue, userValue, "C:\\Program Files", {machine, user}},
+        {"ElevatedOnlyTheUsers", kMachine, false, true, std::nullopt, userValue, "C:\\Program Files", {machine}},
+        {"ElevatedBoth", kMachine, true, true, machineValue, userValue, "C:\\Tools\\", {machine, machine}},
     };
     for (const Case& c : cases) {
         FakeProbe probe;
@@ -94,7 +100,7 @@ TEST(DefaultFolder, TheUsersListIsAskedWhenTheMachinesHasNoKey) {
         if (c.userKey) probe.userUninstallKeys = {"Editor"};
         probe.uninstallString = c.machineValue;
         probe.userUninstallString = c.userValue;
-        EXPECT_EQ(FindDefaultInstallFolder("Editor", probe), c.expected) << c.name;
+        EXPECT_EQ(FindDefaultInstallFolder("Editor", probe, c.lists), c.expected) << c.name;
         EXPECT_EQ(probe.rootsAsked, c.rootsAsked) << c.name;
     }
 }

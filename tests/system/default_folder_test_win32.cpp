@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "system/default_folder_win32.h"
+#include "system/uninstall_key_win32.h"
 #include "test_files_win32.h"
 #include "uninstall_entry_win32.h"
 
@@ -91,9 +92,10 @@ TEST(DefaultFolderOnWindows, WildcardCharactersInTheCandidateMatchNothing) {
     }
 }
 
-// An installation made without administrator rights is in the user's list;
-// the machine's list, when it has the software's key, decides.
-TEST(DefaultFolderOnWindows, FindsAnInstallationInTheUsersList) {
+// An installation made without administrator rights is in the user's list,
+// which only a run without them reads (any program of the user can plant a
+// key there); the machine's list, when it has the software's key, decides.
+TEST(DefaultFolderOnWindows, FindsAnInstallationInTheUsersListOnlyWhenNotElevated) {
     const std::string name = "SfxkitUserEditor";
     ScratchFolder scratch("default-folder-user");
     const std::string tools = scratch / "Tools\\";
@@ -101,7 +103,7 @@ TEST(DefaultFolderOnWindows, FindsAnInstallationInTheUsersList) {
     UninstallEntry userEntry(name, HKEY_CURRENT_USER);
     ASSERT_TRUE(userEntry.Created());
     userEntry.SetUninstallString("\"" + tools + name + "\\uninstall.exe\" /S");
-    EXPECT_EQ(FindDefaultInstallFolder(name), tools);
+    EXPECT_EQ(FindDefaultInstallFolder(name), IsProcessElevated() ? ProgramFilesProposal() : tools);
     UninstallEntry machineEntry(name);
     EXPECT_EQ(FindDefaultInstallFolder(name), ProgramFilesProposal());
 }

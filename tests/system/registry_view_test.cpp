@@ -96,6 +96,23 @@ TEST(RegistryView, SplitsItemPaths) {
     }
 }
 
+// A value written for the system names the native Program Files, whatever
+// the bitness of the process that expands it.
+TEST(RegistryView, ProgramFilesReferencesNameTheNativeFolders) {
+    const struct {
+        const wchar_t* text;
+        const wchar_t* native;
+    } cases[] = {
+        {L"%ProgramFiles%\\App\\uninstall.exe", L"%ProgramW6432%\\App\\uninstall.exe"},
+        {L"\"%programfiles%\\App\\u.exe\" /S", L"\"%ProgramW6432%\\App\\u.exe\" /S"},
+        {L"%CommonProgramFiles%\\x;%ProgramFiles(x86)%", L"%CommonProgramW6432%\\x;%ProgramFiles(x86)%"},
+        {L"%ProgramFiles", L"%ProgramFiles"},
+        {L"C:\\Tools\\%SystemRoot%", L"C:\\Tools\\%SystemRoot%"},
+        {L"", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithNativeProgramFolders(c.text), c.native);
+}
+
 TEST(RegistryView, OnlyIa64AndX64Are64BitSystems) {
     EXPECT_TRUE(IsArchitecture64Bit(kX64));
     EXPECT_TRUE(IsArchitecture64Bit(kIa64));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "utils/wide_text.h"
 #include "utils/win32_handles.h"
@@ -29,7 +30,10 @@ void RemoveTreeWide(const std::wstring& path) {
             const std::wstring name = entry.cFileName;
             if (name == L"." || name == L"..") continue;
             const std::wstring child = path + L"\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            // A link goes as itself: what it points at is not the tree's.
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                RemoveLink(Cp936Of(child), entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+            else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTreeWide(child);
             else {
                 SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);  // read-only files too
@@ -40,7 +44,121 @@ void RemoveTreeWide(const std::wstring& path) {
     RemoveDirectoryW(path.c_str());
 }
 
+// Under wine, the Unix path of `path`; empty elsewhere.
+std::string UnixPathOf(const std::wstring& path) {
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixFileName) return {};
+    char* name = unixFileName(path.c_str());
+    if (!name) return {};
+    std::string text = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return text;
+}
+
+
+// The Unix path of a path that need not exist yet: its folder's, and its name.
+std::string UnixPathOfNew(const std::string& path) {
+    const std::size_t separator = path.rfind('\\');
+    if (separator == std::string::npos) return {};
+    const std::string folder = UnixPathOf(Widened(path.substr(0, separator)));
+    return folder.empty() ? folder : folder + "/" + std::string(Utf8Of(Widened(path.substr(separator + 1))));
+}
+
+std::wstring WideOfUtf8(const std::string& utf8) {
+    std::wstring wide(utf8.size(), L'\0');
+    wide.resize(std::size_t(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), int(wide.size()))));
+    return wide;
+}
+
+// wine starts Unix programs too: `program` is a Unix path, `arguments` UTF-8.
+// Their process handles cannot be waited on: callers wait for the effect.
+bool RunUnix(const std::string& program, const std::vector<std::string>& arguments) {
+    std::wstring application = L"Z:" + Widened(program);
+    for (wchar_t& c : application)
+        if (c == L'/') c = L'\\';
+    std::wstring commandLine = application;
+    for (const std::string& argument : arguments) commandLine += L" \"" + WideOfUtf8(argument) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started))
+        return false;
+    UniqueHandle process(started.hProcess), thread(started.hThread);
+    return true;
+}
+
+// Polls for `path` to exist (or, with `exists` false, to be gone).
+bool WaitForPath(const std::wstring& path, bool exists) {
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20))
+        if ((GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) == exists) return true;
+    return false;
+}
+
 }  // namespace
+
+bool IsWine() { return !UnixPathOf(L"C:\\").empty(); }
+
+bool MovePath(const std::string& from, const std::string& to) {
+    if (!IsWine()) return MoveFileW(Widened(from).c_str(), Widened(to).c_str()) != 0;
+    // A Unix rename: wine's services keep folders such as the Windows
+    // folder's Temp open, which Windows' own rename would refuse.
+    const std::string unixFrom = UnixPathOf(Widened(from)), unixTo = UnixPathOfNew(to);
+    return !unixFrom.empty() && !unixTo.empty() && RunUnix("/bin/mv", {unixFrom, unixTo}) &&
+           WaitForPath(Widened(to), true);
+}
+
+bool MakeLink(const std::string& link, const std::string& target, bool folder) {
+    if (IsWine()) {
+        const std::string unixTarget = UnixPathOf(Widened(target));
+        const std::string unixLink = UnixPathOfNew(link);
+        return !unixTarget.empty() && !unixLink.empty() && RunUnix("/bin/ln", {"-s", unixTarget, unixLink}) &&
+               WaitForPath(Widened(link), true);
+    }
+    return CreateSymbolicLinkW(Widened(link).c_str(), Widened(target).c_str(),
+                               (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | 2 /* unprivileged create */) != 0;
+}
+
+void RemoveLink(const std::string& link, bool folder) {
+    if (IsWine()) {
+        const std::string unixLink = UnixPathOfNew(link);
+        if (!unixLink.empty() && RunUnix("/bin/rm", {"-f", unixLink})) WaitForPath(Widened(link), false);
+        return;
+    }
+    if (folder)
+        RemoveDirectoryW(Widened(link).c_str());
+    else
+        DeleteFileW(Widened(link).c_str());
+}
+
+MappedDrive::MappedDrive(char letter, const std::string& folder) : letter_(letter) {
+    const std::wstring drive = {wchar_t(letter), L':'};
+    if (!IsWine()) {
+        mapped_ = DefineDosDeviceW(0, drive.c_str(), Widened(folder).c_str()) != 0;
+        return;
+    }
+    // dosdevices/c: is the C: drive's link: its neighbour names the new drive.
+    std::string devices = UnixPathOf(L"C:\\");
+    const std::size_t at = devices.rfind("/c:");
+    if (at == std::string::npos) return;
+    devices.resize(at + 1);
+    mapped_ = RunUnix("/bin/ln", {"-sfn", UnixPathOf(Widened(folder)), devices + char(letter | 0x20) + ":"}) &&
+              WaitForPath(drive + L"\\", true);
+}
+
+MappedDrive::~MappedDrive() {
+    const std::wstring drive = {wchar_t(letter_), L':'};
+    if (!IsWine()) {
+        DefineDosDeviceW(DDD_REMOVE_DEFINITION, drive.c_str(), nullptr);
+        return;
+    }
+    std::string devices = UnixPathOf(L"C:\\");
+    const std::size_t at = devices.rfind("/c:");
+    if (at != std::string::npos && RunUnix("/bin/rm", {"-f", devices.substr(0, at + 1) + char(letter_ | 0x20) + ":"}))
+        WaitForPath(drive + L"\\", false);
+}
 
 void RemoveTree(const std::string& path) { RemoveTreeWide(WideOf(path)); }
 

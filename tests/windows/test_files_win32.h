@@ -39,6 +39,32 @@ bool WriteZeroFile(const std::string& path, std::uint64_t size);
 // Polls until the file exists; false when it did not appear in time.
 bool WaitForFile(const std::string& path, DWORD milliseconds);
 
+// True when the tests run under wine.
+bool IsWine();
+// Renames a file or folder, whoever holds it open (under wine).
+bool MovePath(const std::string& from, const std::string& to);
+
+// Links for the tests of what follows them. wine makes neither junctions nor
+// Windows symbolic links: there a Unix symbolic link stands in, which wine
+// follows as Windows follows a junction. False when none could be made.
+bool MakeLink(const std::string& link, const std::string& target, bool folder);
+// Removes the link itself, never what it points at.
+void RemoveLink(const std::string& link, bool folder);
+// `letter`: a drive standing for `folder` (subst; a dosdevices link under
+// wine), until the object ends.
+class MappedDrive {
+public:
+    MappedDrive(char letter, const std::string& folder);
+    ~MappedDrive();
+    MappedDrive(const MappedDrive&) = delete;
+    MappedDrive& operator=(const MappedDrive&) = delete;
+    bool Mapped() const { return mapped_; }
+
+private:
+    char letter_;
+    bool mapped_ = false;
+};
+
 // What a shortcut file points at, as UTF-16 (COM initialised by the caller).
 struct ShortcutContents {
     std::wstring target, description;

@@ -321,7 +321,8 @@ TEST_F(UninstallEntryInstall, TheNextInstallerProposesThisInstallationsFolder) {
 }
 
 // Without administrator rights the entry goes to the user's list, where the
-// next installer of the same software finds it too.
+// next installer of the same software finds it only when it runs without
+// them too: an elevated installer reads the machine's list alone.
 TEST_F(UninstallEntryInstall, WithoutAdministratorRightsTheKeyGoesToTheUsersList) {
     const std::string parent = scratch_ / "user folder";
     ASSERT_TRUE(test::MakeFolders(parent + "\\"));
@@ -338,7 +339,7 @@ TEST_F(UninstallEntryInstall, WithoutAdministratorRightsTheKeyGoesToTheUsersList
                                   BuiltInPackageSalt(), record),
               PackageLoadResult::Loaded);
     EXPECT_EQ(record.keyRoot, UninstallKeyRoot::User);
-    EXPECT_EQ(ProposedFolder(installer_), parent + "\\");
+    EXPECT_NE(ProposedFolder(installer_), parent + "\\") << "an elevated installer took the user's list";
 }
 
 // The whole round: what one installation wrote, its own uninstaller removes,

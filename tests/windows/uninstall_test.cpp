@@ -14,6 +14,7 @@
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "stub_fixture_win32.h"
+#include "uninstall_fixture_win32.h"
 #include "test_files_win32.h"
 #include "utils/wide_text.h"
 #include "utils/win32_handles.h"
@@ -22,105 +23,17 @@ namespace sfx {
 namespace {
 
 using test::ChildProcess;
+using test::CreateKey;
 using test::FileExists;
+using test::IsNative64;
+using test::KeyExists;
+using test::kRunPatience;
+using test::NativeView;
+using test::Uninstall;
+using test::WaitUntilGone;
+using test::WriteLink;
 
-constexpr DWORD kRunPatience = 60000;
-const std::string kName = "UninstApp";
-
-bool IsNative64() {
-    SYSTEM_INFO info{};
-    GetNativeSystemInfo(&info);
-    return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64;
-}
-REGSAM NativeView() { return IsNative64() ? KEY_WOW64_64KEY : 0; }
-
-bool KeyExists(const std::string& name, HKEY root = HKEY_CURRENT_USER, REGSAM view = NativeView()) {
-    HKEY key = nullptr;
-    const bool exists = RegOpenKeyExA(root, UninstallKeyPath(name).c_str(), 0, KEY_READ | view, &key) == ERROR_SUCCESS;
-    UniqueRegistryKey owned(key);
-    return exists;
-}
-
-void CreateKey(const std::string& name, HKEY root = HKEY_CURRENT_USER, REGSAM view = NativeView()) {
-    HKEY key = nullptr;
-    RegCreateKeyExA(root, UninstallKeyPath(name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &key, nullptr);
-    UniqueRegistryKey owned(key);
-    RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()), DWORD(name.size() + 1));
-}
-
-bool WriteLink(const std::string& link, const std::string& target) {
-    IShellLinkW* created = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&created))))
-        return false;
-    UniqueInterface<IShellLinkW> shellLink(created);
-    IPersistFile* file = nullptr;
-    if (FAILED(created->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) return false;
-    UniqueInterface<IPersistFile> persist(file);
-    created->SetPath(test::Widened(target).c_str());
-    return SUCCEEDED(file->Save(test::Widened(link).c_str(), TRUE));
-}
-
-// Polls for a file or folder to go: the temporary copy deletes the original
-// after the original has ended.
-bool WaitUntilGone(const std::string& path, DWORD milliseconds = 15000) {
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < milliseconds; Sleep(50))
-        if (!FileExists(path)) return true;
-    return false;
-}
-
-class Uninstall : public ::testing::Test {
-protected:
-    void SetUp() override {
-        CoInitialize(nullptr);
-        LayOutInstallation();
-    }
-    void TearDown() override {
-        RegDeleteKeyExA(HKEY_CURRENT_USER, UninstallKeyPath(kName).c_str(), NativeView(), 0);
-        CoUninitialize();
-    }
-
-    // Files and folders as an installation left them, and their record.
-    void LayOutInstallation() {
-        record_ = UninstallRecord{};
-        record_.softwareName = kName;
-        record_.settingsText = "uninstall=1\r\n";
-        record_.folder = folder_ + "\\";
-        record_.keyRoot = UninstallKeyRoot::User;
-        for (const char* dir : {"UninstApp\\", "UninstApp\\doc\\"}) {
-            ASSERT_TRUE(test::MakeFolders(folder_ + "\\" + dir));
-            record_.dirs.push_back(dir);
-        }
-        for (const char* file : {"UninstApp\\app.exe", "UninstApp\\doc\\readme.txt", "top.txt"}) {
-            SetFileAttributesA((folder_ + "\\" + file).c_str(), FILE_ATTRIBUTE_NORMAL);
-            ASSERT_TRUE(test::WriteFileBytes(folder_ + "\\" + file, file));
-            record_.files.push_back(file);
-        }
-        SetFileAttributesA((folder_ + "\\UninstApp\\doc\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-        CreateKey(kName);
-    }
-
-    // The uninstaller the installer would write, at `path` (its own place by default).
-    std::string WriteUninstaller(std::string path = "") {
-        if (path.empty()) path = UninstallerPathOf(record_);
-        std::string image, error;
-        EXPECT_TRUE(AssembleInstallerImage(test::StubBytes(), BuildUninstallRecordPackage(record_, BuiltInPackageSalt()),
-                                           image, error))
-            << error;
-        EXPECT_TRUE(test::WriteFileBytes(path, image));
-        return path;
-    }
-
-    long Run(const std::string& uninstaller, const std::string& switches) {
-        ChildProcess child = ChildProcess::Start(test::Widened(uninstaller), test::Widened(switches));
-        DWORD exitCode = 0;
-        return child.WaitForExit(kRunPatience, exitCode) ? long(exitCode) : -1;
-    }
-
-    test::ScratchFolder scratch_{"uninstall"};
-    std::string folder_ = scratch_ / "Programs";
-    UninstallRecord record_;
-};
+const std::string kName = test::kUninstallName;
 
 TEST_F(Uninstall, SilentlyRemovesExactlyTheListedFilesTheKeyAndItself) {
     ASSERT_TRUE(test::WriteFileBytes(folder_ + "\\UninstApp\\doc\\mine.txt", "the user's"));
@@ -145,6 +58,7 @@ TEST_F(Uninstall, RemovesTheMachinesEntryFromTheNativeView) {
     if (!IsNative64()) GTEST_SKIP() << "one registry view only";
     record_.keyRoot = UninstallKeyRoot::Machine;
     CreateKey(kName, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
+    test::SetUninstallString(kName, "\"" + UninstallerPathOf(record_) + "\"", HKEY_LOCAL_MACHINE);
     CreateKey(kName, HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY);
     EXPECT_EQ(Run(WriteUninstaller(), "/S"), 0);
     EXPECT_FALSE(KeyExists(kName, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY));
@@ -178,7 +92,7 @@ TEST_F(Uninstall, WithoutTheUsersFilesTheFoldersGoToo) {
 }
 
 // Something listed that cannot go fails the run: the rest goes, the
-// uninstaller stays for another try.
+// uninstaller stays for another try, and so does the entry that leads to it.
 TEST_F(Uninstall, AFileInUseFailsTheRunAndKeepsTheUninstaller) {
     const std::string inUse = folder_ + "\\top.txt";
     UniqueFile held(CreateFileA(inUse.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -189,26 +103,35 @@ TEST_F(Uninstall, AFileInUseFailsTheRunAndKeepsTheUninstaller) {
     held.reset();
     EXPECT_TRUE(FileExists(inUse));
     EXPECT_FALSE(FileExists(folder_ + "\\UninstApp\\app.exe"));
-    EXPECT_FALSE(KeyExists(kName));
+    EXPECT_TRUE(KeyExists(kName));
     Sleep(1000);
     EXPECT_TRUE(FileExists(uninstaller));
     const std::string text = test::ReadFileBytes(log);
     EXPECT_NE(text.find(Utf8Of(WideOf(AnsiText(uninstall_lines::kNotRemoved) + inUse))), std::string::npos) << text;
 }
 
-// Without a temporary copy (no usable %TEMP%) the uninstaller runs itself;
-// its file then waits for the next start-up of Windows.
+// Without a temporary copy (no usable folder for it) the uninstaller runs
+// itself; its file then waits for the next start-up of Windows. An elevated
+// copy goes to the Windows folder's Temp, a user's to %TEMP%: both are made
+// unusable here (a file in the place of the one, a missing folder for the other).
 TEST_F(Uninstall, RunsItselfWhenNoCopyCanBeMade) {
-    wchar_t temp[MAX_PATH] = {}, tmp[MAX_PATH] = {};
+    wchar_t temp[MAX_PATH] = {}, tmp[MAX_PATH] = {}, windows[MAX_PATH] = {};
     GetEnvironmentVariableW(L"TEMP", temp, MAX_PATH);
     GetEnvironmentVariableW(L"TMP", tmp, MAX_PATH);
+    GetSystemWindowsDirectoryW(windows, MAX_PATH);
     const std::wstring missing = test::Widened(scratch_ / "no such temp");
+    const std::string windowsTemp = Cp936Of(windows) + "\\Temp";
+    const std::string windowsTempAway = windowsTemp + ".away";
+    ASSERT_TRUE(test::MovePath(windowsTemp, windowsTempAway));
+    ASSERT_TRUE(test::WriteFileBytes(windowsTemp, "not a folder"));
     SetEnvironmentVariableW(L"TEMP", missing.c_str());
     SetEnvironmentVariableW(L"TMP", missing.c_str());
     const std::string uninstaller = WriteUninstaller();
     const long exitCode = Run(uninstaller, "/S /LOG=" + (scratch_ / "self.log"));
     SetEnvironmentVariableW(L"TEMP", temp);
     SetEnvironmentVariableW(L"TMP", tmp);
+    DeleteFileW(test::Widened(windowsTemp).c_str());
+    EXPECT_TRUE(test::MovePath(windowsTempAway, windowsTemp));
     EXPECT_EQ(exitCode, 0) << test::ReadFileBytes(scratch_ / "self.log");
     EXPECT_FALSE(FileExists(folder_ + "\\top.txt"));
     EXPECT_FALSE(KeyExists(kName));
@@ -235,7 +158,9 @@ TEST_F(Uninstall, RemovesNothingWhenTheRunMayNotStart) {
         {"PathOutsideTheFolder", outside, "/S", 1620},
         {"FolderSwitch", valid, "/S /D=C:\\Elsewhere", 87},
         {"UnknownSwitch", valid, "/S /quiet", 87},
-        {"ForgedHandOver", valid, "/SFXKIT-COPY=1,2,C:\\x.exe /S", 87},
+        {"MalformedHandOver", valid, "/SFXKIT-COPY=1,2,C:\\x.exe /S", 87},
+        // Well-formed, but the handles are whatever this process has.
+        {"ForgedHandOver", valid, "/SFXKIT-COPY=4,8,0123456789abcdef0123456789abcdef,\"" + valid + "\" /S", 87},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.uninstaller, c.switches), c.exitCode) << c.name;
