@@ -198,6 +198,8 @@ void InstallRun::WriteUninstallEntryOf(const ShortcutPlan* link, ByteView progra
                                             : UninstallEntryResult::UninstallerFailed;
     if (result == UninstallEntryResult::UninstallerFailed) ReportFailure(status_lines::kUninstallerFailed, true);
     if (result == UninstallEntryResult::KeyFailed) ReportFailure(status_lines::kUninstallKeyFailed, true);
+    // No lack of rights: the folder's or the link's spelling is one the record cannot hold.
+    if (result == UninstallEntryResult::RecordUnreadable) Report(status_lines::kUninstallRecordUnreadable);
 }
 
 void InstallRun::FinishInstall() {

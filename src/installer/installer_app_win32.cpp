@@ -107,7 +107,7 @@ void LoadPackage() {
     ByteSource* image = OwnExecutableImage();
     MemoryByteSource nothing({});
     ByteSource& source = image ? *image : nothing;
-    switch (LoadPackageInto(source, LocateInstallPackage(source), BuiltInPackageSalt(), Process().state)) {
+    switch (LoadPackageFromScan(source, OwnPackageScan(), BuiltInPackageSalt(), Process().state)) {
     case PackageLoadResult::Loaded:
         return;
     case PackageLoadResult::Incomplete:

@@ -35,7 +35,11 @@ AnsiText TextOrDefault(AnsiText value, ByteView fallback) {
 
 PackageLoadResult LoadPackageInto(ByteSource& source, ByteRange package, ByteView salt, InstallerState& state,
                                   std::size_t windowSize) {
-    const PackageScan scan = ScanInstallPackage(source, package, windowSize);
+    return LoadPackageFromScan(source, ScanInstallPackage(source, package, windowSize), salt, state, windowSize);
+}
+
+PackageLoadResult LoadPackageFromScan(ByteSource& source, const PackageScan& scan, ByteView salt,
+                                      InstallerState& state, std::size_t windowSize) {
     // One byte more than a check text: a longer stored text never matches.
     ByteBuffer storedCheckText;
     ByteRange checkPrefix = scan.storedCheckText;

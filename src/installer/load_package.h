@@ -3,6 +3,7 @@
 
 #include "installer/installer_state.h"
 #include "package/byte_source.h"
+#include "package/package_scan.h"
 #include "utils/bytes.h"
 
 namespace sfx {
@@ -21,6 +22,9 @@ enum class PackageLoadResult {
 // Loaded. The source is read in views of `windowSize` bytes.
 PackageLoadResult LoadPackageInto(ByteSource& source, ByteRange package, ByteView salt, InstallerState& state,
                                   std::size_t windowSize = kPackageWindowSize);
+// The same from a scan of the package already made.
+PackageLoadResult LoadPackageFromScan(ByteSource& source, const PackageScan& scan, ByteView salt,
+                                      InstallerState& state, std::size_t windowSize = kPackageWindowSize);
 // The same over a package in memory; the archive's range is a position in it.
 PackageLoadResult LoadPackageInto(ByteView package, ByteView salt, InstallerState& state);
 

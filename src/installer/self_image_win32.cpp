@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "package/file_view_source_win32.h"
+#include "package/installer_image.h"
 
 namespace sfx {
 namespace {
@@ -31,6 +32,19 @@ ByteSource* OwnExecutableImage() {
         if (path.empty() || !image.Open(path.data())) return nullptr;
     }
     return &image;
+}
+
+const PackageScan& OwnPackageScan() {
+    static PackageScan scan;
+    static bool scanned = false;
+    if (!scanned) {
+        ByteSource* image = OwnExecutableImage();
+        MemoryByteSource nothing({});
+        ByteSource& source = image ? *image : nothing;
+        scan = ScanInstallPackage(source, LocateInstallPackage(source));
+        scanned = true;
+    }
+    return scan;
 }
 
 }  // namespace sfx

@@ -33,6 +33,17 @@ std::vector<ByteView> NonEmptyParts(ByteView path) {
     return parts;
 }
 
+// `into` with the paths of `more` it lacks, each path once, letter case ignored.
+std::vector<AnsiText> Merged(const std::vector<AnsiText>& into, const std::vector<AnsiText>& more) {
+    std::vector<AnsiText> merged;
+    // The map JudgeInstalledEntries uses, so the stub carries one such tree.
+    std::map<AnsiText, std::uint64_t> seen;
+    for (const std::vector<AnsiText>* list : {&into, &more})
+        for (const AnsiText& path : *list)
+            if (seen.emplace(FoldedCase(path), 0).second) merged.push_back(path);
+    return merged;
+}
+
 AnsiText Quoted(ByteView path) { return "\"" + AnsiText(path) + "\""; }
 
 RegistryValue Text(const char* name, ByteView text) { return {name, RegistryValue::Kind::Text, AnsiText(text), 0}; }
@@ -90,6 +101,31 @@ InstalledEntries JudgeInstalledEntries(const std::vector<ArchiveEntry>& entries,
         if (!EndsWithCharacter(path, '\\'))
             installed.fileBytes = size > UINT64_MAX - installed.fileBytes ? UINT64_MAX : installed.fileBytes + size;
     return installed;
+}
+
+AnsiText RecordFolderOf(ByteView fullFolder) {
+    AnsiText folder = WithBackslashes(fullFolder);
+    if (!EndsWithCharacter(folder, '\\')) folder += '\\';
+    return folder;
+}
+
+AnsiText RecordedProgramOf(ByteView targetPath, ByteView targetFolder, ByteView recordFolder) {
+    if (targetPath.substr(0, targetFolder.size()) != targetFolder) return {};
+    return AnsiText(recordFolder) + WithBackslashes(targetPath.substr(targetFolder.size()));
+}
+
+bool MergeEarlierRecord(UninstallRecord& record, const UninstallRecord& earlier) {
+    if (!EqualIgnoringCase(record.softwareName, earlier.softwareName) ||
+        !EqualIgnoringCase(record.folder, earlier.folder))
+        return false;
+    record.files = Merged(record.files, earlier.files);
+    record.dirs = Merged(record.dirs, earlier.dirs);
+    // The earlier link stays while it points at the program; its folder in this record's spelling.
+    if (record.shortcut.empty() && !earlier.shortcut.empty()) {
+        record.shortcut = earlier.shortcut;
+        record.program = record.folder + earlier.program.substr(earlier.folder.size());
+    }
+    return true;
 }
 
 AnsiText SoftwareFolderName(ByteView softwareName) { return AnsiText(softwareName) + "\\"; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "installer/uninstall_record.h"
 #include "installer/uninstall_settings.h"
 #include "system/registry_value.h"
 #include "utils/bytes.h"
@@ -40,6 +41,22 @@ InstalledEntries JudgeInstalledEntries(const std::vector<ArchiveEntry>& entries,
 AnsiText SoftwareFolderName(ByteView softwareName);
 // <SoftwareName>\uninstall.exe relative to the target folder.
 AnsiText UninstallerRelativePath(ByteView softwareName);
+
+// The target folder as the record names it: `fullFolder` (the system's full
+// path of it) with WithBackslashes' separators, ending in "\".
+AnsiText RecordFolderOf(ByteView fullFolder);
+// The link's target as the record names it: `targetPath`, planned under
+// `targetFolder` as given, moved under `recordFolder` with WithBackslashes'
+// separators; empty when it does not lie under `targetFolder`.
+AnsiText RecordedProgramOf(ByteView targetPath, ByteView targetFolder, ByteView recordFolder);
+
+// Adds to `record` what `earlier`, the record of an earlier installation of
+// the same software into the same folder (names and folders compared as
+// Windows compares them), lists and `record` does not: its files and
+// folders, and its link when this installation made none. Every path is
+// listed once, letter case ignored. False, and nothing added, when `earlier`
+// is another installation's.
+bool MergeEarlierRecord(UninstallRecord& record, const UninstallRecord& earlier);
 
 // KiB, rounded up; at most what a REG_DWORD holds.
 std::uint32_t EstimatedSizeKiB(std::uint64_t bytes);

@@ -7,6 +7,7 @@
 
 #include "installer/self_image_win32.h"
 #include "installer/uninstall_record.h"
+#include "package/file_view_source_win32.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "utils/cp936.h"
@@ -17,21 +18,20 @@
 namespace sfx {
 namespace {
 
-// The target folder as the record names it: absolute, ending in "\".
+// The target folder as the system gives its full path.
 AnsiText FullFolderOf(ByteView folder) {
     const std::wstring wide = WideOf(folder);
     wchar_t full[MAX_PATH * 2] = {};
     const DWORD length = GetFullPathNameW(wide.c_str(), MAX_PATH * 2, full, nullptr);
     if (length == 0 || length >= MAX_PATH * 2) return {};
-    AnsiText text = Cp936Of(std::wstring_view(full, length));
-    if (!EndsWithCharacter(text, '\\')) text += '\\';
-    return text;
+    return RecordFolderOf(Cp936Of(std::wstring_view(full, length)));
 }
 
-// `path` under the target folder as it was given, moved under its full form.
-AnsiText UnderFullFolder(ByteView path, ByteView targetFolder, ByteView fullFolder) {
-    if (path.substr(0, targetFolder.size()) != targetFolder) return {};
-    return AnsiText(fullFolder) + AnsiText(path.substr(targetFolder.size()));
+// The record carried by the uninstaller at `path`, when it reads as its own uninstaller reads it.
+bool ReadEarlierRecord(const AnsiText& path, UninstallRecord& earlier) {
+    FileViewSource image;
+    return image.Open(WideOf(path).c_str()) &&
+           LoadUninstallRecord(image, BuiltInPackageSalt(), earlier) == PackageLoadResult::Loaded;
 }
 
 // The installer's stub with `package`: the uninstaller's bytes.
@@ -80,7 +80,7 @@ UninstallEntryResult WriteUninstallEntry(const InstallerState& state, InstalledE
     // A link the record cannot name (a desktop path with characters code page
     // 936 lacks) is left where it is.
     if (link && IsWellFormedCp936(link->linkFile)) {
-        record.program = UnderFullFolder(link->targetPath, state.TargetFolder, folder);
+        record.program = RecordedProgramOf(link->targetPath, state.TargetFolder, folder);
         if (!record.program.empty()) record.shortcut = link->linkFile;
     }
     record.files = std::move(installed.files);
@@ -94,14 +94,18 @@ UninstallEntryResult WriteUninstallEntry(const InstallerState& state, InstalledE
         record.dirs.push_back(SoftwareFolderName(name));
     }
     const AnsiText uninstaller = folder + UninstallerRelativePath(name);
+    // A reinstall into the same folder: what the earlier run wrote stays listed.
+    if (UninstallRecord earlier; !folderMade && ReadEarlierRecord(uninstaller, earlier))
+        MergeEarlierRecord(record, earlier);
+    ByteBuffer package;
+    const bool readable = BuildReadableRecordPackage(record, BuiltInPackageSalt(), package);
     std::string image;
-    if (!BuildUninstallerImage(BuildUninstallRecordPackage(record, BuiltInPackageSalt()), image) ||
-        !WriteWholeFile(uninstaller, image)) {
+    if (!readable || !BuildUninstallerImage(package, image) || !WriteWholeFile(uninstaller, image)) {
         if (folderMade) RemoveDirectoryW(wideSoftwareFolder.c_str());
-        return UninstallEntryResult::UninstallerFailed;
+        return readable ? UninstallEntryResult::UninstallerFailed : UninstallEntryResult::RecordUnreadable;
     }
 
-    const AnsiText planned = UnderFullFolder(program, state.TargetFolder, folder);
+    const AnsiText planned = RecordedProgramOf(program, state.TargetFolder, folder);
     const AnsiText today = TodayText();
     UninstallEntryFacts facts;
     facts.softwareName = name;

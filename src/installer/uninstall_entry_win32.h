@@ -8,10 +8,12 @@
 
 namespace sfx {
 
-enum class UninstallEntryResult { Written, UninstallerFailed, KeyFailed };
+enum class UninstallEntryResult { Written, UninstallerFailed, KeyFailed, RecordUnreadable };
 
 // Writes <TargetFolder><SoftwareName>\uninstall.exe (this installer's stub
-// carrying the record of what the installation wrote), then the key. `link`
+// carrying the record of what the installation wrote, merged with the record
+// of the uninstaller it replaces), then the key. A record the uninstaller
+// would not read back is RecordUnreadable: neither is written. `link`
 // is the desktop link when it was created; `program` the program planned to
 // start (empty when none), which the list shows the icon of. The key is not
 // written without the uninstaller it names.

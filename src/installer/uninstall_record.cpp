@@ -2,6 +2,7 @@
 
 #include "archive/entry_name_check.h"
 #include "installer/install_plan.h"
+#include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
 #include "package/package_writer.h"
@@ -138,6 +139,23 @@ bool ParseUninstallRecordText(ByteView text, UninstallRecord& record) {
     return true;
 }
 
+AnsiText WithBackslashes(ByteView path) {
+    AnsiText spelled;
+    bool afterSeparator = false;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (IsLeadByte(path[i]) && i + 1 < path.size()) {
+            spelled.append(path.data() + i++, 2);
+            afterSeparator = false;
+            continue;
+        }
+        const bool separator = path[i] == '\\' || path[i] == '/';
+        if (separator && afterSeparator && i != 1) continue;
+        spelled += separator ? '\\' : path[i];
+        afterSeparator = separator;
+    }
+    return spelled;
+}
+
 ByteBuffer BuildUninstallRecordPackage(const UninstallRecord& record, ByteView salt) {
     PackageValues values;
     values[PackageField::SoftwareName] = record.softwareName;
@@ -147,7 +165,16 @@ ByteBuffer BuildUninstallRecordPackage(const UninstallRecord& record, ByteView s
     return BuildInstallPackage(values, salt);
 }
 
+bool BuildReadableRecordPackage(const UninstallRecord& record, ByteView salt, ByteBuffer& package) {
+    package = BuildUninstallRecordPackage(record, salt);
+    UninstallRecord read;
+    return LoadUninstallRecord(package, salt, read) == PackageLoadResult::Loaded &&
+           read.softwareName == record.softwareName && read.processesToEnd == record.processesToEnd &&
+           read.settingsText == record.settingsText && UninstallRecordText(read) == UninstallRecordText(record);
+}
+
 PackageLoadResult LoadUninstallRecord(ByteView package, ByteView salt, UninstallRecord& record) {
+    if (package.size() > kLargestRecordPackage) return PackageLoadResult::Damaged;
     const ByteView installData = ReadInstallData(package);
     if (!IntegrityTextMatches(installData, ReadStoredCheckText(package), salt)) return PackageLoadResult::Incomplete;
     record = UninstallRecord{};
@@ -161,6 +188,14 @@ PackageLoadResult LoadUninstallRecord(ByteView package, ByteView salt, Uninstall
                         ParseUninstallRecordText(ReadInnerField(installData, PackageField::UninstallRecord), record);
     if (!loaded) record = UninstallRecord{};
     return loaded ? PackageLoadResult::Loaded : PackageLoadResult::Damaged;
+}
+
+PackageLoadResult LoadUninstallRecord(ByteSource& image, ByteView salt, UninstallRecord& record) {
+    const ByteRange range = LocateInstallPackage(image);
+    if (range.length > kLargestRecordPackage) return PackageLoadResult::Damaged;
+    ByteBuffer package;
+    if (!CopyRange(image, range, package)) return PackageLoadResult::Incomplete;
+    return LoadUninstallRecord(package, salt, record);
 }
 
 }  // namespace sfx

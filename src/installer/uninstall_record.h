@@ -16,10 +16,12 @@
 // file and dir lines come in any order after the others. Anything else is damage.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "installer/load_package.h"
 #include "installer/uninstall_settings.h"
+#include "package/package_layout.h"
 #include "utils/bytes.h"
 
 namespace sfx {
@@ -54,11 +56,24 @@ AnsiText UninstallRecordText(const UninstallRecord& record);
 // exactly it). False when anything is malformed; `record` is then undefined.
 bool ParseUninstallRecordText(ByteView text, UninstallRecord& record);
 
+// An uninstaller copies its package whole: a larger one is damaged.
+inline constexpr std::uint64_t kLargestRecordPackage = kLargestCopiedField;
+
+// `path` with "/" made "\" and doubled separators made one (a share's
+// leading "\\" stays), character-wise: the spelling the record takes.
+AnsiText WithBackslashes(ByteView path);
+
 // The record's package, written with the package writer.
 ByteBuffer BuildUninstallRecordPackage(const UninstallRecord& record, ByteView salt);
+// The same, read back with LoadUninstallRecord: false when the uninstaller
+// would not take it exactly as `record` is.
+bool BuildReadableRecordPackage(const UninstallRecord& record, ByteView salt, ByteBuffer& package);
 // Verifies and reads a record package: Incomplete when its check text does
-// not match, Damaged when a field is malformed (the name, the settings, which
-// must ask for the entry, or the record), Loaded otherwise.
+// not match, Damaged when it is larger than kLargestRecordPackage or a field
+// is malformed (the name, the settings, which must ask for the entry, or the
+// record), Loaded otherwise.
 PackageLoadResult LoadUninstallRecord(ByteView package, ByteView salt, UninstallRecord& record);
+// The record an uninstaller's file carries, read as the uninstaller reads it.
+PackageLoadResult LoadUninstallRecord(ByteSource& image, ByteView salt, UninstallRecord& record);
 
 }  // namespace sfx

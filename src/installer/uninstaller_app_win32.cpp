@@ -17,10 +17,6 @@
 namespace sfx {
 namespace {
 
-// A record lists every installed file: a few hundred thousand fit. An
-// installer's package, larger, is never read twice for the question.
-constexpr std::uint64_t kLargestRecordPackage = std::uint64_t(16) << 20;
-
 class UninstallerServices final : public InstallerWindowServices {
 public:
     void LoadPackage() override;
@@ -99,14 +95,10 @@ void RemoveOwnFiles(std::int32_t exitCode) {
 
 bool PrepareUninstaller(AnsiText& commandLine) {
     ByteSource* image = OwnExecutableImage();
-    if (!image) return false;
-    const ByteRange range = LocateInstallPackage(*image);
-    ByteBuffer package;
-    if (range.length > kLargestRecordPackage || !CopyRange(*image, range, package) ||
-        ReadInnerField(ReadInstallData(package), PackageField::UninstallRecord).empty())
-        return false;
+    // The scan the installer loads its fields from anyway finds the record, whatever its size.
+    if (!image || OwnPackageScan().Field(PackageField::UninstallRecord).Empty()) return false;
     UninstallerServices& uninstaller = Uninstaller();
-    uninstaller.loaded = LoadUninstallRecord(package, BuiltInPackageSalt(), uninstaller.record);
+    uninstaller.loaded = LoadUninstallRecord(*image, BuiltInPackageSalt(), uninstaller.record);
     uninstaller.handOverState = TakeHandOverSwitch(commandLine, uninstaller.handOver, commandLine);
     if (uninstaller.handOverState == HandOverSwitchState::Valid && !IsGenuineHandOver(uninstaller.handOver))
         uninstaller.handOverState = HandOverSwitchState::Malformed;

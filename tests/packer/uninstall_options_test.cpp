@@ -92,6 +92,46 @@ TEST_F(UninstallOptions, RefuseValuesTheEntryCannotCarry) {
     EXPECT_EQ(RunCli({"--version"}).out.rfind("sfxpack ", 0), 0u);
 }
 
+// The installer writes <name>\uninstall.exe over whatever the archive put
+// there, letter case aside: refused, naming the entry, in one line.
+TEST_F(UninstallOptions, RefuseAnArchiveHoldingTheUninstallersPlace) {
+    const struct {
+        const char* file;      // under the --files folder
+        const char* entry;     // as the refusal names it; empty: built
+    } cases[] = {
+        {"App/uninstall.exe", "App/uninstall.exe"},
+        {"app/UNINSTALL.Exe", "app/UNINSTALL.Exe"},
+        {"App/Uninstall.exe/readme.txt", "App/Uninstall.exe/"},
+        {"App/uninstall.exe.txt", ""},
+        {"Other/uninstall.exe", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = temp.Path("conflict" + std::to_string(&c - cases));
+        std::filesystem::create_directories(FsPath(folder + "/" + c.file).parent_path());
+        WriteFile(folder + "/" + c.file, "mine");
+        const auto build = [&](const std::vector<std::string>& extra) {
+            std::vector<std::string> args = {"build", "-o", temp.Path("conflict.exe"), "--stub",
+                                             temp.Path("stub.exe"), "--files", folder, "--name", "App"};
+            args.insert(args.end(), extra.begin(), extra.end());
+            return RunCli(args);
+        };
+        const CliRun run = build({"--uninstall"});
+        if (*c.entry == '\0') {
+            EXPECT_EQ(run.status, 0) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << c.file;
+        EXPECT_EQ(run.err, std::string("sfxpack: --uninstall: the archive's '") + c.entry +
+                               "' is where the installer writes the uninstaller, 'App\\uninstall.exe' (letter case "
+                               "aside), which would replace it; leave it out or rename it\n")
+            << c.file;
+        EXPECT_FALSE(Exists(temp.Path("conflict.exe"))) << c.file;
+        // Without the entry the file is the package's own.
+        EXPECT_EQ(build({}).status, 0) << c.file;
+        std::filesystem::remove(FsPath(temp.Path("conflict.exe")));
+    }
+}
+
 // Without the options the package is the one older versions wrote: the
 // twelve fields, nothing else.
 TEST_F(UninstallOptions, WithoutThemThePackageHasNoSuchField) {

@@ -2,6 +2,7 @@
 
 #include "archive/entry_name_check.h"
 #include "installer/install_plan.h"
+#include "installer/uninstall_entry.h"
 #include "platform.h"
 #include "system/process_ending.h"
 #include "utils/cp936.h"
@@ -19,12 +20,12 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // In code page 936 no second byte of a character is a blank.
 bool HasBlankAround(ByteView item) { return !item.empty() && (IsBlank(item.front()) || IsBlank(item.back())); }
 
-// Whether the archive puts something at `item` under the target folder, as
+// The entry that puts something at `item` under the target folder, as
 // Windows finds it there (names without case): an entry of that path, and,
-// unless `filesOnly`, a folder entry or a folder that entries lie in.
-bool ArchiveHolds(const std::vector<ZipEntry>& entries, ByteView item, bool filesOnly) {
+// unless `filesOnly`, a folder entry or an entry inside that folder; or null.
+const ZipEntry* HeldEntry(const std::vector<ZipEntry>& entries, ByteView item, bool filesOnly) {
     AnsiText wanted;
-    if (JudgeEntryName(item, wanted) != EntryNameVerdict::Path) return false;
+    if (JudgeEntryName(item, wanted) != EntryNameVerdict::Path) return nullptr;
     for (const ZipEntry& entry : entries) {
         AnsiText path;
         if (!entry.nameReadable || JudgeEntryName(entry.name, path) != EntryNameVerdict::Path) continue;
@@ -34,9 +35,29 @@ bool ArchiveHolds(const std::vector<ZipEntry>& entries, ByteView item, bool file
             continue;
         if (filesOnly ? path.size() == wanted.size() && !IsFolderLike(entry)
                       : path.size() == wanted.size() || path[wanted.size()] == '\\')
-            return true;
+            return &entry;
     }
-    return false;
+    return nullptr;
+}
+
+bool ArchiveHolds(const std::vector<ZipEntry>& entries, ByteView item, bool filesOnly) {
+    return HeldEntry(entries, item, filesOnly) != nullptr;
+}
+
+// The installer writes its uninstaller over whatever the archive put there,
+// and the uninstaller could not list it.
+void CheckUninstallerPlace(const PackageValues& values, const std::vector<ZipEntry>& entries,
+                           const std::string& label, ValueProblems& problems) {
+    const ByteView name = values[PackageField::SoftwareName];
+    UninstallSettings settings;
+    if (name.empty() || !ParseUninstallSettings(values[PackageField::UninstallSettings], settings) ||
+        !settings.requested)
+        return;
+    const AnsiText uninstaller = UninstallerRelativePath(name);
+    if (const ZipEntry* entry = HeldEntry(entries, uninstaller, false))
+        problems.errors.push_back(label + ": the archive's " + Quoted(entry->name) +
+                                  " is where the installer writes the uninstaller, " + Quoted(uninstaller) +
+                                  " (letter case aside), which would replace it; leave it out or rename it");
 }
 
 void CheckShortcutForm(ByteView spec, const std::string& label, ValueProblems& problems) {
@@ -138,6 +159,7 @@ void CheckValuesAgainstArchive(const PackageValues& values, const std::vector<Zi
                                     "after the software, so the link is called '.lnk' and points at '\\.exe' unless "
                                     "--shortcut gives its target and name");
     CheckShortcutTarget(values, entries, label(PackageField::ShortcutSpec), problems);
+    CheckUninstallerPlace(values, entries, label(PackageField::UninstallSettings), problems);
     const ByteView run = values[PackageField::RunAfterInstall];
     if (run.empty()) return;
     const auto inArchive = [&](const AnsiText& path) { return ArchiveHolds(entries, path, true); };

@@ -25,8 +25,9 @@ using FieldLabel = std::function<std::string(PackageField)>;
 void CheckValueForms(const PackageValues& values, const FieldLabel& label, ValueProblems& problems);
 
 // What needs the archive: whether the program to start and the link's
-// target are in it, as the installer will resolve them, and which items the
-// installer will fill in itself.
+// target are in it, as the installer will resolve them, which items the
+// installer will fill in itself, and that nothing of the archive lies where
+// the installer writes its uninstaller.
 void CheckValuesAgainstArchive(const PackageValues& values, const std::vector<ZipEntry>& entries,
                                const FieldLabel& label, ValueProblems& problems);
 
