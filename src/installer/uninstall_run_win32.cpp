@@ -83,6 +83,10 @@ void UninstallRun::Carry(const UninstallStep& step, UninstallKeyRoot root, const
         // A failed run keeps the entry that leads to its uninstaller, and a
         // key that names another installation's uninstaller is that one's.
         if (failed_ || !KeyNamesUninstaller(root, step.path, uninstaller)) break;
+        if (ownFileStays_) {
+            Report(AnsiText(uninstall_lines::kNotRemoved) + AnsiText(uninstaller));
+            break;
+        }
         Report(uninstall_lines::kRemovingEntry);
         if (!RemoveUninstallKey(root, step.path)) result = RemovalResult::Failed;
         break;

@@ -14,6 +14,10 @@ public:
     UninstallRun(InstallerState& state, InstallerWindow& window) : state_(state), window_(window) {}
 
     void SetLog(InstallLog* log) { log_ = log; }
+    // The uninstaller's own file will stay (no temporary copy removes it and
+    // no administrator can have it removed at the next start-up): the entry
+    // then stays too, leading to it, and the run says so.
+    void SetOwnFileStays(bool stays) { ownFileStays_ = stays; }
 
     // Ends the record's processes, then carries out the plan through
     // `remover`. The uninstaller's own file (`uninstaller`) is left to the
@@ -36,6 +40,7 @@ private:
     InstallLog* log_ = nullptr;
     bool finished_ = false;
     bool failed_ = false;
+    bool ownFileStays_ = false;
 };
 
 // True when the key's UninstallString names `uninstaller` (the same file,

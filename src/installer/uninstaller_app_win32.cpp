@@ -13,6 +13,7 @@
 #include "package/integrity.h"
 #include "package/package_reader.h"
 #include "system/shell_services_win32.h"
+#include "system/uninstall_key_win32.h"
 
 namespace sfx {
 namespace {
@@ -26,6 +27,7 @@ public:
     void BeginInstall(ByteView) override {
         // Resolved when the run starts, so the folders are what they are then.
         remover.emplace(record.folder, guardFolders);
+        run.SetOwnFileStays(handOverState != HandOverSwitchState::Valid && !IsProcessElevated());
         run.Run(record, plan, *remover, ownUninstaller);
     }
     void FinishInstall() override;

@@ -35,6 +35,28 @@ using test::WriteLink;
 
 const std::string kName = test::kUninstallName;
 
+// Polls the folders a temporary copy may lie in (the Windows folder's Temp
+// for an elevated run, %TEMP% else) until no copy is left.
+bool NoTemporaryCopyLeft() {
+    wchar_t windows[MAX_PATH] = {}, temp[MAX_PATH + 1] = {};
+    GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    GetTempPathW(MAX_PATH + 1, temp);
+    const std::wstring patterns[] = {std::wstring(windows) + L"\\Temp\\sfx*.tmp", std::wstring(temp) + L"sfx*.tmp"};
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 15000; Sleep(50)) {
+        bool left = false;
+        for (const std::wstring& pattern : patterns) {
+            WIN32_FIND_DATAW entry;
+            const HANDLE found = FindFirstFileW(pattern.c_str(), &entry);
+            if (found != INVALID_HANDLE_VALUE) {
+                FindClose(found);
+                left = true;
+            }
+        }
+        if (!left) return true;
+    }
+    return false;
+}
+
 TEST_F(Uninstall, SilentlyRemovesExactlyTheListedFilesTheKeyAndItself) {
     ASSERT_TRUE(test::WriteFileBytes(folder_ + "\\UninstApp\\doc\\mine.txt", "the user's"));
     ASSERT_TRUE(test::WriteFileBytes(folder_ + "\\unlisted.txt", "not ours"));
@@ -47,9 +69,13 @@ TEST_F(Uninstall, SilentlyRemovesExactlyTheListedFilesTheKeyAndItself) {
     EXPECT_FALSE(KeyExists(kName));
     EXPECT_TRUE(WaitUntilGone(uninstaller)) << "the uninstaller stayed";
     EXPECT_TRUE(FileExists(folder_ + "\\UninstApp\\doc\\"));
+    EXPECT_TRUE(NoTemporaryCopyLeft()) << "the temporary copy stayed";
     const std::string text = test::ReadFileBytes(log);
     EXPECT_NE(text.find("exit code 0"), std::string::npos) << text;
     EXPECT_EQ(text.find("exit code 0"), text.rfind("exit code")) << "one run, one log: " << text;
+    // The log names the uninstaller, not its temporary copy.
+    EXPECT_NE(text.find("uninstall.exe"), std::string::npos) << text;
+    EXPECT_EQ(text.find(".tmp"), std::string::npos) << text;
 }
 
 // The machine's entry is the one in the native view (where the installer
