@@ -38,6 +38,10 @@ bool SetPathAttributes(const char* path, std::uint32_t attributes) {
 
 bool DeleteFileAt(const char* path) { return ::DeleteFileW(WideOf(path).c_str()) != FALSE; }
 
+bool ReplaceFileAt(const char* from, const char* to) {
+    return ::MoveFileExW(WideOf(from).c_str(), WideOf(to).c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
 bool FullPath(const char* path, AnsiText& full) {
     wchar_t buffer[kLongestFullPath];
     const DWORD length = ::GetFullPathNameW(WideOf(path).c_str(), kLongestFullPath, buffer, nullptr);
@@ -98,12 +102,11 @@ void ReadableFile::Close() {
     handle_ = kNoHandle;
 }
 
-bool WritableFile::Create(const char* path, std::uint32_t attributes) {
+bool WritableFile::CreateNew(const char* path, std::uint32_t attributes) {
     Close();
-    if (!Keep(CreateFileForWriting(WideOf(path).c_str(), attributes), handle_))
-        return false;
-    diskFile_ = ::GetFileType(AsHandle(handle_)) == FILE_TYPE_DISK;
-    return true;
+    return Keep(UniqueFile(::CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes,
+                                         nullptr)),
+                handle_);
 }
 
 bool WritableFile::Write(const void* data, std::size_t size) {
@@ -128,7 +131,6 @@ bool WritableFile::SetTimes(const FileTimes& times) {
 void WritableFile::Close() {
     if (handle_ != kNoHandle) UniqueFile(AsHandle(handle_)).reset();
     handle_ = kNoHandle;
-    diskFile_ = false;
 }
 
 }  // namespace sfx::archive_fs

@@ -176,7 +176,7 @@ TEST_F(ExtractionRun, FailuresPartWayEndWithZeroAfterAFinalHundred) {
         Tree left;
     };
     const Case cases[] = {
-        {"a CRC-32 mismatch", damaged, {"first.txt", "damaged.txt"}},
+        {"a CRC-32 mismatch", damaged, {"first.txt"}},
         {"a name ending in '/' without folder bits", slashFile, {"first.txt"}},
         {"a file in a folder without a folder entry", FileEntry("nofolder/x.txt", "x"), {"first.txt"}},
         {"a '..' component", FileEntry("d/../../escaped.txt", "x"), {"first.txt"}},
@@ -320,6 +320,44 @@ TEST_F(ExtractionRun, StopInsideAnEntryRemovesItsPartlyWrittenFile) {
         EXPECT_EQ(recorder.writes.size(), c.stopAtWrite) << c.what;
         EXPECT_EQ(recorder.percentages, c.percentages) << c.what;
         EXPECT_EQ(test::ListTree(out()), c.left) << c.what;
+    }
+}
+
+// Over an earlier installation, wherever a stop or a failing entry ends the
+// run, every file is whole, old or new, none is missing and nothing is left
+// beside them (a stop at an entry's last piece keeps its old copy too).
+TEST_F(ExtractionRun, EarlierFilesStayWholeWhereverTheRunEnds) {
+    const std::vector<std::string> names = {"a.txt", "d/b.bin", "d/c.bin", "e.txt"};
+    auto content = [](const std::string& name, bool fresh) {
+        return std::string(fresh ? 20000 : 30000, name[name.size() - 5]) + (fresh ? "new" : "old");
+    };
+    const struct {
+        const char* what;
+        std::size_t stopAtWrite;  // 0: no stop
+        bool damagedC;
+        std::int32_t result;
+        std::size_t renewed;      // how many of `names`, from the first, are new
+    } cases[] = {
+        {"stop in the first entry", 1, false, 1, 0},
+        {"stop in the second entry", 3, false, 1, 1},
+        {"stop at the second entry's last piece", 4, false, 1, 1},
+        {"stop in the third entry", 5, false, 1, 2},
+        {"the third entry fails its CRC-32", 0, true, 0, 2},
+        {"no stop", 0, false, 1, 4},
+    };
+    for (const auto& c : cases) {
+        test::RemoveTree(out());
+        std::filesystem::create_directories(out() / "d");
+        for (const std::string& name : names) test::WriteFileBytes(out() / name, content(name, false));
+        recorder = ProgressRecorder();
+        recorder.stopAtWrite = c.stopAtWrite;
+        std::vector<FixtureEntry> entries = {FolderEntry("d/")};
+        for (const std::string& name : names) entries.push_back(FileEntry(name, content(name, true)));
+        entries[3].wrongCrc = c.damagedC;
+        EXPECT_EQ(Extract(entries), c.result) << c.what;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(test::ReadFileBytes(out() / names[i]), content(names[i], i < c.renewed)) << c.what << names[i];
+        EXPECT_EQ(test::ListTree(out()), (Tree{"a.txt", "d", "d/b.bin", "d/c.bin", "e.txt"})) << c.what;
     }
 }
 

@@ -123,13 +123,14 @@ protected:
         PrepareTarget(*scratch_ / "target");
     }
 
+    static std::string PartName(int i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\\data\\part%02d.bin", i);
+        return name;
+    }
     int ExtractedFiles() const {
         int count = 0;
-        for (int i = 0; i < kPayloadFiles; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "\\data\\part%02d.bin", i);
-            count += test::FileExists(target_ + name) ? 1 : 0;
-        }
+        for (int i = 0; i < kPayloadFiles; ++i) count += test::FileExists(target_ + PartName(i)) ? 1 : 0;
         return count;
     }
 
@@ -202,9 +203,23 @@ TEST_F(ExtractionOnDisplay, TheBarMovesInBlocksAndTheWindowKeepsAnswering) {
 
 // Cancel or close during the extraction: it stops inside the entry being
 // written, the staged archive goes, what was extracted stays, exit code 0.
+// Over an earlier installation every file is whole, old or new: none is
+// missing, the one being written keeps its old copy.
 TEST_F(ExtractionOnDisplay, CancelOrCloseDuringTheExtractionStopsAndRemovesTheStagedArchive) {
-    for (const bool close : {false, true}) {
-        SCOPED_TRACE(close ? "close request" : "cancel");
+    const std::string kOld = "old";
+    const struct {
+        const char* what;
+        bool close;
+        bool earlier;
+    } cases[] = {
+        {"cancel", false, false},
+        {"close request", true, false},
+        {"cancel over an earlier installation", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; c.earlier && i < kPayloadFiles; ++i)
+            ASSERT_TRUE(test::MakeFolders(target_ + "\\data\\") && test::WriteFileBytes(target_ + PartName(i), kOld));
         RunningInstaller running(test::Widened(installer_));
         ASSERT_TRUE(StartInstalling(running));
         HWND bar = running.Control(WindowControl::ProgressBar);
@@ -216,24 +231,25 @@ TEST_F(ExtractionOnDisplay, CancelOrCloseDuringTheExtractionStopsAndRemovesTheSt
                 break;
             Sleep(5);
         }
-        if (close)
+        if (c.close)
             PostMessageA(running.Window(), WM_CLOSE, 0, 0);
         else
             PostMessageA(running.Control(WindowControl::RejectButton), BM_CLICK, 0, 0);
         EXPECT_EQ(running.ExitCode(5000), 0);
         EXPECT_FALSE(test::FileExists(target_ + "\\" + kStagedArchiveName)) << "staged archive left behind";
-        const int extracted = ExtractedFiles();
-        EXPECT_GT(extracted, 0);
-        EXPECT_LT(extracted, kPayloadFiles) << "the extraction did not stop";
-        // Whatever stayed is whole: the file being written went.
+        int renewed = 0;
         for (int i = 0; i < kPayloadFiles; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "\\data\\part%02d.bin", i);
-            const std::string path = target_ + name;
-            if (test::FileExists(path)) {
-                EXPECT_EQ(test::FileSize(path), std::int64_t(kPayloadFileSize)) << name;
-            }
+            const std::string path = target_ + PartName(i);
+            if (test::FileSize(path) == std::int64_t(kPayloadFileSize))
+                ++renewed;
+            else if (c.earlier)
+                EXPECT_EQ(test::ReadFileBytes(path), kOld) << PartName(i);
+            else
+                EXPECT_FALSE(test::FileExists(path)) << PartName(i) << " partly written";
         }
+        EXPECT_GT(renewed, 0);
+        EXPECT_LT(renewed, kPayloadFiles) << "the extraction did not stop";
+        EXPECT_FALSE(test::FileExists(target_ + "\\data\\~sfx0.tmp")) << "the stopped entry's data stayed";
         test::RemoveTree(target_);
         test::MakeFolders(target_ + "\\");
     }
