@@ -149,7 +149,9 @@ void InstallRun::InstallToFolder(ByteView folderText) {
         shownPosition_ = -1;
         if (!window_.CancelRequested())
             result = archiveComponent_.ExtractZipToFolder(stagedArchive.c_str(), state_.TargetFolder.c_str());
-        state_.InstallSucceeded = result == 1 ? 1 : 0;
+        // A stopped run gives 1 too, but only a complete one ends with 100.
+        filesInPlace_ = result == 1 && finalEventSeen_;
+        state_.InstallSucceeded = filesInPlace_ ? 1 : 0;
         if (state_.InstallSucceeded && state_.Uninstall.requested) {
             std::vector<ArchiveEntry> entries;
             entriesListed_ = ListArchiveEntries(stagedArchive.c_str(), entries);
@@ -168,10 +170,9 @@ void InstallRun::InstallToFolder(ByteView folderText) {
     }
     if (!staged)
         ReportFailure(status_lines::kStagingFailed);
-    else if (state_.InstallSucceeded) {
-        filesInPlace_ = true;
+    else if (state_.InstallSucceeded)
         Report(status_lines::kExtracted);
-    } else {
+    else {
         ReportFailure(AnsiText(status_lines::kExtractionFailed) + std::to_string(result));
     }
 }
@@ -198,6 +199,7 @@ void InstallRun::WriteUninstallEntryOf(const ShortcutPlan* link, ByteView progra
                                             : UninstallEntryResult::UninstallerFailed;
     if (result == UninstallEntryResult::UninstallerFailed) ReportFailure(status_lines::kUninstallerFailed, true);
     if (result == UninstallEntryResult::KeyFailed) ReportFailure(status_lines::kUninstallKeyFailed, true);
+    uninstallEntryDone_ = true;
 }
 
 void InstallRun::FinishInstall() {

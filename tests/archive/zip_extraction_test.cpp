@@ -271,11 +271,27 @@ TEST_F(ExtractionRun, DamagedDirectoryEndsWithZero) {
     }
 }
 
-TEST_F(ExtractionRun, HandlerAnsweringFalseStopsAfterTheFirstEntry) {
-    recorder.answers = {ProgressAnswer::Stop};
-    EXPECT_EQ(Extract({FileEntry("a.txt", "a"), FileEntry("b.txt", "b"), FileEntry("c.txt", "c")}), 1);
-    EXPECT_EQ(recorder.percentages, Percentages{0});
-    EXPECT_EQ(test::ListTree(out()), Tree{"a.txt"});
+// A stop after an entry ends the run there without the final event; after
+// the last entry it comes too late, and the run ends as a complete one.
+TEST_F(ExtractionRun, HandlerAnsweringStopEndsTheRunAfterTheEntry) {
+    const struct {
+        std::size_t stopAt;  // the event answered with Stop
+        Percentages percentages;
+        Tree left;
+    } cases[] = {
+        {1, {0}, {"a.txt"}},
+        {2, {0, 33}, {"a.txt", "b.txt"}},
+        {3, {0, 33, 66, 100}, {"a.txt", "b.txt", "c.txt"}},
+    };
+    for (const auto& c : cases) {
+        test::RemoveTree(out());
+        recorder = ProgressRecorder();
+        recorder.answers.assign(c.stopAt, ProgressAnswer::Nothing);
+        recorder.answers.back() = ProgressAnswer::Stop;
+        EXPECT_EQ(Extract({FileEntry("a.txt", "a"), FileEntry("b.txt", "b"), FileEntry("c.txt", "c")}), 1);
+        EXPECT_EQ(recorder.percentages, c.percentages) << c.stopAt;
+        EXPECT_EQ(test::ListTree(out()), c.left) << c.stopAt;
+    }
 }
 
 // Chunks of 16384 bytes: a 40000-byte entry is written in three pieces.
