@@ -139,7 +139,11 @@ void InstallerWindow::OnAcceptClicked() {
 
 void InstallerWindow::RunInstall(ByteView folder) {
     // Disabled before anything processes events: no second run can start.
-    EnableWindow(Control(WindowControl::AcceptButton), FALSE);
+    // Cancel takes the focus first: a disabled focused button would leave
+    // the keys (Tab, Esc) with no control to go to.
+    HWND accept = Control(WindowControl::AcceptButton);
+    if (GetFocus() == accept) SetFocus(Control(WindowControl::RejectButton));
+    EnableWindow(accept, FALSE);
     SetText(WindowControl::ContentBox, "");
     // The run and the finish use the window: a close request meanwhile must
     // not destroy it (see WM_CLOSE).
@@ -299,7 +303,8 @@ LRESULT InstallerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
             HWND focus = GetFocus();
             focusBeforeDeactivation_ = IsChild(window_, focus) ? focus : nullptr;
         } else if (!HIWORD(wParam)) {
-            if (focusBeforeDeactivation_ && IsWindow(focusBeforeDeactivation_))
+            if (focusBeforeDeactivation_ && IsWindow(focusBeforeDeactivation_) &&
+                IsWindowEnabled(focusBeforeDeactivation_))
                 SetFocus(focusBeforeDeactivation_);
             else
                 FocusFirstControl();
