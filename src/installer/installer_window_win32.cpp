@@ -151,6 +151,7 @@ void InstallerWindow::RunInstall(ByteView folder) {
     services_->BeginInstall(folder);
     if (state_.InstallSucceeded == 1) services_->FinishInstall();
     installRunActive_ = false;
+    PostHeldQuit();
 }
 
 void InstallerWindow::SetFolderText(ByteView folder) { SetText(WindowControl::FolderBox, folder); }

@@ -129,6 +129,8 @@ private:
 // applies to every message taken from the queue.
 void SetKeyboardWindow(InstallerWindow* window);
 void ProcessPendingEvents();
+// A quit request taken by ProcessPendingEvents, posted again.
+void PostHeldQuit();
 void WaitProcessingEvents(std::int32_t milliseconds);
 // The main loop; returns when the quit request arrives.
 void RunMessageLoop();

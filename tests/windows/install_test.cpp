@@ -387,15 +387,25 @@ TEST_F(InstallRun, ListedProcessesEndButTheInstallerSurvivesBeingListed) {
     DeleteFileA(victim.c_str());
 }
 
+// A quit request another program posts first must not hide the cancel that
+// follows it in the queue.
 TEST_F(InstallRun, CancelOrCloseDuringThePauseEndsBeforeTheArchiveIsWritten) {
     const std::string installer = Pack({});
-    for (const bool close : {false, true}) {
-        SCOPED_TRACE(close ? "close request" : "cancel");
-        const auto stop = close ? +[](RunningInstaller& r) { PostMessageA(r.Window(), WM_CLOSE, 0, 0); }
-                                : +[](RunningInstaller& r) {
-                                      PostMessageA(r.Control(WindowControl::RejectButton), BM_CLICK, 0, 0);
-                                  };
-        const Outcome outcome = Install(installer, target_, stop);
+    const struct {
+        const char* what;
+        void (*stop)(RunningInstaller&);
+    } cases[] = {
+        {"cancel", [](RunningInstaller& r) { PostMessageA(r.Control(WindowControl::RejectButton), BM_CLICK, 0, 0); }},
+        {"close request", [](RunningInstaller& r) { PostMessageA(r.Window(), WM_CLOSE, 0, 0); }},
+        {"a stray quit request, then cancel",
+         [](RunningInstaller& r) {
+             PostThreadMessageA(GetWindowThreadProcessId(r.Window(), nullptr), WM_QUIT, 0, 0);
+             PostMessageA(r.Control(WindowControl::RejectButton), BM_CLICK, 0, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = Install(installer, target_, c.stop);
         EXPECT_EQ(outcome.exitCode, 0);
         EXPECT_FALSE(FileExists(target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip"));
         EXPECT_FALSE(FileExists(target_ + "\\docs"));
