@@ -118,7 +118,7 @@ private:
     HWND controls_[kWindowLayout.size()] = {};
     int dpi_ = kLayoutDpi;
     UniqueFont smallFont_;
-    UniqueFont guiFont_;  // DEFAULT_GUI_FONT's equivalent above 96 DPI; the stock font at 96
+    UniqueFont guiFont_;  // DEFAULT_GUI_FONT's equivalent off the system DPI; the stock font at it
     HWND focusBeforeDeactivation_ = nullptr;
     bool installRunActive_ = false;
     bool extracting_ = false;
