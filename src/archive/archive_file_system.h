@@ -76,7 +76,12 @@ public:
     WritableFile& operator=(const WritableFile&) = delete;
 
     // Creates the file with `attributes`; false when anything is at the path.
+    // On Windows it is marked for deletion until kept, so that the system
+    // removes it however the process ends.
     bool CreateNew(const char* path, std::uint32_t attributes);
+    // Takes the mark off (a read-only file gets its attribute only now); false
+    // when the file stays marked.
+    bool Keep();
     bool Write(const void* data, std::size_t size);
     bool SetTimes(const FileTimes& times);
     void Close();
@@ -84,6 +89,11 @@ public:
 private:
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t handle_ = kNoHandle;
+#if defined(_WIN32)
+    // What Keep gives the file, and whether it is marked for deletion.
+    std::uint32_t attributes_ = 0;
+    bool marked_ = false;
+#endif
 };
 
 }  // namespace sfx::archive_fs

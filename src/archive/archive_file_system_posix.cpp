@@ -279,6 +279,8 @@ bool WritableFile::CreateNew(const char* path, std::uint32_t attributes) {
     return true;
 }
 
+bool WritableFile::Keep() { return true; }
+
 bool WritableFile::Write(const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {

@@ -326,10 +326,11 @@ std::uint32_t ExtractZipEntryToFile(ZipArchive& archive, std::int32_t index, con
                                          kCopyBufferSize, sink);
     if (whole && !sink.stopped) {
         file.SetTimes(archive_fs::FileTimes{info.creationTime, info.accessTime, info.modificationTime});
+        const bool kept = file.Keep();
         file.Close();
-        if (archive_fs::ReplaceFileAt(partPath.c_str(), destination)) return kZipEntryOk;
+        if (kept && archive_fs::ReplaceFileAt(partPath.c_str(), destination)) return kZipEntryOk;
     }
-    // Whatever attributes the part was given, it goes.
+    // Whatever attributes the part was given, it goes (if closing did not take it).
     file.Close();
     archive_fs::SetPathAttributes(partPath.c_str(), kNormalAttribute);
     archive_fs::DeleteFileAt(partPath.c_str());

@@ -31,6 +31,8 @@ public:
     // installer: every file in place and, when the package asks for it, its
     // uninstall entry written (or its failure reported).
     bool Installed() const { return filesInPlace_ && (!state_.Uninstall.requested || uninstallEntryDone_); }
+    // The session is ending: what a cancel removes goes before the process ends.
+    void RemoveStagedArchive();
 
     // The archive component's events move the progress bar.
     bool ComponentWindowExists() const override { return window_.Handle() != nullptr; }
@@ -60,6 +62,7 @@ private:
     bool filesInPlace_ = false;
     bool uninstallEntryDone_ = false;
     InstallLog* log_ = nullptr;
+    AnsiText stagedArchive_;
     // What the archive put in place, for the uninstall record; listed only
     // when the package asks for the entry.
     InstalledEntries installed_;

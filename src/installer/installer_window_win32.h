@@ -33,6 +33,8 @@ public:
     virtual void EndInstaller(std::int32_t exitCode) = 0;
     // Reject, cancel or close: the end the user asked for.
     virtual void CancelInstaller() { EndInstaller(0); }
+    // The session ends during a run: it stops as a cancel does, at once.
+    virtual void EndSession() { CancelInstaller(); }
 
 protected:
     ~InstallerWindowServices() = default;
