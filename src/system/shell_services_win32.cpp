@@ -116,29 +116,41 @@ int OpenWithRegisteredBrowser(ByteView address) {
     return 1;
 }
 
-// Whether `process` runs elevated; false when its token cannot be read.
-bool ReadElevation(HANDLE process, bool& elevated) {
+// TOKEN_USER with room for the SID it points into.
+struct TokenUserBuffer {
+    alignas(TOKEN_USER) BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    PSID Sid() { return reinterpret_cast<TOKEN_USER*>(bytes)->User.Sid; }
+};
+
+// Whether `process` runs elevated, and as whom; false when its token cannot
+// be read (another user's process, unless this one may read it).
+bool ReadToken(HANDLE process, bool& elevated, TokenUserBuffer& user) {
     HANDLE opened = nullptr;
     if (!OpenProcessToken(process, TOKEN_QUERY, &opened)) return false;
     UniqueHandle token(opened);
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
-    if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return false;
+    if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) ||
+        !GetTokenInformation(token.get(), TokenUser, user.bytes, sizeof user.bytes, &size))
+        return false;
     elevated = elevation.TokenIsElevated != 0;
     return true;
 }
 
 LaunchSituation CurrentLaunchSituation() {
     LaunchSituation situation;
+    TokenUserBuffer own, shellUser;
     bool elevated = false;
-    situation.installerElevated = ReadElevation(GetCurrentProcess(), elevated) && elevated;
+    const bool ownRead = ReadToken(GetCurrentProcess(), elevated, own);
+    situation.installerElevated = ownRead && elevated;
     DWORD shellProcessId = 0;
     if (HWND shell = GetShellWindow()) GetWindowThreadProcessId(shell, &shellProcessId);
     situation.shellPresent = shellProcessId != 0;
     if (situation.shellPresent) {
-        // A shell whose rights cannot be read counts as elevated: the direct start.
         UniqueHandle shellProcess(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcessId));
-        situation.shellElevated = !shellProcess || !ReadElevation(shellProcess.get(), elevated) || elevated;
+        situation.shellTokenRead =
+            shellProcess && ReadToken(shellProcess.get(), situation.shellElevated, shellUser);
+        situation.shellSameUser = situation.shellTokenRead && ownRead && EqualSid(own.Sid(), shellUser.Sid());
     }
     return situation;
 }

@@ -38,9 +38,10 @@ int LaunchProgram(ByteView commandLine);
 int LaunchProgram(ByteView program, ByteView commandLine);
 
 // Starts `program` in its own folder as the desktop user: through the
-// desktop's shell (its own execute, with `arguments`) where this process is
-// elevated and the shell is not, else as LaunchProgram(program, commandLine)
-// does. Says which path it took. COM must be initialised on the calling thread.
+// desktop's shell (its own execute, with `arguments`) where this process
+// runs as another user than the shell or elevated where the shell is not
+// (see ChooseLaunchPath), else as LaunchProgram(program, commandLine) does.
+// Says which path it took. COM must be initialised on the calling thread.
 LaunchPath LaunchProgramAsDesktopUser(ByteView program, ByteView arguments, ByteView commandLine);
 
 // Opens `address` (the hyperlink control's address) through the shell, else

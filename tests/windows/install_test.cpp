@@ -223,8 +223,8 @@ TEST_F(InstallRun, TheProgramStartsAsTheDesktopUserAndTheLogSaysHow) {
     const bool throughShell = text.find(Utf8(WideOf(std::string(status_lines::kStartedAsDesktopUser)))) != std::string::npos;
     const bool direct = text.find(Utf8(WideOf(std::string(status_lines::kStartedDirectly)))) != std::string::npos;
     EXPECT_NE(throughShell, direct) << text;
-    // Which way it should go, as far as this process can tell: the shell,
-    // when there is one and it is not elevated.
+    // Which way it should go, as far as this process can tell: directly
+    // without a shell (the table of the portable decision covers the rest).
     DWORD shellProcessId = 0;
     if (HWND shell = GetShellWindow()) GetWindowThreadProcessId(shell, &shellProcessId);
     UniqueHandle shellProcess(shellProcessId ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcessId)
@@ -233,7 +233,7 @@ TEST_F(InstallRun, TheProgramStartsAsTheDesktopUserAndTheLogSaysHow) {
     RecordProperty("launch_path", throughShell ? "desktop shell" : "direct");
     RecordProperty("desktop_shell",
                    !shellProcessId ? "absent" : shellUnelevated ? "not elevated" : "elevated or unreadable");
-    if (!shellUnelevated) {
+    if (!shellProcessId) {
         EXPECT_TRUE(direct) << text;
     }
 }
