@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::size_t kPathBufferSize = 260;
 constexpr DWORD kReadyForInputPatience = 1000;
+// How long the desktop's shell may take to answer: its calls cross into
+// Explorer, which may hang.
+constexpr DWORD kDesktopShellPatience = 5000;
 // How long WinExec waits for a started program, which the browser start keeps.
 constexpr DWORD kBrowserReadyPatience = 30000;
 
@@ -358,11 +361,44 @@ int LaunchProgram(ByteView program, ByteView commandLine) {
     return 1;
 }
 
+namespace {
+
+// One launch per process: the request outlives a thread that never answers.
+struct DesktopShellRequest {
+    AnsiText program, arguments, folder;
+} desktopShellRequest;
+
+bool AskDesktopShell() {
+    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    const DesktopShellRequest& request = desktopShellRequest;
+    const bool taken = StartThroughDesktopShell(request.program, request.arguments, request.folder);
+    if (com) CoUninitialize();
+    return taken;
+}
+
+DWORD WINAPI CallAndKeepAnswer(void* context) {
+    auto* call = static_cast<AnsweredCall*>(context);
+    call->answer = call->function();
+    return 0;
+}
+
+}  // namespace
+
+bool AnswerWithin(DWORD milliseconds, AnsweredCall& call, bool unanswered) {
+    const UniqueHandle thread(CreateThread(nullptr, 0, CallAndKeepAnswer, &call, 0, nullptr));
+    if (!thread) return false;
+    return WaitForSingleObject(thread.get(), milliseconds) == WAIT_OBJECT_0 ? call.answer : unanswered;
+}
+
 LaunchPath LaunchProgramAsDesktopUser(ByteView program, ByteView arguments, ByteView commandLine) {
     const std::size_t separator = FindLastCharacter(program, '\\');
     const ByteView folder = separator == ByteView::npos ? ByteView() : program.substr(0, separator + 1);
     const LaunchPath path = ChooseLaunchPath(CurrentLaunchSituation(), [&] {
-        return StartThroughDesktopShell(program, arguments, folder);
+        desktopShellRequest = {AnsiText(program), AnsiText(arguments), AnsiText(folder)};
+        // A shell that has not answered may still start the program: it
+        // counts as having taken the request, not to start it twice.
+        static AnsweredCall call{AskDesktopShell};
+        return AnswerWithin(kDesktopShellPatience, call, true);
     });
     if (path == LaunchPath::Direct) LaunchProgram(program, commandLine);
     return path;
