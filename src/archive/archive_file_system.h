@@ -34,6 +34,9 @@ bool PathExists(const char* path);
 bool CreateFolder(const char* path);
 bool SetPathAttributes(const char* path, std::uint32_t attributes);
 bool DeleteFileAt(const char* path);
+// Moves the file at `from` to `to` in one step, replacing a file there; false
+// where Windows refuses: a folder, a read-only or held file at `to`.
+bool ReplaceFileAt(const char* from, const char* to);
 // The absolute, normalised path the system would use for `path` (in the
 // system's own spelling), or false.
 bool FullPath(const char* path, AnsiText& full);
@@ -72,18 +75,25 @@ public:
     WritableFile(const WritableFile&) = delete;
     WritableFile& operator=(const WritableFile&) = delete;
 
-    // Creates the file, or truncates an existing one, with `attributes`.
-    bool Create(const char* path, std::uint32_t attributes);
+    // Creates the file with `attributes`; false when anything is at the path.
+    // On Windows it is marked for deletion until kept, so that the system
+    // removes it however the process ends.
+    bool CreateNew(const char* path, std::uint32_t attributes);
+    // Takes the mark off (a read-only file gets its attribute only now); false
+    // when the file stays marked.
+    bool Keep();
     bool Write(const void* data, std::size_t size);
-    // A regular file on a disk (not a device or pipe).
-    bool IsDiskFile() const { return diskFile_; }
     bool SetTimes(const FileTimes& times);
     void Close();
 
 private:
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t handle_ = kNoHandle;
-    bool diskFile_ = false;
+#if defined(_WIN32)
+    // What Keep gives the file, and whether it is marked for deletion.
+    std::uint32_t attributes_ = 0;
+    bool marked_ = false;
+#endif
 };
 
 }  // namespace sfx::archive_fs

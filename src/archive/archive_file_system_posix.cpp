@@ -161,6 +161,20 @@ bool DeleteFileAt(const char* path) {
     return ToNative(path, native) && unlink(native.text) == 0;
 }
 
+bool ReplaceFileAt(const char* from, const char* to) {
+    NativePath source;
+    NativePath target;
+    if (!ToNative(from, source) || !ToNative(to, target)) return false;
+    // Windows refuses a read-only file even to an administrator, and a file
+    // someone holds open: nothing replaces its own input.
+    struct stat status;
+    if (lstat(target.text, &status) == 0 &&
+        (S_ISDIR(status.st_mode) || (S_ISREG(status.st_mode) && !(status.st_mode & kWriteBits)) ||
+         FindHeld(status) != HeldFiles().end()))
+        return false;
+    return rename(source.text, target.text) == 0;
+}
+
 bool FullPath(const char* path, AnsiText& full) {
     NativePath native;
     if (!ToNative(path, native)) return false;
@@ -255,35 +269,17 @@ void ReadableFile::Close() {
     handle_ = kNoHandle;
 }
 
-bool WritableFile::Create(const char* path, std::uint32_t attributes) {
+bool WritableFile::CreateNew(const char* path, std::uint32_t attributes) {
     Close();
     NativePath native;
     if (!ToNative(path, native)) return false;
-    // Links are never followed: a name must not lead the data elsewhere.
-    constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
-    const mode_t mode = CreationMode(attributes);
-    int fd = open(native.text, kFlags | O_CREAT | O_EXCL, mode);
-    diskFile_ = fd >= 0;
-    if (fd < 0 && errno == EEXIST) {
-        // Replacing: Windows refuses a read-only file even to an administrator.
-        struct stat status;
-        if (lstat(native.text, &status) != 0 || (S_ISREG(status.st_mode) && !(status.st_mode & kWriteBits)) ||
-            FindHeld(status) != HeldFiles().end())
-            return false;
-        fd = open(native.text, kFlags | O_TRUNC);
-        if (fd < 0) return false;
-        if (fstat(fd, &status) != 0) {
-            close(fd);
-            return false;
-        }
-        diskFile_ = S_ISREG(status.st_mode);
-        if (diskFile_) fchmod(fd, (attributes & kReadOnlyAttribute) ? status.st_mode & ~kWriteBits & 07777
-                                                                     : (status.st_mode | S_IWUSR) & 07777);
-    }
+    const int fd = open(native.text, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_CREAT | O_EXCL, CreationMode(attributes));
     if (fd < 0) return false;
     handle_ = fd;
     return true;
 }
+
+bool WritableFile::Keep() { return true; }
 
 bool WritableFile::Write(const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
@@ -316,7 +312,6 @@ bool WritableFile::SetTimes(const FileTimes& times) {
 void WritableFile::Close() {
     if (handle_ != kNoHandle) close(int(handle_));
     handle_ = kNoHandle;
-    diskFile_ = false;
 }
 
 }  // namespace sfx::archive_fs

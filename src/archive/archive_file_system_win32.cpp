@@ -20,7 +20,7 @@ HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle);
 FILETIME AsFileTime(std::uint64_t value) { return FILETIME{DWORD(value), DWORD(value >> 32)}; }
 
 // Takes an open file over into `handle`; false when the open failed.
-bool Keep(UniqueFile file, std::intptr_t& handle) {
+bool TakeOver(UniqueFile file, std::intptr_t& handle) {
     if (!file) return false;
     handle = reinterpret_cast<std::intptr_t>(file.release());
     return true;
@@ -37,6 +37,10 @@ bool SetPathAttributes(const char* path, std::uint32_t attributes) {
 }
 
 bool DeleteFileAt(const char* path) { return ::DeleteFileW(WideOf(path).c_str()) != FALSE; }
+
+bool ReplaceFileAt(const char* from, const char* to) {
+    return ::MoveFileExW(WideOf(from).c_str(), WideOf(to).c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
 
 bool FullPath(const char* path, AnsiText& full) {
     wchar_t buffer[kLongestFullPath];
@@ -65,9 +69,10 @@ bool ConvertUtf8ToCodePage936(ByteView utf8, AnsiText& ansi) {
 
 bool ReadableFile::Open(const char* path) {
     Close();
-    return Keep(UniqueFile(::CreateFileW(WideOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr)),
-                handle_);
+    // Deletable meanwhile: a session that ends takes the staged archive with it.
+    return TakeOver(UniqueFile(::CreateFileW(WideOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)),
+                    handle_);
 }
 
 std::int64_t ReadableFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
@@ -98,11 +103,22 @@ void ReadableFile::Close() {
     handle_ = kNoHandle;
 }
 
-bool WritableFile::Create(const char* path, std::uint32_t attributes) {
+bool WritableFile::CreateNew(const char* path, std::uint32_t attributes) {
     Close();
-    if (!Keep(CreateFileForWriting(WideOf(path).c_str(), attributes), handle_))
-        return false;
-    diskFile_ = ::GetFileType(AsHandle(handle_)) == FILE_TYPE_DISK;
+    // Read-only only once kept: the system marks no read-only file for deletion.
+    attributes_ = attributes;
+    UniqueFile file(::CreateFileW(WideOf(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                  attributes & ~FILE_ATTRIBUTE_READONLY, nullptr));
+    marked_ = file && MarkForDeletion(file.get(), true);
+    return TakeOver(std::move(file), handle_);
+}
+
+bool WritableFile::Keep() {
+    if (marked_ && !MarkForDeletion(AsHandle(handle_), false)) return false;
+    marked_ = false;
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = attributes_;
+    SetFileInformationByHandle(AsHandle(handle_), FileBasicInfo, &basic, sizeof basic);
     return true;
 }
 
@@ -128,7 +144,6 @@ bool WritableFile::SetTimes(const FileTimes& times) {
 void WritableFile::Close() {
     if (handle_ != kNoHandle) UniqueFile(AsHandle(handle_)).reset();
     handle_ = kNoHandle;
-    diskFile_ = false;
 }
 
 }  // namespace sfx::archive_fs

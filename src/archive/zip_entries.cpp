@@ -91,6 +91,16 @@ bool IsRelativeFolderPath(ByteView folder) {
            folder.find("..\\") == ByteView::npos && folder.find("../") == ByteView::npos;
 }
 
+// A new file in `folder` (empty or ending with a separator) under a short name
+// that fits wherever a folder can be made; an existing file is never taken.
+bool CreatePartFile(ByteView folder, std::uint32_t attributes, archive_fs::WritableFile& file, AnsiText& path) {
+    for (const char digit : ByteView("0123456789abcdef")) {
+        path.assign(folder).append("~sfx").append(1, digit).append(".tmp");
+        if (file.CreateNew(path.c_str(), attributes)) return true;
+    }
+    return false;
+}
+
 bool GoToEntry(ZipArchive& archive, std::int32_t index) {
     if (archive.currentNumber < 0 || index < archive.currentNumber) {
         archive.currentNumber = -1;
@@ -292,8 +302,13 @@ std::uint32_t ExtractZipEntryToFile(ZipArchive& archive, std::int32_t index, con
     if (separator != ByteView::npos && IsRelativeFolderPath(path.substr(0, separator)))
         EnsureRelativeFolders(archive.baseFolder, path.substr(0, separator));
 
+    // Written beside its final name and put in its place only once whole: a
+    // stop or a failure leaves an earlier file of that name as it was.
     archive_fs::WritableFile file;
-    if (WideLength(path) > kLongestAnsiPath || !file.Create(destination, info.attributes))
+    AnsiText partPath;
+    if (WideLength(path) > kLongestAnsiPath ||
+        !CreatePartFile(path.substr(0, separator == ByteView::npos ? 0 : separator + 1), info.attributes, file,
+                        partPath))
         return kZipEntryCannotCreateFile;
     struct FileSink final : EntryDataSink {
         FileSink(archive_fs::WritableFile& file, EntryWriteProgress* progress) : file(file), progress(progress) {}
@@ -309,16 +324,18 @@ std::uint32_t ExtractZipEntryToFile(ZipArchive& archive, std::int32_t index, con
     const bool whole = unzOpenCurrentFile(archive.reader) == UNZ_OK &&
                        ReadOpenEntryData(archive.reader, archive.cachedFullSize, archive.copyBuffer,
                                          kCopyBufferSize, sink);
-    if (sink.stopped) {
-        // A stopped entry leaves no partial file, whatever attributes it was given.
-        file.Close();
-        archive_fs::SetPathAttributes(destination, kNormalAttribute);
-        archive_fs::DeleteFileAt(destination);
-        return kZipEntryStopped;
-    }
-    if (whole && file.IsDiskFile())
+    if (whole && !sink.stopped) {
         file.SetTimes(archive_fs::FileTimes{info.creationTime, info.accessTime, info.modificationTime});
-    return whole ? kZipEntryOk : kZipEntryDataFailed;
+        const bool kept = file.Keep();
+        file.Close();
+        if (kept && archive_fs::ReplaceFileAt(partPath.c_str(), destination)) return kZipEntryOk;
+    }
+    // Whatever attributes the part was given, it goes (if closing did not take it).
+    file.Close();
+    archive_fs::SetPathAttributes(partPath.c_str(), kNormalAttribute);
+    archive_fs::DeleteFileAt(partPath.c_str());
+    if (sink.stopped) return kZipEntryStopped;
+    return whole ? kZipEntryCannotCreateFile : kZipEntryDataFailed;
 }
 
 bool ReadOpenEntryData(unzFile reader, std::uint64_t fullSize, char* buffer, std::size_t bufferSize,

@@ -83,7 +83,8 @@ std::int32_t ZipExtractor::Run(const char* archivePath, const char* targetFolder
         }
         currentIndex_ = index;
         RaiseProgress(index, entryCount_);
-        if (stopRequested_) {
+        // After the last entry a stop comes too late: every file is in place.
+        if (stopRequested_ && index + 1 < listed) {
             archive_.reset();
             return 1;
         }

@@ -7,6 +7,12 @@ namespace {
 
 InstallerWindow* keyboardWindow = nullptr;
 
+// Passes run only inside a run. A quit request met there (another program
+// may post one) is held: left in the queue it would hide every later input
+// from the passes. It is posted again when the run ends.
+bool quitHeld = false;
+int heldQuitCode = 0;
+
 // Handles one taken message: the window's keys first, then dispatch.
 void HandleTakenMessage(MSG& message) {
     if (keyboardWindow && keyboardWindow->HandleKeyboard(message)) return;
@@ -20,16 +26,19 @@ void SetKeyboardWindow(InstallerWindow* window) { keyboardWindow = window; }
 
 void ProcessPendingEvents() {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-        // The quit request stays in the queue for the main loop.
-        if (message.message == WM_QUIT) return;
-        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
-            PostQuitMessage(int(message.wParam));
-            return;
+            quitHeld = true;
+            heldQuitCode = int(message.wParam);
+            continue;
         }
         HandleTakenMessage(message);
     }
+}
+
+void PostHeldQuit() {
+    if (quitHeld) PostQuitMessage(heldQuitCode);
+    quitHeld = false;
 }
 
 void WaitProcessingEvents(std::int32_t milliseconds) {

@@ -29,8 +29,10 @@ bool WriteStagedArchive(const AnsiText& path, ByteRange archive, BetweenPieces&&
     ByteSource* image = OwnExecutableImage();
     if (!image) return false;
     const std::wstring widePath = WideOf(path);
-    UniqueFile file = CreateFileForWriting(widePath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    UniqueFile file = CreateFileForWriting(widePath.c_str(), FILE_ATTRIBUTE_NORMAL, GENERIC_WRITE | DELETE);
     if (!file) return false;
+    // Until it is whole: the system removes it however the process ends.
+    const bool marked = MarkForDeletion(file.get(), true);
     const bool written = ForEachView(*image, archive, kPackageWindowSize, [&](ByteView view) {
         for (std::size_t done = 0; done < view.size();) {
             const DWORD part = DWORD(std::min<std::size_t>(view.size() - done, kStagingPiece));
@@ -41,6 +43,7 @@ bool WriteStagedArchive(const AnsiText& path, ByteRange archive, BetweenPieces&&
         }
         return true;
     });
+    if (written && marked && !MarkForDeletion(file.get(), false)) return false;
     if (!written) {
         file.reset();
         DeleteFileW(widePath.c_str());
@@ -127,7 +130,8 @@ void InstallRun::BeginInstall(ByteView folderText) {
 
 void InstallRun::InstallToFolder(ByteView folderText) {
     state_.TargetFolder = TargetFolderOf(folderText);
-    const AnsiText stagedArchive = StagedArchivePathOf(state_.TargetFolder, state_.SoftwareName);
+    stagedArchive_ = StagedArchivePathOf(state_.TargetFolder, state_.SoftwareName);
+    const AnsiText& stagedArchive = stagedArchive_;
     // From the staging write until the staged archive is deleted, cancel and
     // close only ask the run to stop: it deletes the archive, then ends.
     window_.SetExtracting(true);
@@ -149,7 +153,9 @@ void InstallRun::InstallToFolder(ByteView folderText) {
         shownPosition_ = -1;
         if (!window_.CancelRequested())
             result = archiveComponent_.ExtractZipToFolder(stagedArchive.c_str(), state_.TargetFolder.c_str());
-        state_.InstallSucceeded = result == 1 ? 1 : 0;
+        // A stopped run gives 1 too, but only a complete one ends with 100.
+        filesInPlace_ = result == 1 && finalEventSeen_;
+        state_.InstallSucceeded = filesInPlace_ ? 1 : 0;
         if (state_.InstallSucceeded && state_.Uninstall.requested) {
             std::vector<ArchiveEntry> entries;
             entriesListed_ = ListArchiveEntries(stagedArchive.c_str(), entries);
@@ -168,12 +174,17 @@ void InstallRun::InstallToFolder(ByteView folderText) {
     }
     if (!staged)
         ReportFailure(status_lines::kStagingFailed);
-    else if (state_.InstallSucceeded) {
-        filesInPlace_ = true;
+    else if (state_.InstallSucceeded)
         Report(status_lines::kExtracted);
-    } else {
+    else {
         ReportFailure(AnsiText(status_lines::kExtractionFailed) + std::to_string(result));
     }
+}
+
+// Still open files go when the process ends: the archive being read (it is
+// open for deletion), a partly written one and an entry's data (both marked).
+void InstallRun::RemoveStagedArchive() {
+    if (!stagedArchive_.empty()) DeleteFileW(WideOf(stagedArchive_).c_str());
 }
 
 void InstallRun::Report(ByteView line) {
@@ -200,6 +211,7 @@ void InstallRun::WriteUninstallEntryOf(const ShortcutPlan* link, ByteView progra
     if (result == UninstallEntryResult::KeyFailed) ReportFailure(status_lines::kUninstallKeyFailed, true);
     // No lack of rights: the folder's or the link's spelling is one the record cannot hold.
     if (result == UninstallEntryResult::RecordUnreadable) Report(status_lines::kUninstallRecordUnreadable);
+    uninstallEntryDone_ = true;
 }
 
 void InstallRun::FinishInstall() {

@@ -27,9 +27,12 @@ public:
     void InstallToFolder(ByteView folderText);
     // Shortcut, launch, end; does not return in the stub.
     void FinishInstall();
-    // Every file extracted: from here on the installation stands, whatever
-    // ends the installer.
-    bool FilesInPlace() const { return filesInPlace_; }
+    // The one answer to whether the installation happened, whatever ends the
+    // installer: every file in place and, when the package asks for it, its
+    // uninstall entry written (or its failure reported).
+    bool Installed() const { return filesInPlace_ && (!state_.Uninstall.requested || uninstallEntryDone_); }
+    // The session is ending: what a cancel removes goes before the process ends.
+    void RemoveStagedArchive();
 
     // The archive component's events move the progress bar.
     bool ComponentWindowExists() const override { return window_.Handle() != nullptr; }
@@ -57,7 +60,9 @@ private:
     std::int32_t shownPosition_ = -1;
     bool unattended_ = false;
     bool filesInPlace_ = false;
+    bool uninstallEntryDone_ = false;
     InstallLog* log_ = nullptr;
+    AnsiText stagedArchive_;
     // What the archive put in place, for the uninstall record; listed only
     // when the package asks for the entry.
     InstalledEntries installed_;

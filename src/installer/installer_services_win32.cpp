@@ -26,7 +26,7 @@ void StubServices::EndInstaller(std::int32_t exitCode) { sfx::EndInstaller(exitC
 // Once every file is in place a close during the finish's waits cannot undo
 // the installation: a silent run then ends as installed.
 void StubServices::CancelInstaller() {
-    sfx::EndInstaller(ExitCodeOf(silent_, run_.FilesInPlace() ? kExitInstalled : kExitCancelled));
+    sfx::EndInstaller(ExitCodeOf(silent_, run_.Installed() ? kExitInstalled : kExitCancelled));
 }
 
 }  // namespace sfx

@@ -18,6 +18,10 @@ public:
     void FinishInstall() override;
     void EndInstaller(std::int32_t exitCode) override;
     void CancelInstaller() override;
+    void EndSession() override {
+        run_.RemoveStagedArchive();
+        CancelInstaller();
+    }
 
     // A silent run: its install run opens no web page and starts no program;
     // a cancel ends with its own exit code.

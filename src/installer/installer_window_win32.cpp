@@ -17,6 +17,8 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINI
 // Messages of newer Windows, not in every SDK's headers.
 constexpr UINT kDpiChangedMessage = 0x02E0;        // WM_DPICHANGED
 constexpr UINT kGetDpiScaledSizeMessage = 0x02E4;  // WM_GETDPISCALEDSIZE
+// 正在安装，请稍候。
+constexpr wchar_t kRunBlocksSessionEnd[] = L"\x6B63\x5728\x5B89\x88C5\xFF0C\x8BF7\x7A0D\x5019\x3002";
 
 WindowSize OuterSize(int dpi) {
     return OuterSizeAtDpi(dpi, FrameSizeAtDpi(kWindowStyle, 0, kLayoutDpi), FrameSizeAtDpi(kWindowStyle, 0, dpi));
@@ -139,14 +141,21 @@ void InstallerWindow::OnAcceptClicked() {
 
 void InstallerWindow::RunInstall(ByteView folder) {
     // Disabled before anything processes events: no second run can start.
-    EnableWindow(Control(WindowControl::AcceptButton), FALSE);
+    // Cancel takes the focus first: a disabled focused button would leave
+    // the keys (Tab, Esc) with no control to go to.
+    HWND accept = Control(WindowControl::AcceptButton);
+    if (GetFocus() == accept) SetFocus(Control(WindowControl::RejectButton));
+    EnableWindow(accept, FALSE);
     SetText(WindowControl::ContentBox, "");
     // The run and the finish use the window: a close request meanwhile must
     // not destroy it (see WM_CLOSE).
     installRunActive_ = true;
+    ShutdownBlockReasonCreate(window_, kRunBlocksSessionEnd);
     services_->BeginInstall(folder);
     if (state_.InstallSucceeded == 1) services_->FinishInstall();
+    ShutdownBlockReasonDestroy(window_);
     installRunActive_ = false;
+    PostHeldQuit();
 }
 
 void InstallerWindow::SetFolderText(ByteView folder) { SetText(WindowControl::FolderBox, folder); }
@@ -299,7 +308,8 @@ LRESULT InstallerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
             HWND focus = GetFocus();
             focusBeforeDeactivation_ = IsChild(window_, focus) ? focus : nullptr;
         } else if (!HIWORD(wParam)) {
-            if (focusBeforeDeactivation_ && IsWindow(focusBeforeDeactivation_))
+            if (focusBeforeDeactivation_ && IsWindow(focusBeforeDeactivation_) &&
+                IsWindowEnabled(focusBeforeDeactivation_))
                 SetFocus(focusBeforeDeactivation_);
             else
                 FocusFirstControl();
@@ -313,6 +323,14 @@ LRESULT InstallerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
             return 0;
         }
         break;
+    case WM_QUERYENDSESSION:
+        // A run refuses a log-off or shutdown, with the reason given above.
+        if (installRunActive_) return FALSE;
+        break;
+    case WM_ENDSESSION:
+        // Ending anyway: the process may be ended once this returns.
+        if (wParam && installRunActive_) services_->EndSession();
+        return 0;
     case kDpiChangedMessage:
         ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;

@@ -33,6 +33,8 @@ public:
     virtual void EndInstaller(std::int32_t exitCode) = 0;
     // Reject, cancel or close: the end the user asked for.
     virtual void CancelInstaller() { EndInstaller(0); }
+    // The session ends during a run: it stops as a cancel does, at once.
+    virtual void EndSession() { CancelInstaller(); }
 
 protected:
     ~InstallerWindowServices() = default;
@@ -118,7 +120,7 @@ private:
     HWND controls_[kWindowLayout.size()] = {};
     int dpi_ = kLayoutDpi;
     UniqueFont smallFont_;
-    UniqueFont guiFont_;  // DEFAULT_GUI_FONT's equivalent above 96 DPI; the stock font at 96
+    UniqueFont guiFont_;  // DEFAULT_GUI_FONT's equivalent off the system DPI; the stock font at it
     HWND focusBeforeDeactivation_ = nullptr;
     bool installRunActive_ = false;
     bool extracting_ = false;
@@ -129,6 +131,8 @@ private:
 // applies to every message taken from the queue.
 void SetKeyboardWindow(InstallerWindow* window);
 void ProcessPendingEvents();
+// A quit request taken by ProcessPendingEvents, posted again.
+void PostHeldQuit();
 void WaitProcessingEvents(std::int32_t milliseconds);
 // The main loop; returns when the quit request arrives.
 void RunMessageLoop();

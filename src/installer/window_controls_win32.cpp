@@ -190,7 +190,7 @@ void InstallerWindow::PlaceControls() {
 
 void InstallerWindow::MakeFonts() {
     smallFont_.reset(CreateSmallFont(dpi_));
-    guiFont_.reset(dpi_ != kLayoutDpi ? CreateGuiFont(dpi_) : nullptr);
+    guiFont_.reset(dpi_ != SystemDpi() ? CreateGuiFont(dpi_) : nullptr);
 }
 
 WPARAM InstallerWindow::FontFor(const ControlLayout& layout) const {

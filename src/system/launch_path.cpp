@@ -2,9 +2,11 @@
 
 namespace sfx {
 
-LaunchPath ChooseLaunchPath(const LaunchSituation& situation, const std::function<bool()>& startThroughShell) {
-    const bool askShell = situation.installerElevated && situation.shellPresent && !situation.shellElevated;
-    return askShell && startThroughShell() ? LaunchPath::DesktopShell : LaunchPath::Direct;
+LaunchPath ChooseLaunchPath(const LaunchSituation& situation, const std::function<bool()>& askShell) {
+    const bool otherUser = !situation.shellTokenRead || !situation.shellSameUser;
+    const bool otherElevation = situation.installerElevated && !situation.shellElevated;
+    const bool throughShell = situation.shellPresent && (otherUser || otherElevation);
+    return throughShell && askShell() ? LaunchPath::DesktopShell : LaunchPath::Direct;
 }
 
 }  // namespace sfx

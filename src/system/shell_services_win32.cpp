@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::size_t kPathBufferSize = 260;
 constexpr DWORD kReadyForInputPatience = 1000;
+// How long the desktop's shell may take to answer: its calls cross into
+// Explorer, which may hang.
+constexpr DWORD kDesktopShellPatience = 5000;
 // How long WinExec waits for a started program, which the browser start keeps.
 constexpr DWORD kBrowserReadyPatience = 30000;
 
@@ -116,29 +119,41 @@ int OpenWithRegisteredBrowser(ByteView address) {
     return 1;
 }
 
-// Whether `process` runs elevated; false when its token cannot be read.
-bool ReadElevation(HANDLE process, bool& elevated) {
+// TOKEN_USER with room for the SID it points into.
+struct TokenUserBuffer {
+    alignas(TOKEN_USER) BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    PSID Sid() { return reinterpret_cast<TOKEN_USER*>(bytes)->User.Sid; }
+};
+
+// Whether `process` runs elevated, and as whom; false when its token cannot
+// be read (another user's process, unless this one may read it).
+bool ReadToken(HANDLE process, bool& elevated, TokenUserBuffer& user) {
     HANDLE opened = nullptr;
     if (!OpenProcessToken(process, TOKEN_QUERY, &opened)) return false;
     UniqueHandle token(opened);
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
-    if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) return false;
+    if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) ||
+        !GetTokenInformation(token.get(), TokenUser, user.bytes, sizeof user.bytes, &size))
+        return false;
     elevated = elevation.TokenIsElevated != 0;
     return true;
 }
 
 LaunchSituation CurrentLaunchSituation() {
     LaunchSituation situation;
+    TokenUserBuffer own, shellUser;
     bool elevated = false;
-    situation.installerElevated = ReadElevation(GetCurrentProcess(), elevated) && elevated;
+    const bool ownRead = ReadToken(GetCurrentProcess(), elevated, own);
+    situation.installerElevated = ownRead && elevated;
     DWORD shellProcessId = 0;
     if (HWND shell = GetShellWindow()) GetWindowThreadProcessId(shell, &shellProcessId);
     situation.shellPresent = shellProcessId != 0;
     if (situation.shellPresent) {
-        // A shell whose rights cannot be read counts as elevated: the direct start.
         UniqueHandle shellProcess(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcessId));
-        situation.shellElevated = !shellProcess || !ReadElevation(shellProcess.get(), elevated) || elevated;
+        situation.shellTokenRead =
+            shellProcess && ReadToken(shellProcess.get(), situation.shellElevated, shellUser);
+        situation.shellSameUser = situation.shellTokenRead && ownRead && EqualSid(own.Sid(), shellUser.Sid());
     }
     return situation;
 }
@@ -346,11 +361,44 @@ int LaunchProgram(ByteView program, ByteView commandLine) {
     return 1;
 }
 
+namespace {
+
+// One launch per process: the request outlives a thread that never answers.
+struct DesktopShellRequest {
+    AnsiText program, arguments, folder;
+} desktopShellRequest;
+
+bool AskDesktopShell() {
+    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    const DesktopShellRequest& request = desktopShellRequest;
+    const bool taken = StartThroughDesktopShell(request.program, request.arguments, request.folder);
+    if (com) CoUninitialize();
+    return taken;
+}
+
+DWORD WINAPI CallAndKeepAnswer(void* context) {
+    auto* call = static_cast<AnsweredCall*>(context);
+    call->answer = call->function();
+    return 0;
+}
+
+}  // namespace
+
+bool AnswerWithin(DWORD milliseconds, AnsweredCall& call, bool unanswered) {
+    const UniqueHandle thread(CreateThread(nullptr, 0, CallAndKeepAnswer, &call, 0, nullptr));
+    if (!thread) return false;
+    return WaitForSingleObject(thread.get(), milliseconds) == WAIT_OBJECT_0 ? call.answer : unanswered;
+}
+
 LaunchPath LaunchProgramAsDesktopUser(ByteView program, ByteView arguments, ByteView commandLine) {
     const std::size_t separator = FindLastCharacter(program, '\\');
     const ByteView folder = separator == ByteView::npos ? ByteView() : program.substr(0, separator + 1);
     const LaunchPath path = ChooseLaunchPath(CurrentLaunchSituation(), [&] {
-        return StartThroughDesktopShell(program, arguments, folder);
+        desktopShellRequest = {AnsiText(program), AnsiText(arguments), AnsiText(folder)};
+        // A shell that has not answered may still start the program: it
+        // counts as having taken the request, not to start it twice.
+        static AnsweredCall call{AskDesktopShell};
+        return AnswerWithin(kDesktopShellPatience, call, true);
     });
     if (path == LaunchPath::Direct) LaunchProgram(program, commandLine);
     return path;

@@ -38,9 +38,21 @@ int LaunchProgram(ByteView commandLine);
 int LaunchProgram(ByteView program, ByteView commandLine);
 
 // Starts `program` in its own folder as the desktop user: through the
-// desktop's shell (its own execute, with `arguments`) where this process is
-// elevated and the shell is not, else as LaunchProgram(program, commandLine)
-// does. Says which path it took. COM must be initialised on the calling thread.
+// desktop's shell (its own execute, with `arguments`) where this process
+// runs as another user than the shell or elevated where the shell is not
+// (see ChooseLaunchPath), else as LaunchProgram(program, commandLine) does.
+// Says which path it took. The shell's calls run on a thread of their own,
+// waited for a bounded time: a shell that does not answer by then counts as
+// having taken the request.
+// A call made on a thread of its own; `call` must outlive that thread, which
+// goes on when the wait is over.
+struct AnsweredCall {
+    bool (*function)();
+    bool answer = false;
+};
+// The call's answer, or `unanswered` when it has not answered within the time.
+bool AnswerWithin(DWORD milliseconds, AnsweredCall& call, bool unanswered);
+
 LaunchPath LaunchProgramAsDesktopUser(ByteView program, ByteView arguments, ByteView commandLine);
 
 // Opens `address` (the hyperlink control's address) through the shell, else

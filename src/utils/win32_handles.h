@@ -52,10 +52,18 @@ using UniqueMappedView = UniqueAny<const void*, UnmapView>;
 // truncated, like CREATE_ALWAYS. A new file is created as new: wine makes
 // CREATE_ALWAYS truncate it, and ext4 then writes the whole file out when it
 // is closed, a wait of hundreds of milliseconds after a large file.
-inline UniqueFile CreateFileForWriting(const wchar_t* path, DWORD attributes) {
-    UniqueFile created(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr));
+inline UniqueFile CreateFileForWriting(const wchar_t* path, DWORD attributes, DWORD access = GENERIC_WRITE) {
+    UniqueFile created(CreateFileW(path, access, 0, nullptr, CREATE_NEW, attributes, nullptr));
     if (created || GetLastError() != ERROR_FILE_EXISTS) return created;
-    return UniqueFile(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr));
+    return UniqueFile(CreateFileW(path, access, 0, nullptr, CREATE_ALWAYS, attributes, nullptr));
+}
+
+// A file marked for deletion (opened with DELETE access) is removed when its
+// last handle closes, however the process ends; the mark can be taken off.
+inline bool MarkForDeletion(HANDLE file, bool deleteIt) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = deleteIt ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
 inline void CloseRegistryKey(HKEY key) { ::RegCloseKey(key); }

@@ -228,14 +228,18 @@ TEST(ZipEntryExtraction, WritesDataAndReplacesExistingFiles) {
     EXPECT_EQ(test::ReadFileBytes(scratch.Native() / "big.txt"), big);
 }
 
-TEST(ZipEntryExtraction, CorruptedDataIsAFailureAndTheFileStays) {
+// The data is written beside the file it replaces, which stays as it was.
+TEST(ZipEntryExtraction, CorruptedDataIsAFailureAndTheEarlierFileStays) {
     PortableScratchFolder scratch;
     FixtureEntry damaged = FileEntry("damaged.txt", "payload");
     damaged.wrongCrc = true;
     UniqueZipArchive archive = OpenFixture(scratch, {damaged});
     ASSERT_TRUE(archive);
-    EXPECT_EQ(ExtractZipEntryToFile(*archive, 0, scratch.Ansi("damaged.txt").c_str()), kZipEntryDataFailed);
-    EXPECT_EQ(test::ReadFileBytes(scratch.Native() / "damaged.txt"), "payload");
+    std::filesystem::create_directories(scratch.Native() / "out");
+    test::WriteFileBytes(scratch.Native() / "out" / "damaged.txt", "earlier");
+    EXPECT_EQ(ExtractZipEntryToFile(*archive, 0, scratch.Ansi("out\\damaged.txt").c_str()), kZipEntryDataFailed);
+    EXPECT_EQ(test::ListTree(scratch.Native() / "out"), std::vector<std::string>{"damaged.txt"});
+    EXPECT_EQ(test::ReadFileBytes(scratch.Native() / "out" / "damaged.txt"), "earlier");
 }
 
 TEST(ZipEntryExtraction, DestinationsThatCannotBeCreated) {

@@ -176,7 +176,7 @@ TEST_F(ExtractionRun, FailuresPartWayEndWithZeroAfterAFinalHundred) {
         Tree left;
     };
     const Case cases[] = {
-        {"a CRC-32 mismatch", damaged, {"first.txt", "damaged.txt"}},
+        {"a CRC-32 mismatch", damaged, {"first.txt"}},
         {"a name ending in '/' without folder bits", slashFile, {"first.txt"}},
         {"a file in a folder without a folder entry", FileEntry("nofolder/x.txt", "x"), {"first.txt"}},
         {"a '..' component", FileEntry("d/../../escaped.txt", "x"), {"first.txt"}},
@@ -271,11 +271,27 @@ TEST_F(ExtractionRun, DamagedDirectoryEndsWithZero) {
     }
 }
 
-TEST_F(ExtractionRun, HandlerAnsweringFalseStopsAfterTheFirstEntry) {
-    recorder.answers = {ProgressAnswer::Stop};
-    EXPECT_EQ(Extract({FileEntry("a.txt", "a"), FileEntry("b.txt", "b"), FileEntry("c.txt", "c")}), 1);
-    EXPECT_EQ(recorder.percentages, Percentages{0});
-    EXPECT_EQ(test::ListTree(out()), Tree{"a.txt"});
+// A stop after an entry ends the run there without the final event; after
+// the last entry it comes too late, and the run ends as a complete one.
+TEST_F(ExtractionRun, HandlerAnsweringStopEndsTheRunAfterTheEntry) {
+    const struct {
+        std::size_t stopAt;  // the event answered with Stop
+        Percentages percentages;
+        Tree left;
+    } cases[] = {
+        {1, {0}, {"a.txt"}},
+        {2, {0, 33}, {"a.txt", "b.txt"}},
+        {3, {0, 33, 66, 100}, {"a.txt", "b.txt", "c.txt"}},
+    };
+    for (const auto& c : cases) {
+        test::RemoveTree(out());
+        recorder = ProgressRecorder();
+        recorder.answers.assign(c.stopAt, ProgressAnswer::Nothing);
+        recorder.answers.back() = ProgressAnswer::Stop;
+        EXPECT_EQ(Extract({FileEntry("a.txt", "a"), FileEntry("b.txt", "b"), FileEntry("c.txt", "c")}), 1);
+        EXPECT_EQ(recorder.percentages, c.percentages) << c.stopAt;
+        EXPECT_EQ(test::ListTree(out()), c.left) << c.stopAt;
+    }
 }
 
 // Chunks of 16384 bytes: a 40000-byte entry is written in three pieces.
@@ -320,6 +336,44 @@ TEST_F(ExtractionRun, StopInsideAnEntryRemovesItsPartlyWrittenFile) {
         EXPECT_EQ(recorder.writes.size(), c.stopAtWrite) << c.what;
         EXPECT_EQ(recorder.percentages, c.percentages) << c.what;
         EXPECT_EQ(test::ListTree(out()), c.left) << c.what;
+    }
+}
+
+// Over an earlier installation, wherever a stop or a failing entry ends the
+// run, every file is whole, old or new, none is missing and nothing is left
+// beside them (a stop at an entry's last piece keeps its old copy too).
+TEST_F(ExtractionRun, EarlierFilesStayWholeWhereverTheRunEnds) {
+    const std::vector<std::string> names = {"a.txt", "d/b.bin", "d/c.bin", "e.txt"};
+    auto content = [](const std::string& name, bool fresh) {
+        return std::string(fresh ? 20000 : 30000, name[name.size() - 5]) + (fresh ? "new" : "old");
+    };
+    const struct {
+        const char* what;
+        std::size_t stopAtWrite;  // 0: no stop
+        bool damagedC;
+        std::int32_t result;
+        std::size_t renewed;      // how many of `names`, from the first, are new
+    } cases[] = {
+        {"stop in the first entry", 1, false, 1, 0},
+        {"stop in the second entry", 3, false, 1, 1},
+        {"stop at the second entry's last piece", 4, false, 1, 1},
+        {"stop in the third entry", 5, false, 1, 2},
+        {"the third entry fails its CRC-32", 0, true, 0, 2},
+        {"no stop", 0, false, 1, 4},
+    };
+    for (const auto& c : cases) {
+        test::RemoveTree(out());
+        std::filesystem::create_directories(out() / "d");
+        for (const std::string& name : names) test::WriteFileBytes(out() / name, content(name, false));
+        recorder = ProgressRecorder();
+        recorder.stopAtWrite = c.stopAtWrite;
+        std::vector<FixtureEntry> entries = {FolderEntry("d/")};
+        for (const std::string& name : names) entries.push_back(FileEntry(name, content(name, true)));
+        entries[3].wrongCrc = c.damagedC;
+        EXPECT_EQ(Extract(entries), c.result) << c.what;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(test::ReadFileBytes(out() / names[i]), content(names[i], i < c.renewed)) << c.what << names[i];
+        EXPECT_EQ(test::ListTree(out()), (Tree{"a.txt", "d", "d/b.bin", "d/c.bin", "e.txt"})) << c.what;
     }
 }
 

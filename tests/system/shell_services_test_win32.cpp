@@ -281,5 +281,18 @@ TEST_F(WebPages, ABareHostNameOpensAsAWebAddressNotAsAPlantedFile) {
     SetCurrentDirectoryA(previous);
 }
 
+// The desktop shell's calls are waited for only so long: a call that never
+// answers (a hung Explorer) gives the answer for that case, and the wait ends.
+TEST(AnswerWithin, TheCallsAnswerOrTheUnansweredOne) {
+    static AnsweredCall yes{[] { return true; }};
+    static AnsweredCall no{[] { return false; }};
+    static HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    static AnsweredCall hung{[] { return WaitForSingleObject(never, INFINITE) == WAIT_OBJECT_0; }};
+    EXPECT_TRUE(AnswerWithin(INFINITE, yes, false));
+    EXPECT_FALSE(AnswerWithin(INFINITE, no, true));
+    EXPECT_TRUE(AnswerWithin(50, hung, true));
+    EXPECT_FALSE(AnswerWithin(50, hung, false));
+}
+
 }  // namespace
 }  // namespace sfx

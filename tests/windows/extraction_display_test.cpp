@@ -123,13 +123,43 @@ protected:
         PrepareTarget(*scratch_ / "target");
     }
 
+    static std::string PartName(int i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\\data\\part%02d.bin", i);
+        return name;
+    }
+    // Into the extraction, past its first entries (each is about 4 % of the bytes).
+    static void WaitForProgress(RunningInstaller& running, DWORD_PTR wanted) {
+        HWND bar = running.Control(WindowControl::ProgressBar);
+        for (const DWORD start = GetTickCount(); GetTickCount() - start < kRunPatience;) {
+            DWORD_PTR position = 0;
+            if (SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, kResponsePatience, &position) &&
+                position >= wanted)
+                return;
+            Sleep(5);
+        }
+    }
+    // After a stopped run: how many parts are new. The others are missing,
+    // or the old ones when there was an earlier installation; nothing stays
+    // beside them.
+    int RenewedParts(const std::string& old) const {
+        int renewed = 0;
+        for (int i = 0; i < kPayloadFiles; ++i) {
+            const std::string path = target_ + PartName(i);
+            if (test::FileSize(path) == std::int64_t(kPayloadFileSize))
+                ++renewed;
+            else if (!old.empty())
+                EXPECT_EQ(test::ReadFileBytes(path), old) << PartName(i);
+            else
+                EXPECT_FALSE(test::FileExists(path)) << PartName(i) << " partly written";
+        }
+        EXPECT_FALSE(test::FileExists(target_ + "\\data\\~sfx0.tmp")) << "the stopped entry's data stayed";
+        EXPECT_FALSE(test::FileExists(target_ + "\\" + kStagedArchiveName)) << "staged archive left behind";
+        return renewed;
+    }
     int ExtractedFiles() const {
         int count = 0;
-        for (int i = 0; i < kPayloadFiles; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "\\data\\part%02d.bin", i);
-            count += test::FileExists(target_ + name) ? 1 : 0;
-        }
+        for (int i = 0; i < kPayloadFiles; ++i) count += test::FileExists(target_ + PartName(i)) ? 1 : 0;
         return count;
     }
 
@@ -202,41 +232,53 @@ TEST_F(ExtractionOnDisplay, TheBarMovesInBlocksAndTheWindowKeepsAnswering) {
 
 // Cancel or close during the extraction: it stops inside the entry being
 // written, the staged archive goes, what was extracted stays, exit code 0.
+// Over an earlier installation every file is whole, old or new: none is
+// missing, the one being written keeps its old copy.
 TEST_F(ExtractionOnDisplay, CancelOrCloseDuringTheExtractionStopsAndRemovesTheStagedArchive) {
-    for (const bool close : {false, true}) {
-        SCOPED_TRACE(close ? "close request" : "cancel");
+    const std::string kOld = "old";
+    const struct {
+        const char* what;
+        bool close;
+        bool earlier;
+    } cases[] = {
+        {"cancel", false, false},
+        {"close request", true, false},
+        {"cancel over an earlier installation", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; c.earlier && i < kPayloadFiles; ++i)
+            ASSERT_TRUE(test::MakeFolders(target_ + "\\data\\") && test::WriteFileBytes(target_ + PartName(i), kOld));
         RunningInstaller running(test::Widened(installer_));
         ASSERT_TRUE(StartInstalling(running));
-        HWND bar = running.Control(WindowControl::ProgressBar);
-        // Into the extraction, past its first entries (each is about 4 % of the bytes).
-        for (const DWORD start = GetTickCount(); GetTickCount() - start < kRunPatience;) {
-            DWORD_PTR position = 0;
-            if (SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, kResponsePatience, &position) &&
-                position >= 10)
-                break;
-            Sleep(5);
-        }
-        if (close)
+        WaitForProgress(running, 10);
+        if (c.close)
             PostMessageA(running.Window(), WM_CLOSE, 0, 0);
         else
             PostMessageA(running.Control(WindowControl::RejectButton), BM_CLICK, 0, 0);
         EXPECT_EQ(running.ExitCode(5000), 0);
-        EXPECT_FALSE(test::FileExists(target_ + "\\" + kStagedArchiveName)) << "staged archive left behind";
-        const int extracted = ExtractedFiles();
-        EXPECT_GT(extracted, 0);
-        EXPECT_LT(extracted, kPayloadFiles) << "the extraction did not stop";
-        // Whatever stayed is whole: the file being written went.
-        for (int i = 0; i < kPayloadFiles; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "\\data\\part%02d.bin", i);
-            const std::string path = target_ + name;
-            if (test::FileExists(path)) {
-                EXPECT_EQ(test::FileSize(path), std::int64_t(kPayloadFileSize)) << name;
-            }
-        }
+        const int renewed = RenewedParts(c.earlier ? kOld : "");
+        EXPECT_GT(renewed, 0);
+        EXPECT_LT(renewed, kPayloadFiles) << "the extraction did not stop";
         test::RemoveTree(target_);
         test::MakeFolders(target_ + "\\");
     }
+}
+
+// A log-off or shutdown during the extraction is refused; when the session
+// ends anyway, the run stops as a cancel does, before the process is ended.
+TEST_F(ExtractionOnDisplay, TheSessionEndIsRefusedAndWhenItComesAnywayTheRunStops) {
+    RunningInstaller running(test::Widened(installer_));
+    ASSERT_TRUE(StartInstalling(running));
+    WaitForProgress(running, 10);
+    DWORD_PTR answer = 1;
+    ASSERT_TRUE(SendMessageTimeoutA(running.Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                    kRunPatience, &answer));
+    EXPECT_EQ(answer, 0u) << "the session end was not refused";
+    EXPECT_EQ(running.ExitCode(0), -1);
+    SendMessageTimeoutA(running.Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, kRunPatience, &answer);
+    EXPECT_EQ(running.ExitCode(5000), 0);
+    EXPECT_LT(RenewedParts(""), kPayloadFiles) << "the extraction did not stop";
 }
 
 // Cancel as soon as the log shows a step, before or between the staging

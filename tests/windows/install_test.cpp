@@ -223,8 +223,8 @@ TEST_F(InstallRun, TheProgramStartsAsTheDesktopUserAndTheLogSaysHow) {
     const bool throughShell = text.find(Utf8(WideOf(std::string(status_lines::kStartedAsDesktopUser)))) != std::string::npos;
     const bool direct = text.find(Utf8(WideOf(std::string(status_lines::kStartedDirectly)))) != std::string::npos;
     EXPECT_NE(throughShell, direct) << text;
-    // Which way it should go, as far as this process can tell: the shell,
-    // when there is one and it is not elevated.
+    // Which way it should go, as far as this process can tell: directly
+    // without a shell (the table of the portable decision covers the rest).
     DWORD shellProcessId = 0;
     if (HWND shell = GetShellWindow()) GetWindowThreadProcessId(shell, &shellProcessId);
     UniqueHandle shellProcess(shellProcessId ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shellProcessId)
@@ -233,7 +233,7 @@ TEST_F(InstallRun, TheProgramStartsAsTheDesktopUserAndTheLogSaysHow) {
     RecordProperty("launch_path", throughShell ? "desktop shell" : "direct");
     RecordProperty("desktop_shell",
                    !shellProcessId ? "absent" : shellUnelevated ? "not elevated" : "elevated or unreadable");
-    if (!shellUnelevated) {
+    if (!shellProcessId) {
         EXPECT_TRUE(direct) << text;
     }
 }
@@ -387,15 +387,25 @@ TEST_F(InstallRun, ListedProcessesEndButTheInstallerSurvivesBeingListed) {
     DeleteFileA(victim.c_str());
 }
 
+// A quit request another program posts first must not hide the cancel that
+// follows it in the queue.
 TEST_F(InstallRun, CancelOrCloseDuringThePauseEndsBeforeTheArchiveIsWritten) {
     const std::string installer = Pack({});
-    for (const bool close : {false, true}) {
-        SCOPED_TRACE(close ? "close request" : "cancel");
-        const auto stop = close ? +[](RunningInstaller& r) { PostMessageA(r.Window(), WM_CLOSE, 0, 0); }
-                                : +[](RunningInstaller& r) {
-                                      PostMessageA(r.Control(WindowControl::RejectButton), BM_CLICK, 0, 0);
-                                  };
-        const Outcome outcome = Install(installer, target_, stop);
+    const struct {
+        const char* what;
+        void (*stop)(RunningInstaller&);
+    } cases[] = {
+        {"cancel", [](RunningInstaller& r) { PostMessageA(r.Control(WindowControl::RejectButton), BM_CLICK, 0, 0); }},
+        {"close request", [](RunningInstaller& r) { PostMessageA(r.Window(), WM_CLOSE, 0, 0); }},
+        {"a stray quit request, then cancel",
+         [](RunningInstaller& r) {
+             PostThreadMessageA(GetWindowThreadProcessId(r.Window(), nullptr), WM_QUIT, 0, 0);
+             PostMessageA(r.Control(WindowControl::RejectButton), BM_CLICK, 0, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = Install(installer, target_, c.stop);
         EXPECT_EQ(outcome.exitCode, 0);
         EXPECT_FALSE(FileExists(target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip"));
         EXPECT_FALSE(FileExists(target_ + "\\docs"));

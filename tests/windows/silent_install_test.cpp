@@ -218,24 +218,8 @@ TEST_F(SilentInstall, ACloseCancelsBeforeTheFilesAreInPlaceAndNotAfter) {
     for (const Case& c : cases) {
         const std::string target = scratch_ / c.name;
         ASSERT_TRUE(test::MakeFolders(target + "\\"));
-        ChildProcess child = ChildProcess::Start(test::Widened(installer_), test::Widened("/S /D=" + target));
-        HWND window = test::WaitForTopLevelWindow(
-            child.Id(), [](HWND w) { return test::WindowClassName(w) == kInstallerWindowClass; }, 15000);
-        ASSERT_NE(window, nullptr) << c.name;
-        // The run answers only in its waits: once its text holds the line,
-        // the run is in that line's wait or a later one.
-        DWORD exitCode = 0;
-        for (const DWORD start = GetTickCount(); GetTickCount() - start < kRunPatience;) {
-            // The window is found as soon as it exists, perhaps before its controls.
-            HWND content = GetDlgItem(window, int(WindowControl::ContentBox));
-            if (content && test::WindowText(content).find(std::string(c.closeAfterLine)) != std::string::npos) {
-                PostMessageA(window, WM_CLOSE, 0, 0);
-                break;
-            }
-            if (child.WaitForExit(0, exitCode)) break;
-        }
-        ASSERT_TRUE(child.WaitForExit(kRunPatience, exitCode)) << c.name;
-        EXPECT_EQ(long(exitCode), c.exitCode) << c.name;
+        const long exitCode = test::CloseSilentRunAfterLine(installer_, target, c.closeAfterLine, kRunPatience);
+        EXPECT_EQ(exitCode, c.exitCode) << c.name;
         EXPECT_EQ(FileExists(target + "\\docs\\readme.txt"), c.exitCode == 0) << c.name;
     }
 }

@@ -6,12 +6,32 @@
 #include "installer/installer_window_win32.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
+#include "utils/wide_text.h"
 
 namespace sfx::test {
 
 std::string ReadWholeFile(const std::wstring& path) {
     std::ifstream file(path.c_str(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+long CloseSilentRunAfterLine(const std::string& installer, const std::string& target, ByteView line,
+                             DWORD patience) {
+    ChildProcess child = ChildProcess::Start(WideOf(installer), WideOf("/S /D=" + target));
+    HWND window = WaitForTopLevelWindow(
+        child.Id(), [](HWND w) { return WindowClassName(w) == kInstallerWindowClass; }, 15000);
+    if (!window) return -1;
+    DWORD exitCode = 0;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < patience;) {
+        // The window is found as soon as it exists, perhaps before its controls.
+        HWND content = GetDlgItem(window, int(WindowControl::ContentBox));
+        if (content && WindowText(content).find(std::string(line)) != std::string::npos) {
+            PostMessageA(window, WM_CLOSE, 0, 0);
+            break;
+        }
+        if (child.WaitForExit(0, exitCode)) break;
+    }
+    return child.WaitForExit(patience, exitCode) ? long(exitCode) : -1;
 }
 
 const std::string& StubBytes() {

@@ -59,4 +59,10 @@ private:
 
 std::string ReadWholeFile(const std::wstring& path);
 
+// Runs `installer` with /S /D=`target` and posts a close to its hidden
+// window once its log box holds `line`: the run answers only in its waits,
+// so it is then in that line's wait or a later one. The exit code, or -1.
+long CloseSilentRunAfterLine(const std::string& installer, const std::string& target, ByteView line,
+                             DWORD patience);
+
 }  // namespace sfx::test

@@ -1,6 +1,7 @@
 // The real stub's window under wine, driven from this process.
 #include <gtest/gtest.h>
 
+#include "installer/install_plan.h"
 #include "installer/window_layout.h"
 #include "stub_fixture_win32.h"
 #include "test_files_win32.h"
@@ -227,6 +228,42 @@ TEST_F(StubWindow, TabCyclesTheControlsOfEachPage) {
     }
     EXPECT_EQ(tabThrough(5),
               controls({C::FolderBox, C::BrowseButton, C::AcceptButton, C::ContentBox, C::RejectButton}));
+}
+
+// The install button, focused by the keyboard and pressed with Space, is
+// disabled by its run: the focus goes to cancel, so after the failed run Tab
+// still moves it and Esc still closes.
+TEST_F(StubWindow, AfterAFailedRunTabMovesTheFocusAndEscapeCloses) {
+    RunningInstaller installer(InstallerPath(FullValues()));
+    HWND accept = installer.Control(WindowControl::AcceptButton);
+    ASSERT_NE(accept, nullptr);
+    Click(accept);
+    Settle(installer);
+    SendMessageA(installer.Control(WindowControl::FolderBox), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>("C:\\sfxkit-missing-folder\\target"));
+    SetForegroundWindow(installer.Window());
+    for (int i = 0; i < 8 && installer.FocusedControl() != accept; ++i) {
+        PressKey(installer.FocusedControl(), VK_TAB);
+        Settle(installer);
+    }
+    ASSERT_EQ(installer.FocusedControl(), accept);
+    PressKey(accept, VK_SPACE);
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 60000 && installer.ExitCode(0) == -1;) {
+        if (installer.ControlText(WindowControl::ContentBox).find(std::string(status_lines::kClickCancel)) !=
+            std::string::npos)
+            break;
+        Sleep(20);
+    }
+    Settle(installer);
+    HWND reject = installer.Control(WindowControl::RejectButton);
+    ASSERT_EQ(installer.FocusedControl(), reject);
+    PressKey(reject, VK_TAB);
+    Settle(installer);
+    HWND moved = installer.FocusedControl();
+    EXPECT_NE(moved, nullptr);
+    EXPECT_NE(moved, reject);
+    PressKey(moved ? moved : reject, VK_ESCAPE);
+    EXPECT_EQ(installer.ExitCode(), 0);
 }
 
 TEST_F(StubWindow, EscapeFromTheContentBoxClosesTheWindow) {

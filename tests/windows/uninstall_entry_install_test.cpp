@@ -369,6 +369,27 @@ TEST_F(UninstallEntryInstall, ItsUninstallerRemovesExactlyWhatItInstalled) {
     EXPECT_NE(test::ReadFileBytes(log).find("exit code 0"), std::string::npos) << test::ReadFileBytes(log);
 }
 
+// A close sent to a silent run after any of its lines: it ends as installed
+// (0) exactly when the uninstaller and the key are in place, else as
+// cancelled (1602).
+TEST_F(UninstallEntryInstall, ACloseAfterAnyLineEndsWithZeroOnlyOnceTheEntryIsInPlace) {
+    const ByteView lines[] = {status_lines::kPreparing,         status_lines::kStaging,
+                              status_lines::kExtracting,        status_lines::kExtracted,
+                              status_lines::kCreatingShortcut,  status_lines::kCreatingUninstaller,
+                              status_lines::kInstalled};
+    int step = 0;
+    for (const ByteView line : lines) {
+        SCOPED_TRACE(step);
+        const std::string target = scratch_ / ("closed" + std::to_string(step++));
+        ASSERT_TRUE(test::MakeFolders(target + "\\"));
+        Clean();
+        const long exitCode = test::CloseSilentRunAfterLine(installer_, target, line, kRunPatience);
+        const bool entry = FileExists(target + "\\" + kName + "\\uninstall.exe") && WrittenPlace(kName);
+        EXPECT_TRUE(exitCode == 0 || exitCode == 1602) << exitCode;
+        EXPECT_EQ(exitCode == 0, entry) << exitCode;
+    }
+}
+
 TEST_F(UninstallEntryInstall, APackageThatDoesNotAskWritesNoKeyAndNoUninstaller) {
     const std::string target = scratch_ / "plain";
     ASSERT_TRUE(test::MakeFolders(target + "\\"));

@@ -208,5 +208,20 @@ TEST_F(WindowAtSystemDpi, ADpiChangeReLaysOutTheWindowAtTheSuggestedPlace) {
     ExpectLaidOutAt(dpi, true);
 }
 
+// The content box's font is the stock GUI font, which is made for the system
+// DPI: at any window DPI it is that font scaled from the system DPI (a window
+// at 96 on a system at 144 gets two thirds of it, not the stock font).
+TEST_F(WindowAtSystemDpi, TheContentBoxFontIsTheGuiFontScaledFromTheSystemDpi) {
+    LOGFONTW stock{};
+    ASSERT_TRUE(GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof stock, &stock));
+    RECT place{};
+    GetWindowRect(window.Handle(), &place);
+    for (const int at : {kLayoutDpi, dpi, dpi + 48}) {
+        SCOPED_TRACE(at);
+        SendMessageW(window.Handle(), kDpiChanged, MAKEWPARAM(at, at), reinterpret_cast<LPARAM>(&place));
+        EXPECT_EQ(FontHeight(window.Control(WindowControl::ContentBox)), MulDiv(stock.lfHeight, at, dpi));
+    }
+}
+
 }  // namespace
 }  // namespace sfx

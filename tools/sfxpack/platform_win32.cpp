@@ -47,15 +47,6 @@ std::int64_t UnixTime(const FILETIME& time) {
     return std::int64_t(ticks / 10000000u) - std::int64_t(kSecondsFrom1601To1970);
 }
 
-// The scratch file is marked for deletion while it is written, so that the
-// system removes it however the program ends (Ctrl-C, a closed console, the
-// process ended); MoveTo takes the mark off just before the rename.
-bool MarkForDeletion(HANDLE file, bool deleteIt) {
-    FILE_DISPOSITION_INFO disposition = {};
-    disposition.DeleteFile = deleteIt ? TRUE : FALSE;
-    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
-}
-
 }  // namespace
 
 std::optional<AnsiText> EncodeCodePage936(std::string_view utf8) {
