@@ -189,6 +189,16 @@ TEST(DecodePicture, ComesBackFromLibjpegErrors) {
     EXPECT_TRUE(DecodePicture(PictureFixture("jpeg.jpg"), kTestBackground, kCoverCanvasArea, picture));
 }
 
+// The installer's libjpeg has no arithmetic decoding: the packer, built with
+// another libjpeg, must refuse what the installer would not show.
+TEST(DecodePicture, RefusesArithmeticCodedJpegs) {
+    const ByteBuffer jpeg = PictureFixture("arithmetic.jpg");
+    ASSERT_NE(jpeg.find("\xFF\xC9"), ByteBuffer::npos) << "not arithmetic-coded";
+    Picture picture;
+    EXPECT_FALSE(DecodePicture(jpeg, kTestBackground, kCoverCanvasArea, picture));
+    EXPECT_TRUE(picture.Empty());
+}
+
 TEST(DecodePicture, SurvivesEveryPrefixAndFlippedByteOfEachFixture) {
     for (const char* name : {"bmp8-rle.bmp", "bmp32.bmp", "png-palette.png", "png-interlaced.png", "jpeg.jpg",
                              "gif-interlaced.gif", "pcx8.pcx"}) {

@@ -150,7 +150,9 @@ bool DecodeJpeg(ByteView file, VisibleArea visible, Picture& picture) {
     info.mem->max_memory_to_use = kJpegMemoryLimit;
     jpeg_mem_src(&info, BytePointer(file), static_cast<unsigned long>(file.size()));
     bool decoded = false;
-    if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK) {
+    // Arithmetic coding, which no web browser shows, is left out of the
+    // installer's libjpeg: refused here, the packer refuses it too.
+    if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && !info.arith_code) {
         const bool ink = IsInkColourSpace(info.jpeg_color_space);
         info.out_color_space = ink ? JCS_CMYK : JCS_RGB;
         // A single scan is read only as far down as the visible rows.
