@@ -98,8 +98,7 @@ UniqueFile WriteTemporaryCopy(const std::wstring& copy) {
             CreateFileW(copy.c_str(), GENERIC_WRITE | DELETE, 0, &security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!target) return {};
         if (!WriteOwnImage(target.get()) || !GetFileInformationByHandle(target.get(), &written)) {
-            FILE_DISPOSITION_INFO disposition{TRUE};
-            SetFileInformationByHandle(target.get(), FileDispositionInfo, &disposition, sizeof disposition);
+            MarkForDeletion(target.get(), true);
             return {};
         }
     }
@@ -221,8 +220,7 @@ bool HandBackToOriginal(const UninstallHandOver& handOver, std::int32_t exitCode
     SetFileInformationByHandle(named.get(), FileBasicInfo, &basic, sizeof basic);
     // A starter may hold the original's process a moment longer.
     for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
-        FILE_DISPOSITION_INFO disposition{TRUE};
-        if (SetFileInformationByHandle(named.get(), FileDispositionInfo, &disposition, sizeof disposition)) return true;
+        if (MarkForDeletion(named.get(), true)) return true;
         Sleep(kDeleteRetryPause);
     }
     return false;

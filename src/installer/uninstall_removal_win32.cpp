@@ -78,9 +78,7 @@ RemovalResult InstallationRemover::Remove(ByteView path, bool folder) const {
         if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
         SetFileInformationByHandle(opened.get(), FileBasicInfo, &basic, sizeof basic);
     }
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    if (SetFileInformationByHandle(opened.get(), FileDispositionInfo, &disposition, sizeof disposition))
-        return RemovalResult::Removed;
+    if (MarkForDeletion(opened.get(), true)) return RemovalResult::Removed;
     return GetLastError() == ERROR_DIR_NOT_EMPTY ? RemovalResult::NotEmpty : RemovalResult::Failed;
 }
 
