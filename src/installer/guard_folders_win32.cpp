@@ -32,27 +32,25 @@ constexpr const wchar_t* kProgramFilesVariables[] = {L"ProgramW6432", L"CommonPr
 constexpr wchar_t kProfileList[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
 constexpr const wchar_t* kProfileFolderValues[] = {L"ProfilesDirectory", L"Public", L"Default"};
 
-// A REG_SZ or REG_EXPAND_SZ value, expanded; false when there is none.
-bool ReadFolderValue(HKEY key, const wchar_t* subKey, const wchar_t* name, std::vector<AnsiText>& folders) {
+// A REG_SZ or REG_EXPAND_SZ value, expanded, when there is one.
+void AddFolderValue(HKEY key, const wchar_t* subKey, const wchar_t* name, std::vector<AnsiText>& folders) {
     wchar_t path[MAX_PATH];
     DWORD size = sizeof path;
-    if (RegGetValueW(key, subKey, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, path, &size) != ERROR_SUCCESS)
-        return false;
-    folders.push_back(Cp936Of(path));
-    return true;
+    if (RegGetValueW(key, subKey, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, path, &size) == ERROR_SUCCESS)
+        folders.push_back(Cp936Of(path));
 }
 
 void AddProfileFolders(std::vector<AnsiText>& folders) {
     HKEY opened = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProfileList, 0, KEY_READ, &opened) != ERROR_SUCCESS) return;
     const UniqueRegistryKey list(opened);
-    for (const wchar_t* value : kProfileFolderValues) ReadFolderValue(list.get(), nullptr, value, folders);
+    for (const wchar_t* value : kProfileFolderValues) AddFolderValue(list.get(), nullptr, value, folders);
     wchar_t profile[256];
     for (DWORD index = 0;; ++index) {
         DWORD length = DWORD(std::size(profile));
         if (RegEnumKeyExW(list.get(), index, profile, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
-        ReadFolderValue(list.get(), profile, L"ProfileImagePath", folders);
+        AddFolderValue(list.get(), profile, L"ProfileImagePath", folders);
     }
 }
 

@@ -33,12 +33,14 @@ AnsiText FinalPathOfHandle(HANDLE handle) {
     }
 }
 
-}  // namespace
-
+// The final path of what `path` names (links on the way followed, as
+// Windows opens it); empty when it cannot be opened.
 AnsiText FinalPathOf(ByteView path) {
     const UniqueFile opened = OpenForRemoval(path, true, FILE_READ_ATTRIBUTES);
     return opened ? FinalPathOfHandle(opened.get()) : AnsiText();
 }
+
+}  // namespace
 
 InstallationRemover::InstallationRemover(ByteView folder, const std::vector<AnsiText>& guardFolders) {
     const UniqueFile opened = OpenForRemoval(folder, true, FILE_READ_ATTRIBUTES);

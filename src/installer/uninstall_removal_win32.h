@@ -38,8 +38,4 @@ private:
     std::optional<GuardedFolders> guard_;  // over final paths; none when the folder cannot be opened
 };
 
-// The final path of what `path` names (links on the way followed, as
-// Windows opens it), in the guard rule's form; empty when it cannot be opened.
-AnsiText FinalPathOf(ByteView path);
-
 }  // namespace sfx
