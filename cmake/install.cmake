@@ -2,9 +2,9 @@
 # stubs of the win32 and win64 builds, the manual page, bash completion and
 # the format description and the example package file. Build those presets first (scripts/package does).
 include(GNUInstallDirs)
-set(SFXKIT_STUB32 "${PROJECT_SOURCE_DIR}/build/win32/src/installer/sfxstub.exe"
+set(SFXKIT_STUB32 "${PROJECT_SOURCE_DIR}/build/win32/src/stub/sfxstub.exe"
     CACHE FILEPATH "The shipped 32-bit stub to install")
-set(SFXKIT_STUB64 "${PROJECT_SOURCE_DIR}/build/win64/src/installer/sfxstub.exe"
+set(SFXKIT_STUB64 "${PROJECT_SOURCE_DIR}/build/win64/src/stub/sfxstub.exe"
     CACHE FILEPATH "The 64-bit twin of the stub to install")
 
 install(TARGETS sfxpack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

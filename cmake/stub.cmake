@@ -1,5 +1,5 @@
 # Every subsystem names the sources that go into the stub; the stub compiles
-# them itself, with its own settings (src/installer/CMakeLists.txt).
+# them itself, with its own settings (src/stub/CMakeLists.txt).
 function(sfx_stub_sources)
   foreach(source IN LISTS ARGN)
     if(NOT IS_ABSOLUTE "${source}")

@@ -6,6 +6,14 @@
 
 namespace sfx {
 
+// What reading a package (an installer's or an uninstall record's) found.
+enum class PackageLoadResult {
+    Loaded,
+    Incomplete,  // the check text does not match (or is missing)
+    Damaged,     // the check matches but there is no archive, a value is too large, a text is not code page 936,
+                 // or a text breaks its own syntax (name, shortcut, uninstall settings)
+};
+
 // The bytes between the first `openingTag` in `scope` and the first
 // `closingTag` that starts after it; empty when either is missing. The result
 // is a view into `scope`.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "installer/pictures/icon_directory.h"
+#include "pictures/icon_directory.h"
 
 namespace {
 

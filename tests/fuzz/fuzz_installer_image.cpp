@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "installer/load_package.h"
+#include "stub/process/load_package.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/md5.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "installer/pictures/decode_picture.h"
-#include "installer/pictures/tile_picture.h"
+#include "pictures/decode_picture.h"
+#include "pictures/tile_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const sfx::ByteView bytes(reinterpret_cast<const char*>(data), size);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "installer/pictures/cover_canvas_win32.h"
+#include "stub/window/cover_canvas_win32.h"
 #include "utils/win32_handles.h"
 
 namespace sfx::test {

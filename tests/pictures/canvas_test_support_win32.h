@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "installer/pictures/picture.h"
+#include "pictures/picture.h"
 
 namespace sfx::test {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "canvas_test_support_win32.h"
-#include "installer/pictures/cover_canvas_win32.h"
-#include "installer/pictures/decode_picture.h"
-#include "installer/pictures/scale_picture.h"
-#include "installer/pictures/tile_picture.h"
+#include "stub/window/cover_canvas_win32.h"
+#include "pictures/decode_picture.h"
+#include "pictures/scale_picture.h"
+#include "pictures/tile_picture.h"
 #include "picture_fixtures.h"
 
 namespace sfx {

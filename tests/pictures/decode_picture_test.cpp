@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/pictures/decode_picture.h"
+#include "pictures/decode_picture.h"
 #include "picture_fixtures.h"
 
 namespace sfx {

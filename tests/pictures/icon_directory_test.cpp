@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "installer/pictures/icon_directory.h"
+#include "pictures/icon_directory.h"
 #include "picture_fixtures.h"
 
 namespace sfx {

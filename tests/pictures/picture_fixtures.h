@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "installer/pictures/picture.h"
+#include "pictures/picture.h"
 #include "utils/bytes.h"
 
 namespace sfx::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "installer/pictures/picture_format.h"
+#include "pictures/picture_format.h"
 #include "picture_fixtures.h"
 
 namespace sfx {

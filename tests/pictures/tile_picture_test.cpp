@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "installer/pictures/decode_picture.h"
-#include "installer/pictures/scale_picture.h"
-#include "installer/pictures/tile_picture.h"
+#include "pictures/decode_picture.h"
+#include "pictures/scale_picture.h"
+#include "pictures/tile_picture.h"
 #include "picture_fixtures.h"
 
 namespace sfx {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "canvas_test_support_win32.h"
-#include "installer/pictures/window_icon_win32.h"
+#include "stub/window/window_icon_win32.h"
 #include "picture_fixtures.h"
 
 namespace sfx {

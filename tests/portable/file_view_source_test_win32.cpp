@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "installer/load_package.h"
+#include "stub/process/load_package.h"
 #include "support/package_fixture.h"
 
 namespace sfx {

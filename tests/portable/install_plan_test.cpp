@@ -1,4 +1,4 @@
-#include "installer/install_plan.h"
+#include "plans/install_plan.h"
 
 #include <gtest/gtest.h>
 

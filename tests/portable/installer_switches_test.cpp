@@ -1,7 +1,7 @@
 // The switches deployment tools give the installer.
 #include <gtest/gtest.h>
 
-#include "installer/installer_switches.h"
+#include "stub/process/switches.h"
 
 namespace sfx {
 namespace {

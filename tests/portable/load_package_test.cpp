@@ -1,4 +1,4 @@
-#include "installer/load_package.h"
+#include "stub/process/load_package.h"
 
 #include <gtest/gtest.h>
 

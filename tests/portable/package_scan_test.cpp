@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "installer/load_package.h"
+#include "stub/process/load_package.h"
 #include "package/integrity.h"
 #include "package/md5.h"
 #include "package/package_reader.h"

@@ -1,4 +1,4 @@
-#include "installer/startup.h"
+#include "stub/process/process_parts.h"
 
 #include <gtest/gtest.h>
 

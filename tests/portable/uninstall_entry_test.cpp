@@ -1,5 +1,5 @@
 // The uninstall entry's lists and values, decided before anything is written.
-#include "installer/uninstall_entry.h"
+#include "plans/uninstall_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "installer/uninstall_plan.h"
+#include "stub/uninstall/plan.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "archive/entry_name_check.h"
-#include "installer/install_plan.h"
-#include "installer/installer_switches.h"
-#include "installer/uninstall_entry.h"
-#include "installer/uninstall_record.h"
+#include "plans/install_plan.h"
+#include "stub/process/switches.h"
+#include "plans/uninstall_entry.h"
+#include "plans/uninstall_record.h"
 #include "package/installer_image.h"
 #include "support/package_fixture.h"
 #include "support/pe_image_builder.h"

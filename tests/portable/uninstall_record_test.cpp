@@ -1,4 +1,5 @@
-#include "installer/uninstall_record.h"
+#include "plans/uninstall_record.h"
+#include "stub/process/load_package.h"
 
 #include <gtest/gtest.h>
 

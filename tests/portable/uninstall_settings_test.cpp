@@ -1,4 +1,4 @@
-#include "installer/uninstall_settings.h"
+#include "plans/uninstall_settings.h"
 
 #include <gtest/gtest.h>
 

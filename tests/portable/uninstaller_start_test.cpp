@@ -1,4 +1,4 @@
-#include "installer/uninstaller_start.h"
+#include "stub/uninstall/start.h"
 
 #include <gtest/gtest.h>
 

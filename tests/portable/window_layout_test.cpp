@@ -1,4 +1,4 @@
-#include "installer/window_layout.h"
+#include "stub/window/layout.h"
 
 #include <gtest/gtest.h>
 

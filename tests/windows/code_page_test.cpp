@@ -10,9 +10,9 @@
 #include <filesystem>
 
 #include "archive_test_support.h"
-#include "installer/install_plan.h"
-#include "installer/load_package.h"
-#include "installer/window_layout.h"
+#include "plans/install_plan.h"
+#include "stub/process/load_package.h"
+#include "stub/window/layout.h"
 #include "package/package_writer.h"
 #include "stub_fixture_win32.h"
 #include "test_files_win32.h"

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <vector>
 
-#include "installer/install_plan.h"
-#include "installer/window_layout.h"
+#include "plans/install_plan.h"
+#include "stub/window/layout.h"
 #include "screen_capture_win32.h"
 #include "stub_fixture_win32.h"
 #include "test_files_win32.h"

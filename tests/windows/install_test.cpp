@@ -11,8 +11,8 @@
 
 #include "archive_test_support.h"
 #include "browser_recorder_win32.h"
-#include "installer/install_plan.h"
-#include "installer/window_layout.h"
+#include "plans/install_plan.h"
+#include "stub/window/layout.h"
 #include "stub_fixture_win32.h"
 #include "test_files_win32.h"
 #include "tools/sfxpack/sfxpack.h"

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "browser_recorder_win32.h"
-#include "installer/install_plan.h"
-#include "installer/installer_window_win32.h"
-#include "installer/window_layout.h"
+#include "plans/install_plan.h"
+#include "stub/window/window_win32.h"
+#include "stub/window/layout.h"
 #include "stub_fixture_win32.h"
 #include "test_files_win32.h"
 #include "tools/sfxpack/sfxpack.h"

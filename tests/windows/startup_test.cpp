@@ -1,8 +1,8 @@
 // The real stub under wine: package found, verified, fatal messages, exit codes.
 #include <gtest/gtest.h>
 
-#include "installer/installer_window_win32.h"
-#include "installer/load_package.h"
+#include "stub/window/window_win32.h"
+#include "stub/process/load_package.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_writer.h"

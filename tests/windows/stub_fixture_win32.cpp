@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "installer/installer_window_win32.h"
+#include "stub/window/window_win32.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "utils/wide_text.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/window_layout.h"
+#include "stub/window/layout.h"
 #include "package/package_writer.h"
 #include "process_driver_win32.h"
 

@@ -1,8 +1,8 @@
 // The real stub's window under wine, driven from this process.
 #include <gtest/gtest.h>
 
-#include "installer/install_plan.h"
-#include "installer/window_layout.h"
+#include "plans/install_plan.h"
+#include "stub/window/layout.h"
 #include "stub_fixture_win32.h"
 #include "test_files_win32.h"
 #include "uninstall_entry_win32.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "installer/install_plan.h"
-#include "installer/installer_window_win32.h"
-#include "installer/uninstall_record.h"
-#include "installer/window_layout.h"
+#include "plans/install_plan.h"
+#include "stub/window/window_win32.h"
+#include "plans/uninstall_record.h"
+#include "stub/window/layout.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "stub_fixture_win32.h"

@@ -6,7 +6,7 @@
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "stub_fixture_win32.h"
-#include "installer/uninstaller_start.h"
+#include "stub/uninstall/start.h"
 #include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "installer/uninstall_record.h"
+#include "plans/uninstall_record.h"
 #include "test_files_win32.h"
 
 namespace sfx::test {

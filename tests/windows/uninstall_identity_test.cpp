@@ -8,7 +8,7 @@
 // After <windows.h>.
 #include <shlobj.h>
 
-#include "installer/uninstaller_start.h"
+#include "stub/uninstall/start.h"
 #include "uninstall_fixture_win32.h"
 #include "utils/wide_text.h"
 #include "utils/win32_handles.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "installer/install_plan.h"
-#include "installer/uninstall_entry.h"
-#include "installer/uninstall_record.h"
+#include "plans/install_plan.h"
+#include "plans/uninstall_entry.h"
+#include "plans/uninstall_record.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "stub_fixture_win32.h"

@@ -7,10 +7,10 @@
 // After <windows.h>.
 #include <shlobj.h>
 
-#include "installer/installer_window_win32.h"
-#include "installer/uninstall_record.h"
-#include "installer/uninstaller_start.h"
-#include "installer/window_layout.h"
+#include "stub/window/window_win32.h"
+#include "plans/uninstall_record.h"
+#include "stub/uninstall/start.h"
+#include "stub/window/layout.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "stub_fixture_win32.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/installer_window_win32.h"
+#include "stub/window/window_win32.h"
 #include "screen_capture_win32.h"
 
 namespace sfx {

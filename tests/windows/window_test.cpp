@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "installer/installer_window_win32.h"
+#include "stub/window/window_win32.h"
 // After <windows.h>.
 #include <commctrl.h>
 #include <uxtheme.h>

@@ -22,12 +22,16 @@ PARTS = [
     ("giflib", r"libgif\.a"),
     ("libpng", r"libpng[0-9]*\.a"),
     ("C and C++ runtime", r"lib(stdc\+\+|supc\+\+|gcc|gcc_eh|mingw32|mingwex|msvcrt|moldname|pthread)[^/]*\.a|crt[^/]*\.o$"),
-    ("picture decoders", r"sfxstub\.dir/pictures/"),
+    ("picture decoders", r"sfxstub\.dir/__/pictures/"),
+    ("plans (install, uninstall record)", r"sfxstub\.dir/__/plans/"),
     ("package and integrity", r"sfxstub\.dir/__/package/"),
     ("archive", r"sfxstub\.dir/__/archive/"),
     ("system (registry, processes, shell)", r"sfxstub\.dir/__/system/"),
     ("utils (texts)", r"sfxstub\.dir/__/utils/"),
-    ("installer (window, run, start-up)", r"sfxstub\.dir/"),
+    ("window", r"sfxstub\.dir/window/"),
+    ("install run", r"sfxstub\.dir/install/"),
+    ("uninstall run", r"sfxstub\.dir/uninstall/"),
+    ("process and start-up", r"sfxstub\.dir/"),
 ]
 # Sections whose contributions are reported as parts of their own.
 SECTION_PARTS = {

@@ -23,9 +23,9 @@
 #include <cstring>
 #include <string>
 
-#include "installer/install_plan.h"
-#include "installer/installer_window_win32.h"
-#include "installer/window_layout.h"
+#include "plans/install_plan.h"
+#include "stub/window/window_win32.h"
+#include "stub/window/layout.h"
 #include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 

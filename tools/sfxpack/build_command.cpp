@@ -8,7 +8,7 @@
 #include "archive_check.h"
 #include "file_output.h"
 #include "folder_archive.h"
-#include "installer/uninstall_settings.h"
+#include "plans/uninstall_settings.h"
 #include "installer_file.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"

@@ -9,7 +9,7 @@ std::vector<std::string> DefaultStubCandidates(const std::string& programFolder)
         programFolder + "../share/sfxkit/sfxstub.exe",
         programFolder + "sfxstub.exe",
         // build/<preset>/tools/sfxpack/ next to build/win32/
-        programFolder + "../../../win32/src/installer/sfxstub.exe",
+        programFolder + "../../../win32/src/stub/sfxstub.exe",
     };
 }
 

@@ -6,7 +6,7 @@
 
 #include "archive_check.h"
 #include "build_command.h"
-#include "installer/uninstall_settings.h"
+#include "plans/uninstall_settings.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"

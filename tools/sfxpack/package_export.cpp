@@ -7,7 +7,7 @@
 #include <toml++/toml.h>
 
 #include "build_command.h"
-#include "installer/uninstall_settings.h"
+#include "plans/uninstall_settings.h"
 #include "package/package_reader.h"
 #include "picture_check.h"
 #include "platform.h"

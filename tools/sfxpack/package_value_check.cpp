@@ -1,8 +1,8 @@
 #include "package_value_check.h"
 
 #include "archive/entry_name_check.h"
-#include "installer/install_plan.h"
-#include "installer/uninstall_entry.h"
+#include "plans/install_plan.h"
+#include "plans/uninstall_entry.h"
 #include "platform.h"
 #include "system/process_ending.h"
 #include "utils/cp936.h"

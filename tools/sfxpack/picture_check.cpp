@@ -1,8 +1,8 @@
 #include "picture_check.h"
 
-#include "installer/pictures/decode_picture.h"
-#include "installer/pictures/icon_directory.h"
-#include "installer/pictures/picture.h"
+#include "pictures/decode_picture.h"
+#include "pictures/icon_directory.h"
+#include "pictures/picture.h"
 
 namespace sfx::packer {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/pictures/picture_format.h"
+#include "pictures/picture_format.h"
 #include "package_value_check.h"
 #include "utils/bytes.h"
 

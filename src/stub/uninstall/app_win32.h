@@ -1,0 +1,36 @@
+// The stub as an uninstaller: a package carrying an uninstall record makes
+// the process remove what the record lists instead of installing.
+#pragma once
+
+#include <windows.h>
+
+#include "stub/process/switches.h"
+#include "utils/bytes.h"
+
+namespace sfx {
+
+class InstallLog;
+
+// True when the stub's own package carries an uninstall record (read and
+// verified here; its verdict is given by RunUninstaller). An original
+// uninstaller's temporary copy has its hidden switch taken out of
+// `commandLine`; a malformed one stays there, an invalid switch.
+bool PrepareUninstaller(AnsiText& commandLine);
+
+// The uninstaller's file name, its temporary copy's too (for the log and
+// the messages): the original's.
+AnsiText OwnUninstallerName();
+
+// /D= is no uninstaller's switch.
+void RefuseInstallerOnlySwitches(InstallerSwitches& switches);
+
+// The original, started by the user: unless the switches end the run before
+// it begins, the run goes on in a temporary copy and this process ends with
+// the copy's exit code. Returns when there is no copy (this process then
+// runs itself and is removed at the next start-up) or it is the copy.
+void HandOverToTemporaryCopy(const InstallerSwitches& switches, ByteView commandLine, ByteView ownPath);
+
+// The uninstall, with a window asking first unless silent; ends the process.
+[[noreturn]] void RunUninstaller(HINSTANCE instance, bool silent, InstallLog& log);
+
+}  // namespace sfx
