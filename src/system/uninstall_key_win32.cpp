@@ -32,6 +32,10 @@ bool WriteValue(HKEY key, const RegistryValue& value) {
     return false;
 }
 
+HKEY RootKey(bool machine) { return machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+REGSAM SystemView() { return IsNativeSystem64Bit() ? KEY_WOW64_64KEY : 0; }
+
 }  // namespace
 
 bool IsProcessElevated() {
@@ -44,16 +48,29 @@ bool IsProcessElevated() {
            elevation.TokenIsElevated != 0;
 }
 
-bool WriteUninstallKey(bool machine, ByteView keyPath, const std::vector<RegistryValue>& values) {
-    const REGSAM view = IsNativeSystem64Bit() ? KEY_WOW64_64KEY : 0;
+bool UninstallKey::Write(const std::vector<RegistryValue>& values) const {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, WideOf(keyPath).c_str(), 0, nullptr, 0,
-                        KEY_SET_VALUE | view, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(RootKey(machine_), WideOf(keyPath_).c_str(), 0, nullptr, 0, KEY_SET_VALUE | SystemView(),
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
     const UniqueRegistryKey owned(key);
     for (const RegistryValue& value : values)
         if (!WriteValue(owned.get(), value)) return false;
     return true;
+}
+
+// The readers take the system's own view on a 64-bit system too.
+bool UninstallKey::Exists() const {
+    return RegistryItemExists(machine_ ? kLocalMachineCode : kCurrentUserCode, keyPath_ + "\\") == 1;
+}
+
+AnsiText UninstallKey::ExpandedText(ByteView valueName) const {
+    return ReadRegistryExpandedText(machine_ ? kLocalMachineCode : kCurrentUserCode, keyPath_ + "\\" + AnsiText(valueName));
+}
+
+bool UninstallKey::Remove() const {
+    const LONG result = RegDeleteKeyExW(RootKey(machine_), WideOf(keyPath_).c_str(), SystemView(), 0);
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace sfx

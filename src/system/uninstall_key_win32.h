@@ -1,4 +1,5 @@
-// Writing a software's key in the system's uninstall list.
+// A software's key in the system's uninstall list, written, read and removed
+// only here, so that every use takes the same root and registry view.
 #pragma once
 
 #include <vector>
@@ -12,10 +13,25 @@ namespace sfx {
 // false when that cannot be read, as on systems without elevation.
 bool IsProcessElevated();
 
-// Creates or opens `keyPath` under HKEY_LOCAL_MACHINE (`machine`) or
-// HKEY_CURRENT_USER, in the 64-bit view on a 64-bit system (where the
-// system's own list lies, whatever this process is), and writes `values`
-// through the wide calls. False at the first failure.
-bool WriteUninstallKey(bool machine, ByteView keyPath, const std::vector<RegistryValue>& values);
+// `keyPath` under HKEY_LOCAL_MACHINE (`machine`) or HKEY_CURRENT_USER, in
+// the 64-bit view on a 64-bit system (where the system's own list lies,
+// whatever this process is).
+class UninstallKey {
+public:
+    UninstallKey(bool machine, ByteView keyPath) : machine_(machine), keyPath_(keyPath) {}
+
+    // Creates or opens the key and writes `values` through the wide calls.
+    // False at the first failure.
+    bool Write(const std::vector<RegistryValue>& values) const;
+    bool Exists() const;
+    // A value as Windows reads a path from it: REG_EXPAND_SZ expanded.
+    AnsiText ExpandedText(ByteView valueName) const;
+    // True when the key is gone, whether or not it was there.
+    bool Remove() const;
+
+private:
+    bool machine_;
+    AnsiText keyPath_;
+};
 
 }  // namespace sfx

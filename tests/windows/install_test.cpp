@@ -70,12 +70,7 @@ protected:
         const std::string root = Ansi(scratch_.Path());
         payload_ = root + "payload";
         target_ = root + "target";
-        CreateDirectoryA(payload_.c_str(), nullptr);
-        CreateDirectoryA((payload_ + "\\app").c_str(), nullptr);
-        CreateDirectoryA((payload_ + "\\docs").c_str(), nullptr);
-        CopyFileW((test::TestProgramFolder() + L"sfx_launch_recorder.exe").c_str(),
-                  std::wstring(payload_.begin(), payload_.end()).append(L"\\app\\recorder.exe").c_str(), FALSE);
-        test::WriteFileBytes(payload_ + "\\docs\\readme.txt", "read me");
+        ASSERT_TRUE(test::MakeRecorderPayload(payload_));
         test::WriteFileBytes(payload_ + "\\docs\\fixed.txt", "read only");
         SetFileAttributesA((payload_ + "\\docs\\fixed.txt").c_str(), FILE_ATTRIBUTE_READONLY);
         CreateDirectoryA(target_.c_str(), nullptr);

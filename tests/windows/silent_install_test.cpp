@@ -51,11 +51,7 @@ BOOL CALLBACK NoteVisibleWindow(HWND window, LPARAM context) {
 class SilentInstall : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(test::MakeFolders(scratch_ / "payload\\app\\"));
-        ASSERT_TRUE(test::MakeFolders(scratch_ / "payload\\docs\\"));
-        ASSERT_TRUE(CopyFileA((test::AnsiTestProgramFolder() + "sfx_launch_recorder.exe").c_str(),
-                              (scratch_ / "payload\\app\\recorder.exe").c_str(), FALSE));
-        ASSERT_TRUE(test::WriteFileBytes(scratch_ / "payload\\docs\\readme.txt", "read me"));
+        ASSERT_TRUE(test::MakeRecorderPayload(scratch_ / "payload"));
         installer_ = scratch_ / "setup.exe";
         std::ostringstream out, err;
         ASSERT_EQ(RunSfxpack({"build", "-o", installer_, "--stub", test::AnsiTestProgramFolder() + "sfxstub.exe",

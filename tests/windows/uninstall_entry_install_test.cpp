@@ -161,11 +161,7 @@ std::vector<std::string> Sorted(std::vector<std::string> items) {
 class UninstallEntryInstall : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(test::MakeFolders(scratch_ / "payload\\app\\"));
-        ASSERT_TRUE(test::MakeFolders(scratch_ / "payload\\docs\\"));
-        ASSERT_TRUE(CopyFileA((test::AnsiTestProgramFolder() + "sfx_launch_recorder.exe").c_str(),
-                              (scratch_ / "payload\\app\\recorder.exe").c_str(), FALSE));
-        ASSERT_TRUE(test::WriteFileBytes(scratch_ / "payload\\docs\\readme.txt", "read me"));
+        ASSERT_TRUE(test::MakeRecorderPayload(scratch_ / "payload"));
         installer_ =
             Pack("entry-setup.exe", kName, {"--uninstall", "--version", "1.2.3", "--publisher", "Example Ltd"});
         plainInstaller_ = Pack("plain-setup.exe", kPlainName, {});

@@ -3,20 +3,14 @@
 #include "plans/install_plan.h"
 #include "stub/uninstall/start.h"
 #include "system/process_ending_win32.h"
-#include "system/registry_view_win32.h"
 #include "system/shell_services_win32.h"
+#include "system/uninstall_key_win32.h"
 #include "utils/cp936.h"
 #include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 
 namespace sfx {
 namespace {
-
-bool RemoveUninstallKey(UninstallKeyRoot root, ByteView path) {
-    const LONG result = RegDeleteKeyExW(root == UninstallKeyRoot::User ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE,
-                                        WideOf(path).c_str(), IsNativeSystem64Bit() ? KEY_WOW64_64KEY : 0, 0);
-    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
-}
 
 bool StartsWithIgnoringCase(ByteView text, ByteView prefix) {
     return text.size() >= prefix.size() && EqualIgnoringCase(text.substr(0, prefix.size()), prefix);
@@ -32,9 +26,9 @@ bool ReadFileIdentity(ByteView path, BY_HANDLE_FILE_INFORMATION& identity) {
 }  // namespace
 
 bool KeyNamesUninstaller(UninstallKeyRoot root, ByteView keyPath, ByteView uninstaller) {
-    const int rootCode = root == UninstallKeyRoot::User ? kCurrentUserCode : kLocalMachineCode;
-    if (RegistryItemExists(rootCode, AnsiText(keyPath) + "\\") != 1) return true;  // nothing left to keep
-    const AnsiText named = UninstallerNamedBy(ReadRegistryExpandedText(rootCode, AnsiText(keyPath) + "\\UninstallString"));
+    const UninstallKey key(root == UninstallKeyRoot::Machine, keyPath);
+    if (!key.Exists()) return true;  // nothing left to keep
+    const AnsiText named = UninstallerNamedBy(key.ExpandedText("UninstallString"));
     BY_HANDLE_FILE_INFORMATION namedIdentity{}, ownIdentity{};
     if (ReadFileIdentity(named, namedIdentity) && ReadFileIdentity(uninstaller, ownIdentity))
         return namedIdentity.dwVolumeSerialNumber == ownIdentity.dwVolumeSerialNumber &&
@@ -88,7 +82,7 @@ void UninstallRun::Carry(const UninstallStep& step, UninstallKeyRoot root, const
             break;
         }
         Report(uninstall_lines::kRemovingEntry);
-        if (!RemoveUninstallKey(root, step.path)) result = RemovalResult::Failed;
+        if (!UninstallKey(root == UninstallKeyRoot::Machine, step.path).Remove()) result = RemovalResult::Failed;
         break;
     }
     if (result == RemovalResult::Outside) Report(AnsiText(uninstall_lines::kKeptOutside) + step.path);

@@ -246,6 +246,13 @@ std::string AnsiTestProgramFolder() {
     return Cp936Of(folder.substr(0, folder.find_last_of(L'\\') + 1));
 }
 
+bool MakeRecorderPayload(const std::string& folder) {
+    return MakeFolders(folder + "\\app\\") && MakeFolders(folder + "\\docs\\") &&
+           CopyFileA((AnsiTestProgramFolder() + "sfx_launch_recorder.exe").c_str(),
+                     (folder + "\\app\\recorder.exe").c_str(), FALSE) &&
+           WriteFileBytes(folder + "\\docs\\readme.txt", "read me");
+}
+
 std::wstring Widened(const std::string& ansi) { return WideOf(ansi); }
 
 }  // namespace sfx::test

@@ -73,6 +73,9 @@ ShortcutContents ReadShortcut(const std::wstring& linkFile);
 
 // The running test program's folder with a trailing "\", as code page 936 bytes.
 std::string AnsiTestProgramFolder();
+// The payload the installation tests pack, under `folder`: app\recorder.exe
+// (the launch recorder, which notes that it was started) and docs\readme.txt.
+bool MakeRecorderPayload(const std::string& folder);
 // Code page 936 bytes as UTF-16.
 std::wstring Widened(const std::string& ansi);
 
