@@ -61,11 +61,12 @@ bool UninstallKey::Write(const std::vector<RegistryValue>& values) const {
 
 // The readers take the system's own view on a 64-bit system too.
 bool UninstallKey::Exists() const {
-    return RegistryItemExists(machine_ ? kLocalMachineCode : kCurrentUserCode, keyPath_ + "\\") == 1;
+    return RegistryItemExists(machine_ ? kLocalMachineCode : kCurrentUserCode, AnsiText(keyPath_) + "\\") == 1;
 }
 
-AnsiText UninstallKey::ExpandedText(ByteView valueName) const {
-    return ReadRegistryExpandedText(machine_ ? kLocalMachineCode : kCurrentUserCode, keyPath_ + "\\" + AnsiText(valueName));
+AnsiText UninstallKey::UninstallString() const {
+    return ReadRegistryExpandedText(machine_ ? kLocalMachineCode : kCurrentUserCode,
+                                    AnsiText(keyPath_) + "\\UninstallString");
 }
 
 bool UninstallKey::Remove() const {

@@ -18,20 +18,21 @@ bool IsProcessElevated();
 // whatever this process is).
 class UninstallKey {
 public:
+    // `keyPath` must outlive the object.
     UninstallKey(bool machine, ByteView keyPath) : machine_(machine), keyPath_(keyPath) {}
 
     // Creates or opens the key and writes `values` through the wide calls.
     // False at the first failure.
     bool Write(const std::vector<RegistryValue>& values) const;
     bool Exists() const;
-    // A value as Windows reads a path from it: REG_EXPAND_SZ expanded.
-    AnsiText ExpandedText(ByteView valueName) const;
+    // UninstallString as Windows reads a path from it: REG_EXPAND_SZ expanded.
+    AnsiText UninstallString() const;
     // True when the key is gone, whether or not it was there.
     bool Remove() const;
 
 private:
     bool machine_;
-    AnsiText keyPath_;
+    ByteView keyPath_;
 };
 
 }  // namespace sfx

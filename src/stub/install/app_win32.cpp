@@ -6,7 +6,8 @@
 namespace sfx {
 
 [[noreturn]] void RunInstaller(HINSTANCE instance, const InstallerSwitches& switches, InstallLog& log) {
-    static StubServices services{ProcessState(), ProcessWindow()};
+    // The run never returns: its services live until the process ends.
+    StubServices services{ProcessState(), ProcessWindow()};
     InstallerWindow& window = ProcessWindow();
     const bool silent = switches.silent;
     window.SetServices(services);

@@ -116,8 +116,8 @@ UninstallEntryResult WriteUninstallEntry(const InstallerState& state, InstalledE
     facts.program = planned.empty() ? ByteView(record.program) : ByteView(planned);
     facts.installedBytes = installed.fileBytes;
     facts.installDate = today;
-    return UninstallKey(record.keyRoot == UninstallKeyRoot::Machine, UninstallKeyPath(name))
-                   .Write(UninstallEntryValues(facts))
+    const AnsiText keyPath = UninstallKeyPath(name);
+    return UninstallKey(record.keyRoot == UninstallKeyRoot::Machine, keyPath).Write(UninstallEntryValues(facts))
                ? UninstallEntryResult::Written
                : UninstallEntryResult::KeyFailed;
 }

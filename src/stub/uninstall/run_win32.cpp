@@ -28,7 +28,7 @@ bool ReadFileIdentity(ByteView path, BY_HANDLE_FILE_INFORMATION& identity) {
 bool KeyNamesUninstaller(UninstallKeyRoot root, ByteView keyPath, ByteView uninstaller) {
     const UninstallKey key(root == UninstallKeyRoot::Machine, keyPath);
     if (!key.Exists()) return true;  // nothing left to keep
-    const AnsiText named = UninstallerNamedBy(key.ExpandedText("UninstallString"));
+    const AnsiText named = UninstallerNamedBy(key.UninstallString());
     BY_HANDLE_FILE_INFORMATION namedIdentity{}, ownIdentity{};
     if (ReadFileIdentity(named, namedIdentity) && ReadFileIdentity(uninstaller, ownIdentity))
         return namedIdentity.dwVolumeSerialNumber == ownIdentity.dwVolumeSerialNumber &&

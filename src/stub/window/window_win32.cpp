@@ -35,7 +35,9 @@ bool IsHandPointerControl(HWND control) {
 
 InstallerWindow::InstallerWindow(InstallerState& state, InstallerWindowServices& services,
                                  ByteView coverLinkAddress)
-    : state_(state), services_(&services), coverLinkAddress_(coverLinkAddress) {}
+    : InstallerWindow(state, coverLinkAddress) {
+    services_ = &services;
+}
 
 InstallerWindow::InstallerWindow(InstallerState& state, ByteView coverLinkAddress)
     : state_(state), services_(nullptr), coverLinkAddress_(coverLinkAddress) {}
