@@ -9,9 +9,9 @@
 #include <random>
 #include <sstream>
 
+#include "archive/zip_memory.h"
 #include "package/installer_image.h"
 #include "sfxpack.h"
-#include "zip_memory.h"
 
 namespace sfx::packer::testing {
 namespace fs = std::filesystem;

@@ -9,10 +9,10 @@
 #include "archive/zip_directory_check.h"
 #include "archive/zip_entries.h"
 #include "archive/zip_extraction.h"
+#include "archive/zip_memory.h"
 #include "platform.h"
 #include "utils/cp936.h"
 #include "text_input.h"
-#include "zip_memory.h"
 
 namespace sfx::packer {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "utils/bytes.h"
 
-namespace sfx::packer {
+namespace sfx {
 
 // A seekable stream over `readable`, or over `*writable` when that is set
 // (then it grows as minizip writes). Must outlive the minizip handle.
@@ -22,4 +22,4 @@ struct MemoryStream {
 // Functions for zipOpen2_64 / unzOpen2_64; the path argument is ignored.
 zlib_filefunc64_def MemoryFileFunctions(MemoryStream& stream);
 
-}  // namespace sfx::packer
+}  // namespace sfx

@@ -1,8 +1,8 @@
-#include "zip_memory.h"
+#include "archive/zip_memory.h"
 
 #include <cstring>
 
-namespace sfx::packer {
+namespace sfx {
 namespace {
 
 MemoryStream& StreamOf(voidpf stream) { return *static_cast<MemoryStream*>(stream); }
@@ -89,4 +89,4 @@ zlib_filefunc64_def MemoryFileFunctions(MemoryStream& stream) {
     return functions;
 }
 
-}  // namespace sfx::packer
+}  // namespace sfx
