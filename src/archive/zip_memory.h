@@ -1,25 +1,38 @@
-// minizip file functions over a block of memory, so that archives are made
+// A block of memory as minizip reads or writes it, so that archives are made
 // and read without temporary files.
 #pragma once
 
-#include <ioapi.h>
-
 #include <cstdint>
 
+#include "archive/zip_stream.h"
 #include "utils/bytes.h"
 
 namespace sfx {
 
-// A seekable stream over `readable`, or over `*writable` when that is set
-// (then it grows as minizip writes). Must outlive the minizip handle.
-struct MemoryStream {
-    ByteView readable;
-    ByteBuffer* writable = nullptr;
-    std::uint64_t position = 0;
-    bool failed = false;
-};
+// A seekable stream over `readable`, or over `*writable`, which then grows as
+// minizip writes; give it to ZipStreamFunctions. Must outlive the minizip
+// handle.
+class MemoryStream final : public ZipStream {
+public:
+    explicit MemoryStream(ByteView readable) : readable_(readable) {}
+    explicit MemoryStream(ByteBuffer* writable) : writable_(writable) {}
 
-// Functions for zipOpen2_64 / unzOpen2_64; the path argument is ignored.
-zlib_filefunc64_def MemoryFileFunctions(MemoryStream& stream);
+    bool Open() override;
+    std::size_t Read(void* buffer, std::size_t size) override;
+    bool Write(ByteView bytes) override;
+    std::uint64_t Position() const override { return position_; }
+    std::uint64_t Size() const override { return writable_ ? writable_->size() : readable_.size(); }
+    bool Seek(std::uint64_t position) override;
+    // Memory ran out while it was written.
+    bool Failed() const override { return failed_; }
+
+private:
+    const char* Data() const { return writable_ ? writable_->data() : readable_.data(); }
+
+    ByteView readable_;
+    ByteBuffer* writable_ = nullptr;
+    std::uint64_t position_ = 0;
+    bool failed_ = false;
+};
 
 }  // namespace sfx

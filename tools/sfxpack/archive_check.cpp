@@ -205,8 +205,8 @@ bool IsFolderEntry(std::uint32_t externalAttributes) {
 }
 
 bool ListZipEntries(ByteView archive, ZipListing& listing, std::string& error) {
-    MemoryStream stream{ReachableArchive(archive)};
-    zlib_filefunc64_def functions = MemoryFileFunctions(stream);
+    MemoryStream stream(ReachableArchive(archive));
+    zlib_filefunc64_def functions = ZipStreamFunctions(stream);
     unzFile zip = unzOpen2_64("archive in memory", &functions);
     if (!zip) {
         // minizip (the installer's too) cannot open an archive that is only an end record.
@@ -275,8 +275,8 @@ bool ReadUnmarkedNamesAsUtf8(ZipListing& listing) {
 }
 
 std::string FindDamagedEntryData(ByteView archive, const std::vector<ZipEntry>& entries) {
-    MemoryStream stream{ReachableArchive(archive)};
-    zlib_filefunc64_def functions = MemoryFileFunctions(stream);
+    MemoryStream stream(ReachableArchive(archive));
+    zlib_filefunc64_def functions = ZipStreamFunctions(stream);
     unzFile zip = unzOpen2_64("archive in memory", &functions);
     if (!zip) return "it is not a ZIP archive (no readable central directory)";
     struct Discard final : EntryDataSink {

@@ -188,7 +188,7 @@ bool WriteArchiveFile(const std::string& output, ArchiveFile& file, const Archiv
     {
         FileOutput out(file.scratch, kLargestInstallerSize);
         std::size_t entryCount = 0;
-        ok = write(out.MinizipFunctions(), entryCount, problem) && CompleteZip64EndRecords(out, entryCount) &&
+        ok = write(ZipStreamFunctions(out), entryCount, problem) && CompleteZip64EndRecords(out, entryCount) &&
              out.Flush();
         if (out.TooLarge()) problem = TooLargeArchive();
         else if (out.Failed()) problem = "cannot write the archive beside " + output + ": " + out.Error();

@@ -7,30 +7,6 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1u << 20;
 
-FileOutput& OutputOf(voidpf stream) { return *static_cast<FileOutput*>(stream); }
-
-voidpf ZCALLBACK OpenCall(voidpf opaque, const void*, int) { return opaque; }
-
-uLong ZCALLBACK ReadCall(voidpf, voidpf, void*, uLong) { return 0; }
-
-uLong ZCALLBACK WriteCall(voidpf, voidpf stream, const void* buffer, uLong size) {
-    return OutputOf(stream).Write(ByteView(static_cast<const char*>(buffer), size)) ? size : 0;
-}
-
-ZPOS64_T ZCALLBACK TellCall(voidpf, voidpf stream) { return OutputOf(stream).Position(); }
-
-long ZCALLBACK SeekCall(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    FileOutput& output = OutputOf(stream);
-    const std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? output.Position()
-                               : origin == ZLIB_FILEFUNC_SEEK_END ? output.Size()
-                                                                  : 0;
-    return output.Seek(base + offset) ? 0 : -1;
-}
-
-int ZCALLBACK CloseCall(voidpf, voidpf stream) { return OutputOf(stream).Flush() ? 0 : -1; }
-
-int ZCALLBACK ErrorCall(voidpf, voidpf stream) { return OutputOf(stream).Failed() ? 1 : 0; }
-
 }  // namespace
 
 FileOutput::FileOutput(ScratchFile& file, std::uint64_t largestSize) : file_(file), largestSize_(largestSize) {
@@ -91,19 +67,6 @@ bool FileOutput::Flush() {
     buffer_.clear();
     bufferStart_ = position_;
     return true;
-}
-
-zlib_filefunc64_def FileOutput::MinizipFunctions() {
-    zlib_filefunc64_def functions = {};
-    functions.zopen64_file = OpenCall;
-    functions.zread_file = ReadCall;
-    functions.zwrite_file = WriteCall;
-    functions.ztell64_file = TellCall;
-    functions.zseek64_file = SeekCall;
-    functions.zclose_file = CloseCall;
-    functions.zerror_file = ErrorCall;
-    functions.opaque = this;
-    return functions;
 }
 
 }  // namespace sfx::packer

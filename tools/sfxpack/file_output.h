@@ -1,33 +1,33 @@
 // Writing a scratch file front to back through a buffer, with the seeks back
 // that minizip makes to complete its local headers, and a size the file must
-// not pass.
+// not pass. minizip writes through ZipStreamFunctions.
 #pragma once
-
-#include <ioapi.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "archive/zip_stream.h"
 #include "platform.h"
 #include "utils/bytes.h"
 
 namespace sfx::packer {
 
-class FileOutput {
+class FileOutput final : public ZipStream {
 public:
     FileOutput(ScratchFile& file, std::uint64_t largestSize);
     FileOutput(const FileOutput&) = delete;
     FileOutput& operator=(const FileOutput&) = delete;
 
     // Each is false once anything has failed; Error() then says what.
-    bool Write(ByteView bytes);
-    bool Seek(std::uint64_t position);
+    bool Write(ByteView bytes) override;
+    bool Seek(std::uint64_t position) override;
     bool Flush();
+    bool Close() override { return Flush(); }
 
-    std::uint64_t Position() const { return position_; }
-    std::uint64_t Size() const { return size_; }
-    bool Failed() const { return failed_; }
+    std::uint64_t Position() const override { return position_; }
+    std::uint64_t Size() const override { return size_; }
+    bool Failed() const override { return failed_; }
     // A write would have taken the file past its largest size.
     bool TooLarge() const { return tooLarge_; }
     const std::string& Error() const { return error_; }
@@ -35,9 +35,6 @@ public:
     // since the last write that went back among them.
     static constexpr std::size_t kTailSize = 128;
     ByteView Tail() const { return tail_; }
-
-    // Functions for zipOpen2_64; the path it is given is ignored.
-    zlib_filefunc64_def MinizipFunctions();
 
 private:
     bool Fail(std::string error);
