@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "archive/zip_memory.h"
-#include "archive_check.h"
-#include "zip_normaliser.h"
+#include "checks/archive_check.h"
+#include "zip/zip_normaliser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace sfx::packer;
