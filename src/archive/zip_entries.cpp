@@ -189,7 +189,7 @@ ZipArchive* OpenZipArchive(const char* path) {
     UniqueZipArchive archive(new (std::nothrow) ZipArchive(path));
     if (!archive || !archive->stream.IsOpen() || !archive_fs::CurrentFolder(archive->baseFolder)) return nullptr;
     archive->baseFolder += '\\';
-    zlib_filefunc64_def functions = archive->stream.Functions();
+    zlib_filefunc64_def functions = ZipStreamFunctions(archive->stream);
     archive->reader = unzOpen2_64(path, &functions);
     if (!archive->reader && archive->stream.LeaveOutComment()) archive->reader = unzOpen2_64(path, &functions);
     if (!archive->reader) return nullptr;

@@ -13,19 +13,6 @@ ZipFileStream::ZipFileStream(const char* path) {
     if (file_.Open(path) && !file_.Size(size_)) file_.Close();
 }
 
-zlib_filefunc64_def ZipFileStream::Functions() {
-    zlib_filefunc64_def functions = {};
-    functions.zopen64_file = OpenCall;
-    functions.zread_file = ReadCall;
-    functions.zwrite_file = WriteCall;
-    functions.ztell64_file = TellCall;
-    functions.zseek64_file = SeekCall;
-    functions.zclose_file = CloseCall;
-    functions.zerror_file = ErrorCall;
-    functions.opaque = this;
-    return functions;
-}
-
 std::size_t ZipFileStream::Read(void* buffer, std::size_t size) {
     ++readCount_;
     char* out = static_cast<char*>(buffer);
@@ -75,36 +62,11 @@ bool ZipFileStream::LeaveOutComment() {
     return true;
 }
 
-bool ZipFileStream::Seek(std::int64_t offset, int origin) {
-    std::int64_t base = 0;
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = std::int64_t(position_);
-    if (origin == ZLIB_FILEFUNC_SEEK_END) base = std::int64_t(size_);
-    if (offset < -base || offset > std::numeric_limits<std::int64_t>::max() - base) return false;
-    position_ = std::uint64_t(base + offset);
+// Past the end is allowed, as a file allows it; reads there find nothing.
+bool ZipFileStream::Seek(std::uint64_t position) {
+    if (position > std::uint64_t(std::numeric_limits<std::int64_t>::max())) return false;
+    position_ = position;
     return true;
 }
-
-voidpf ZipFileStream::OpenCall(voidpf opaque, const void*, int) {
-    auto* self = static_cast<ZipFileStream*>(opaque);
-    return self->IsOpen() ? self : nullptr;
-}
-
-uLong ZipFileStream::ReadCall(voidpf, voidpf stream, void* buffer, uLong size) {
-    return uLong(static_cast<ZipFileStream*>(stream)->Read(buffer, size));
-}
-
-uLong ZipFileStream::WriteCall(voidpf, voidpf, const void*, uLong) { return 0; }
-
-ZPOS64_T ZipFileStream::TellCall(voidpf, voidpf stream) { return static_cast<ZipFileStream*>(stream)->position_; }
-
-long ZipFileStream::SeekCall(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    // minizip passes negative offsets from the end as wrapped unsigned values.
-    return static_cast<ZipFileStream*>(stream)->Seek(std::int64_t(offset), origin) ? 0 : -1;
-}
-
-// The file belongs to the stream and closes with it.
-int ZipFileStream::CloseCall(voidpf, voidpf) { return 0; }
-
-int ZipFileStream::ErrorCall(voidpf, voidpf stream) { return static_cast<ZipFileStream*>(stream)->failed_ ? 1 : 0; }
 
 }  // namespace sfx

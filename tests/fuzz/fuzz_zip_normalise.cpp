@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "archive_check.h"
-#include "zip_memory.h"
-#include "zip_normaliser.h"
+#include "archive/zip_memory.h"
+#include "checks/archive_check.h"
+#include "zip/zip_normaliser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace sfx::packer;
@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FindUtf8LookingName(listing.entries);
     if (!FindUnfixableProblem(listing.entries).empty()) return 0;
     sfx::ByteBuffer output;
-    MemoryStream stream{sfx::ByteView(), &output};
+    sfx::MemoryStream stream(&output);
     NormaliseReport report;
-    if (!NormaliseZip(input, listing, MemoryFileFunctions(stream), report, error) || stream.failed) return 0;
+    if (!NormaliseZip(input, listing, sfx::ZipStreamFunctions(stream), report, error) || stream.Failed()) return 0;
     std::vector<ZipEntry> entries;
     if (!ListZipEntries(output, entries, error) || !FindInstallProblem(output, entries).empty()) std::abort();
     return 0;

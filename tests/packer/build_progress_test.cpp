@@ -1,5 +1,5 @@
 // The progress line of `sfxpack build`: drawn only on a terminal, never with --quiet.
-#include "build_progress.h"
+#include "zip/build_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "archive_check.h"
+#include "checks/archive_check.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
 #include "packer_test_support.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "default_stub.h"
+#include "commands/default_stub.h"
 #include "packer_test_support.h"
 
 namespace sfx::packer::testing {

@@ -1,13 +1,13 @@
 // --exclude: .gitignore patterns against a small tree, and the build's note.
-#include "exclude_patterns.h"
+#include "checks/exclude_patterns.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "folder_archive.h"
 #include "packer_test_support.h"
 #include "support/pe_image_builder.h"
+#include "zip/folder_archive.h"
 
 namespace sfx::packer::testing {
 namespace {

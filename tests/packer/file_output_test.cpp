@@ -10,8 +10,8 @@
 #include <windows.h>
 #endif
 
-#include "file_output.h"
 #include "packer_test_support.h"
+#include "zip/file_output.h"
 
 namespace sfx::packer::testing {
 namespace {

@@ -1,5 +1,5 @@
 // sfxpack init: a package file to start from.
-#include "init_command.h"
+#include "commands/init_command.h"
 
 #include <gtest/gtest.h>
 

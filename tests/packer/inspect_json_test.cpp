@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include "commands/sha256.h"
 #include "packer_test_support.h"
-#include "sha256.h"
 #include "support/pe_image_builder.h"
 
 namespace sfx::packer::testing {

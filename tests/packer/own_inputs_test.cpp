@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "archive_check.h"
+#include "checks/archive_check.h"
 #include "package/package_reader.h"
 #include "packer_test_support.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "support/pe_image_builder.h"
 
 namespace sfx::packer::testing {

@@ -9,9 +9,9 @@
 #include <random>
 #include <sstream>
 
+#include "archive/zip_memory.h"
 #include "package/installer_image.h"
 #include "sfxpack.h"
-#include "zip_memory.h"
 
 namespace sfx::packer::testing {
 namespace fs = std::filesystem;
@@ -82,8 +82,8 @@ ScopedEnvironment::~ScopedEnvironment() { SetVariable(name_, previous_); }
 
 ByteBuffer MakeZip(const std::vector<TestEntry>& entries) {
     ByteBuffer bytes;
-    MemoryStream stream{ByteView(), &bytes};
-    zlib_filefunc64_def functions = MemoryFileFunctions(stream);
+    MemoryStream stream(&bytes);
+    zlib_filefunc64_def functions = ZipStreamFunctions(stream);
     zipFile zip = zipOpen2_64("test archive", APPEND_STATUS_CREATE, nullptr, &functions);
     for (const TestEntry& entry : entries) {
         zip_fileinfo info{};
@@ -98,8 +98,8 @@ ByteBuffer MakeZip(const std::vector<TestEntry>& entries) {
 }
 
 std::string EntryData(ByteView archive, const std::string& name) {
-    MemoryStream stream{archive};
-    zlib_filefunc64_def functions = MemoryFileFunctions(stream);
+    MemoryStream stream(archive);
+    zlib_filefunc64_def functions = ZipStreamFunctions(stream);
     unzFile zip = unzOpen2_64("test archive", &functions);
     std::string data;
     if (zip && unzLocateFile(zip, name.c_str(), 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {

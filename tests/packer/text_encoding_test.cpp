@@ -1,5 +1,5 @@
 // Text files in GBK, UTF-16 and UTF-8, and where a problem in them is.
-#include "text_encoding.h"
+#include "checks/text_encoding.h"
 
 #include <gtest/gtest.h>
 

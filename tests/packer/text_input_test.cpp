@@ -1,4 +1,4 @@
-#include "text_input.h"
+#include "checks/text_input.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <locale.h>
 #endif
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace sfx::packer {
 namespace {

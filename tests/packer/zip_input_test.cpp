@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "archive_check.h"
+#include "checks/archive_check.h"
 #include "package/package_reader.h"
 #include "packer_test_support.h"
 #include "support/pe_image_builder.h"

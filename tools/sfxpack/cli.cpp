@@ -5,17 +5,17 @@
 #include <new>
 #include <optional>
 
-#include "build_command.h"
-#include "default_stub.h"
-#include "package_file.h"
-#include "extract_command.h"
+#include "commands/build_command.h"
+#include "commands/default_stub.h"
+#include "commands/extract_command.h"
+#include "commands/init_command.h"
+#include "commands/inspect_command.h"
+#include "commands/inspect_json.h"
 #include "help_text.h"
-#include "init_command.h"
-#include "inspect_command.h"
-#include "inspect_json.h"
 #include "nearest_name.h"
 #include "package/integrity.h"
-#include "platform.h"
+#include "package_file.h"
+#include "platform/platform.h"
 #include "sfxkit_version.h"
 #include "sfxpack.h"
 

@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "sfxpack.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <toml++/toml.h>
 
 #include "nearest_name.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace sfx::packer {
 namespace {

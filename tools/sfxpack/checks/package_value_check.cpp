@@ -1,0 +1,174 @@
+#include "checks/package_value_check.h"
+
+#include "archive/entry_name_check.h"
+#include "plans/install_plan.h"
+#include "plans/uninstall_entry.h"
+#include "platform/platform.h"
+#include "system/process_ending.h"
+#include "utils/cp936.h"
+
+namespace sfx::packer {
+namespace {
+
+constexpr const char* kShortcutForm = "expected TARGET|NAME|DESCRIPTION";
+constexpr const char* kKillForm = "expected NAME.exe,NAME.exe with no blanks around the commas";
+constexpr const char* kRunForm = "expected PROGRAM [ARGUMENTS], PROGRAM a file of the archive, unquoted";
+
+std::string Quoted(ByteView text) { return "'" + DecodeCodePage936(text) + "'"; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// In code page 936 no second byte of a character is a blank.
+bool HasBlankAround(ByteView item) { return !item.empty() && (IsBlank(item.front()) || IsBlank(item.back())); }
+
+// The entry that puts something at `item` under the target folder, as
+// Windows finds it there (names without case): an entry of that path, and,
+// unless `filesOnly`, a folder entry or an entry inside that folder; or null.
+const ZipEntry* HeldEntry(const std::vector<ZipEntry>& entries, ByteView item, bool filesOnly) {
+    AnsiText wanted;
+    if (JudgeEntryName(item, wanted) != EntryNameVerdict::Path) return nullptr;
+    for (const ZipEntry& entry : entries) {
+        AnsiText path;
+        if (!entry.nameReadable || JudgeEntryName(entry.name, path) != EntryNameVerdict::Path) continue;
+        if (EndsWithCharacter(path, '\\')) path.pop_back();
+        // Both are well-formed code page 936, so an equal prefix ends on a character.
+        if (path.size() < wanted.size() || !EqualIgnoringCase(ByteView(path).substr(0, wanted.size()), wanted))
+            continue;
+        if (filesOnly ? path.size() == wanted.size() && !IsFolderLike(entry)
+                      : path.size() == wanted.size() || path[wanted.size()] == '\\')
+            return &entry;
+    }
+    return nullptr;
+}
+
+bool ArchiveHolds(const std::vector<ZipEntry>& entries, ByteView item, bool filesOnly) {
+    return HeldEntry(entries, item, filesOnly) != nullptr;
+}
+
+// The installer writes its uninstaller over whatever the archive put there,
+// and the uninstaller could not list it.
+void CheckUninstallerPlace(const PackageValues& values, const std::vector<ZipEntry>& entries,
+                           const std::string& label, ValueProblems& problems) {
+    const ByteView name = values[PackageField::SoftwareName];
+    UninstallSettings settings;
+    if (name.empty() || !ParseUninstallSettings(values[PackageField::UninstallSettings], settings) ||
+        !settings.requested)
+        return;
+    const AnsiText uninstaller = UninstallerRelativePath(name);
+    if (const ZipEntry* entry = HeldEntry(entries, uninstaller, false))
+        problems.errors.push_back(label + ": the archive's " + Quoted(entry->name) +
+                                  " is where the installer writes the uninstaller, " + Quoted(uninstaller) +
+                                  " (letter case aside), which would replace it; leave it out or rename it");
+}
+
+void CheckShortcutForm(ByteView spec, const std::string& label, ValueProblems& problems) {
+    const std::vector<AnsiText> items = SplitShortcutItems(spec);
+    const std::size_t used = SplitShortcutSpec(spec).size();
+    if (items.size() > used)
+        problems.errors.push_back(label + ": " + Quoted(spec) + " has " + std::to_string(items.size()) +
+                                  " items, and the installer ignores all after the third; " + kShortcutForm +
+                                  " (a description cannot hold '|')");
+    bool blanks = false;
+    for (std::size_t i = 0; i < used && i < 2; ++i) {
+        if (!HasBlankAround(items[i])) continue;
+        blanks = true;
+        problems.errors.push_back(label + ": the " + (i == 0 ? "target " : "link name ") + Quoted(items[i]) +
+                                  " has a blank at its start or end, which the installer keeps in the file name; " +
+                                  kShortcutForm + " with no blanks around the '|'");
+    }
+    if (!blanks && !IsConfinedShortcutSpec(spec))
+        problems.errors.push_back(label + ": " + kShortcutForm +
+                                  ", TARGET a path inside the installation folder (no '..', drive or device) and "
+                                  "NAME a plain file name for the desktop (no \\ / : * ? \" < > |, no trailing dot "
+                                  "or blank)");
+}
+
+void CheckKillForm(ByteView list, const std::string& label, ValueProblems& problems) {
+    for (const ByteView item : SplitProcessNameList(list))
+        if (HasBlankAround(item))
+            problems.errors.push_back(label + ": " + Quoted(item) +
+                                      " has a blank at its start or end; the installer compares names exactly, so "
+                                      "it would end no program; " + kKillForm);
+}
+
+void CheckRunForm(ByteView run, const std::string& label, ValueProblems& problems) {
+    if (run.empty()) return;
+    // Neither ever names a file: Windows allows no '"' in names, and the
+    // installer puts the program's path right after the target folder.
+    if (run.front() == '"')
+        problems.errors.push_back(label + ": " + Quoted(run) + " is quoted; the installer quotes the program " +
+                                  "itself, so it would start nothing; " + kRunForm);
+    else if (IsBlank(run.front()))
+        problems.errors.push_back(label + ": " + Quoted(run) + " starts with a blank, so the installer would " +
+                                  "start nothing; " + kRunForm);
+}
+
+// The fields a spec writes out: one more than its separators.
+std::size_t WrittenShortcutFields(ByteView spec) {
+    if (spec.empty()) return 0;
+    return SplitShortcutItems(spec).size() + (EndsWithCharacter(spec, '|') ? 1 : 0);
+}
+
+void CheckShortcutTarget(const PackageValues& values, const std::vector<ZipEntry>& entries,
+                         const std::string& label, ValueProblems& problems) {
+    const ByteView name = values[PackageField::SoftwareName];
+    const ByteView spec = values[PackageField::ShortcutSpec];
+    const std::vector<AnsiText> items = SplitShortcutSpec(spec);
+    const bool targetGiven = !items.empty() && !items[0].empty();
+    const std::size_t written = WrittenShortcutFields(spec);
+    if (!targetGiven && name.empty()) return;  // the missing name is warned about
+    const ShortcutPlan plan = PlanShortcut(spec, name, "", "");
+    if (ArchiveHolds(entries, plan.targetPath, false)) {
+        if (written == 1 || written == 2)
+            problems.warnings.push_back(
+                label + ": " + Quoted(spec) + " gives no " + (written == 1 ? "link name or " : "") +
+                "description, so the installer uses " +
+                (written == 1 ? "the link name " + Quoted(name) + " and " : std::string()) + "the description " +
+                Quoted(plan.description) + "; " + kShortcutForm + " (an empty item keeps the installer's choice)");
+        return;
+    }
+    if (written == 1 && FindFirstCharacter(spec, ',') != ByteView::npos) {
+        problems.errors.push_back(label + ": " + Quoted(spec) +
+                                  " is one item, a target the archive does not hold; the items are separated by "
+                                  "'|': " + kShortcutForm);
+        return;
+    }
+    problems.warnings.push_back(label + ": the desktop link's target " + Quoted(plan.targetPath) +
+                                (targetGiven ? "" : " (NAME\\NAME.exe when --shortcut gives none)") +
+                                " is not in the archive: the link will point at nothing unless an earlier "
+                                "installation left it there");
+}
+
+}  // namespace
+
+void CheckValueForms(const PackageValues& values, const FieldLabel& label, ValueProblems& problems) {
+    if (!IsUsableSoftwareName(values[PackageField::SoftwareName]))
+        problems.errors.push_back(label(PackageField::SoftwareName) +
+                                  ": the name becomes file names on Windows (the link, the default program), so it "
+                                  "must be a plain file name: no \\ / : * ? \" < > |, no trailing dot or blank, no "
+                                  "device name such as CON");
+    CheckRunForm(values[PackageField::RunAfterInstall], label(PackageField::RunAfterInstall), problems);
+    CheckKillForm(values[PackageField::ProcessesToEnd], label(PackageField::ProcessesToEnd), problems);
+    CheckShortcutForm(values[PackageField::ShortcutSpec], label(PackageField::ShortcutSpec), problems);
+}
+
+void CheckValuesAgainstArchive(const PackageValues& values, const std::vector<ZipEntry>& entries,
+                               const FieldLabel& label, ValueProblems& problems) {
+    if (values[PackageField::SoftwareName].empty())
+        problems.warnings.push_back(label(PackageField::SoftwareName) +
+                                    " is not given: the installer names its staged archive and the desktop link "
+                                    "after the software, so the link is called '.lnk' and points at '\\.exe' unless "
+                                    "--shortcut gives its target and name");
+    CheckShortcutTarget(values, entries, label(PackageField::ShortcutSpec), problems);
+    CheckUninstallerPlace(values, entries, label(PackageField::UninstallSettings), problems);
+    const ByteView run = values[PackageField::RunAfterInstall];
+    if (run.empty()) return;
+    const auto inArchive = [&](const AnsiText& path) { return ArchiveHolds(entries, path, true); };
+    if (!PlanLaunch("", run, inArchive))
+        problems.warnings.push_back(label(PackageField::RunAfterInstall) + ": the archive holds no program that " +
+                                    Quoted(run) +
+                                    " names (the installer tries each part before a blank, also with .exe), so "
+                                    "nothing will start after installing unless an earlier installation left it; " +
+                                    kRunForm);
+}
+
+}  // namespace sfx::packer

@@ -1,0 +1,140 @@
+#include "commands/inspect_command.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <vector>
+
+#include "checks/archive_check.h"
+#include "checks/picture_check.h"
+#include "commands/build_command.h"
+#include "package/installer_image.h"
+#include "package/integrity.h"
+#include "package/package_reader.h"
+#include "plans/uninstall_settings.h"
+#include "platform/platform.h"
+
+namespace sfx::packer {
+namespace {
+
+void PrintText(std::ostream& out, std::string_view label, ByteView value) {
+    const std::string text = DecodeCodePage936(value);
+    if (text.find_first_of("\r\n") == std::string::npos) {
+        out << label << ':' << (text.empty() ? "" : " ") << text << '\n';
+        return;
+    }
+    // One indented line per line of the text.
+    out << label << ":\n";
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        out << "  " << text.substr(start, end - start) << '\n';
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+}
+
+// What the window will show of the cover and the icon, indented under their fields.
+void PrintPictureReport(std::ostream& out, PackageField field, ByteView value) {
+    if (value.empty()) return;
+    if (field == PackageField::CoverBytes) {
+        const CoverReport cover = ReportCover(value);
+        if (!cover.drawn) {
+            out << "  the installer will show a plain canvas: " << cover.problem << '\n';
+            return;
+        }
+        out << "  " << PictureFormatName(cover.format) << ", " << cover.width << "x" << cover.height << " pixels, "
+            << CoverFillText(cover) << '\n';
+    } else if (field == PackageField::IconBytes) {
+        const IconReport icon = ReportIcon(value);
+        for (std::size_t index = 0; index < icon.images.size(); ++index) {
+            out << "  image " << index + 1 << ": " << IconImageText(icon.images[index]);
+            const bool large = index == icon.large, small = index == icon.small;
+            if (large || small)
+                out << " (the window's " << (large && small ? "large and small icons" : large ? "large icon" : "small icon")
+                    << ')';
+            out << '\n';
+        }
+        if (!icon.problem.empty()) out << "  the window will show the installer's own icon: " << icon.problem << '\n';
+    }
+}
+
+// The uninstall settings as the package-file keys that ask for them, or,
+// when the installer would refuse them, the field as it is and why (false).
+bool PrintUninstallSettings(std::ostream& out, ByteView value) {
+    UninstallSettings settings;
+    if (!ParseUninstallSettings(value, settings)) {
+        PrintText(out, KeyOfField(PackageField::UninstallSettings), value);
+        out << "  the installer would refuse the package: " << kMalformedSettings << '\n';
+        return false;
+    }
+    out << "uninstall: true\n";
+    if (!settings.version.empty()) PrintText(out, "version", settings.version);
+    if (!settings.publisher.empty()) PrintText(out, "publisher", settings.publisher);
+    return true;
+}
+
+// Lists the archive; false when the installer could not install it.
+bool PrintArchive(std::ostream& out, ByteView archive) {
+    std::vector<ZipEntry> entries;
+    std::string problem;
+    if (archive.empty()) {
+        out << "archive: missing\n";
+        return false;
+    }
+    if (!ListZipEntries(archive, entries, problem)) {
+        out << "archive: unreadable: " << problem << '\n';
+        return false;
+    }
+    out << "entries: " << entries.size() << '\n';
+    for (const ZipEntry& entry : entries)
+        out << std::setw(12) << entry.size << "  " << DisplayName(entry) << '\n';
+    problem = FindInstallProblem(archive, entries);
+    if (!problem.empty()) out << "archive: the installer would fail: " << problem << '\n';
+    return problem.empty();
+}
+
+}  // namespace
+
+bool OpenInstallerPackage(const std::string& path, MappedFile& file, ByteView& image, ByteView& package,
+                          std::ostream& err) {
+    std::string error;
+    if (!file.Open(path, error)) {
+        err << "sfxpack: " << error << '\n';
+        return false;
+    }
+    image = file.Bytes();
+    package = LocateInstallPackage(image);
+    if (package.empty()) {
+        err << "sfxpack: " << path << ": no installation package found (not an sfxkit installer, or cut short)\n";
+        return false;
+    }
+    return true;
+}
+
+InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err) {
+    MappedFile file;
+    ByteView image, package;
+    if (!OpenInstallerPackage(path, file, image, package, err)) return kInspectUnusable;
+    const ByteView installData = ReadInstallData(package);
+    out << "package: " << package.size() << " bytes at offset " << (package.data() - image.data()) << '\n';
+    ByteView archive;  // found once: each search may run over the whole archive
+    bool settingsHold = true;
+    for (const PackageFieldInfo& info : kPackageFields) {
+        const ByteView value = ReadInnerField(installData, info.field);
+        if (info.field == PackageField::ArchiveBytes) archive = value;
+        if (!IsFieldWritten(info, value)) continue;
+        if (info.field == PackageField::UninstallSettings) {
+            settingsHold = PrintUninstallSettings(out, value);
+            continue;
+        }
+        if (info.kind == FieldKind::Text)
+            PrintText(out, KeyOfField(info.field), value);
+        else
+            out << KeyOfField(info.field) << ": " << value.size() << " bytes\n";
+        PrintPictureReport(out, info.field, value);
+    }
+    const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);
+    out << "check: " << (checkHolds ? "ok" : "mismatch") << '\n';
+    const bool archiveUsable = PrintArchive(out, archive);
+    return checkHolds && archiveUsable && settingsHold ? kInspectOk : kInspectMismatch;
+}
+
+}  // namespace sfx::packer

@@ -1,0 +1,160 @@
+#include "commands/inspect_json.h"
+
+#include <cstdio>
+#include <vector>
+
+#include <toml++/toml.h>
+
+#include "checks/archive_check.h"
+#include "checks/picture_check.h"
+#include "commands/build_command.h"
+#include "commands/inspect_command.h"
+#include "commands/sha256.h"
+#include "package/installer_image.h"
+#include "package/integrity.h"
+#include "package/package_reader.h"
+#include "plans/uninstall_settings.h"
+#include "platform/platform.h"
+
+namespace sfx::packer {
+namespace {
+
+// The entry's MS-DOS time as written, without a zone: "2023-11-14T22:13:20".
+std::string DosTimeText(std::uint32_t dosDateTime) {
+    const unsigned date = dosDateTime >> 16, time = dosDateTime & 0xFFFF;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", 1980 + (date >> 9), (date >> 5) & 15, date & 31,
+                  time >> 11, (time >> 5) & 63, (time & 31) * 2);
+    return text;
+}
+
+toml::table ArchiveObject(ByteView archive) {
+    toml::table object;
+    std::vector<ZipEntry> entries;
+    std::string problem;
+    if (archive.empty()) {
+        problem = "missing";
+    } else if (!ListZipEntries(archive, entries, problem)) {
+        problem = "unreadable: " + problem;
+    } else {
+        problem = FindInstallProblem(archive, entries);
+    }
+    toml::array list;
+    for (const ZipEntry& entry : entries)
+        list.push_back(toml::table{
+            {"name", DecodeCodePage936(entry.name)},
+            {"size", std::int64_t(entry.size)},
+            {"compressed_size", std::int64_t(entry.compressedSize)},
+            {"method", std::int64_t(entry.method)},
+            {"crc32", std::int64_t(entry.crc)},
+            {"time", DosTimeText(entry.dosDateTime)},
+            {"folder", IsFolderEntry(entry.externalAttributes)},
+        });
+    object.insert("installable", problem.empty());
+    if (!problem.empty()) object.insert("problem", problem);
+    object.insert("entries", std::move(list));
+    return object;
+}
+
+// The cover's or the icon's report beside its size and digest.
+void AddPictureReport(toml::table& object, PackageField field, ByteView value) {
+    if (value.empty()) return;
+    if (field == PackageField::CoverBytes) {
+        const CoverReport cover = ReportCover(value);
+        object.insert("format", PictureFormatName(cover.format));
+        object.insert("drawn", cover.drawn);
+        if (!cover.drawn) {
+            object.insert("problem", cover.problem);
+            return;
+        }
+        object.insert("width", std::int64_t(cover.width));
+        object.insert("height", std::int64_t(cover.height));
+        object.insert("fill", CoverFillText(cover));
+    } else if (field == PackageField::IconBytes) {
+        const IconReport icon = ReportIcon(value);
+        toml::array images;
+        for (const IconImageReport& image : icon.images) {
+            toml::table entry{{"usable", image.usable}};
+            if (image.usable) {
+                entry.insert("width", std::int64_t(image.width));
+                entry.insert("height", std::int64_t(image.height));
+                entry.insert("bits", std::int64_t(image.bitCount));
+                entry.insert("png", image.png);
+            }
+            images.push_back(std::move(entry));
+        }
+        object.insert("images", std::move(images));
+        // Numbered from 1, as the text report numbers them.
+        if (icon.large) object.insert("large_icon_image", std::int64_t(*icon.large + 1));
+        if (icon.small) object.insert("small_icon_image", std::int64_t(*icon.small + 1));
+        if (!icon.problem.empty()) object.insert("problem", icon.problem);
+    }
+}
+
+// What the installer will make of the uninstall settings; the field as it
+// is when it would refuse them.
+toml::table UninstallObject(ByteView value) {
+    UninstallSettings settings;
+    if (!ParseUninstallSettings(value, settings))
+        return toml::table{{"entry", false}, {"problem", kMalformedSettings}, {"text", DecodeCodePage936(value)}};
+    toml::table object{{"entry", settings.requested}};
+    if (!settings.version.empty()) object.insert("version", DecodeCodePage936(settings.version));
+    if (!settings.publisher.empty()) object.insert("publisher", DecodeCodePage936(settings.publisher));
+    return object;
+}
+
+// The settings among the fields as the package-file keys that ask for them
+// (uninstall, version, publisher); nothing when the installer would refuse them.
+void AddUninstallKeys(toml::table& fields, ByteView value) {
+    UninstallSettings settings;
+    if (!ParseUninstallSettings(value, settings) || !settings.requested) return;
+    fields.insert("uninstall", true);
+    if (!settings.version.empty()) fields.insert("version", DecodeCodePage936(settings.version));
+    if (!settings.publisher.empty()) fields.insert("publisher", DecodeCodePage936(settings.publisher));
+}
+
+}  // namespace
+
+InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err) {
+    MappedFile file;
+    ByteView image, package;
+    if (!OpenInstallerPackage(path, file, image, package, err)) return kInspectUnusable;
+    const ByteView installData = ReadInstallData(package);
+    toml::table fields;
+    ByteView archive, settings;
+    for (const PackageFieldInfo& info : kPackageFields) {
+        const ByteView value = ReadInnerField(installData, info.field);
+        if (info.field == PackageField::ArchiveBytes) archive = value;
+        if (!IsFieldWritten(info, value)) continue;
+        if (info.field == PackageField::UninstallSettings) {
+            settings = value;
+            AddUninstallKeys(fields, value);
+            continue;
+        }
+        if (info.kind == FieldKind::Text)
+            fields.insert(KeyOfField(info.field), DecodeCodePage936(value));
+        else {
+            toml::table object{{"size", std::int64_t(value.size())}, {"sha256", Sha256Hex(value)}};
+            AddPictureReport(object, info.field, value);
+            fields.insert(KeyOfField(info.field), std::move(object));
+        }
+    }
+    const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);
+    toml::table archiveObject = ArchiveObject(archive);
+    const bool archiveUsable = archiveObject["installable"].value_or(false);
+    toml::table uninstallObject = UninstallObject(settings);
+    const bool settingsHold = !uninstallObject.contains("problem");
+    toml::table root{
+        {"package", toml::table{{"offset", std::int64_t(package.data() - image.data())},
+                                {"size", std::int64_t(package.size())}}},
+        {"signed", ReadPeLayout(image).certificateSize != 0},
+        {"check", checkHolds ? "ok" : "mismatch"},
+        {"fields", std::move(fields)},
+        {"archive", std::move(archiveObject)},
+        {"uninstall", std::move(uninstallObject)},
+    };
+    out << toml::json_formatter{root} << '\n';
+    return checkHolds && archiveUsable && settingsHold ? kInspectOk : kInspectMismatch;
+}
+
+}  // namespace sfx::packer

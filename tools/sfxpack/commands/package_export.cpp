@@ -1,0 +1,128 @@
+#include "commands/package_export.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+#include "checks/picture_check.h"
+#include "checks/text_input.h"
+#include "commands/build_command.h"
+#include "package/package_reader.h"
+#include "plans/uninstall_settings.h"
+#include "platform/platform.h"
+
+namespace sfx::packer {
+namespace {
+
+std::string CoverFileName(ByteView cover) {
+    switch (ReportCover(cover).format) {
+        case PictureFormat::Bmp: return "cover.bmp";
+        case PictureFormat::Jpeg: return "cover.jpg";
+        case PictureFormat::Png: return "cover.png";
+        case PictureFormat::Gif: return "cover.gif";
+        case PictureFormat::Icon: return "cover.ico";
+        case PictureFormat::Cursor: return "cover.cur";
+        case PictureFormat::Pcx: return "cover.pcx";
+        case PictureFormat::None: break;
+    }
+    return "cover.bin";
+}
+
+// Whether `build` makes `stored` again of the UTF-8 text.
+bool RebuildsTheSame(ByteView stored, const std::string& utf8, bool textFile) {
+    AnsiText again;
+    TextProblem problem;
+    return ConvertToCodePage936(textFile ? PrepareTextFile(utf8) : utf8, again, problem) && ByteView(again) == stored;
+}
+
+// The uninstall settings as the keys that ask for them.
+void ExportUninstallSettings(ByteView field, toml::table& keys, std::vector<std::string>& notes) {
+    UninstallSettings settings;
+    if (!ParseUninstallSettings(field, settings)) {
+        notes.push_back("uninstall: the settings are malformed (the installer refuses the package); a rebuild "
+                        "leaves them out");
+        return;
+    }
+    const std::string version = DecodeCodePage936(settings.version);
+    const std::string publisher = DecodeCodePage936(settings.publisher);
+    keys.insert("uninstall", true);
+    if (!version.empty()) keys.insert("version", version);
+    if (!publisher.empty()) keys.insert("publisher", publisher);
+    AnsiText versionAgain, publisherAgain;
+    TextProblem problem;
+    if (!ConvertToCodePage936(version, versionAgain, problem) ||
+        !ConvertToCodePage936(publisher, publisherAgain, problem) ||
+        UninstallSettingsText(versionAgain, publisherAgain) != field)
+        notes.push_back("uninstall: the settings are not as build writes them (other keys or order, or bytes that "
+                        "are no code page 936 text); a rebuild differs");
+}
+
+}  // namespace
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/' || folder.back() == '\\') return folder + name;
+    return folder + (folder.find('\\') != std::string::npos ? "\\" : "/") + name;
+}
+
+bool WriteNewFile(const std::string& path, ByteView bytes, std::string& error, bool replace) {
+    if (!replace && IdentityOf(path)) {
+        error = path + " is there already; it is left as it is";
+        return false;
+    }
+    std::ofstream file(std::filesystem::u8path(path), std::ios::binary);
+    if (!file.write(bytes.data(), std::streamsize(bytes.size())) || !file.flush()) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool ExportPackage(ByteView installData, const std::string& installerName, const std::string& folder, bool replace,
+                   std::vector<std::string>& notes, std::string& error) {
+    toml::table keys;
+    keys.insert("output", installerName);
+    keys.insert("zip", "archive.zip");
+    keys.insert("strict-zip", true);  // the archive as it is: the same bytes
+    if (!WriteNewFile(JoinPath(folder, "archive.zip"), ReadInnerField(installData, PackageField::ArchiveBytes), error,
+                      replace))
+        return false;
+    for (const FieldOption& option : kFieldOptions) {
+        const ByteView value = ReadInnerField(installData, option.field);
+        if (value.empty()) continue;
+        const std::string key(option.name.substr(2));
+        if (option.source == ValueSource::Text) {
+            const std::string text = DecodeCodePage936(value);
+            if (!RebuildsTheSame(value, text, false))
+                notes.push_back(key + ": the text holds bytes that are no code page 936 text; a rebuild differs");
+            keys.insert(key, text);
+            continue;
+        }
+        std::string file = option.field == PackageField::IconBytes    ? "icon.ico"
+                           : option.field == PackageField::CoverBytes ? CoverFileName(value)
+                                                                      : key + ".txt";
+        std::string bytes(value);
+        if (option.source == ValueSource::TextFile) {
+            bytes = DecodeCodePage936(value);
+            if (!RebuildsTheSame(value, bytes, true))
+                notes.push_back(key + ": the text has line ends other than CR LF, or bytes that are no code page 936 "
+                                      "text; a rebuild differs");
+        }
+        if (!WriteNewFile(JoinPath(folder, file), bytes, error, replace)) return false;
+        keys.insert(key, file);
+    }
+    if (const ByteView settings = ReadInnerField(installData, PackageField::UninstallSettings); !settings.empty())
+        ExportUninstallSettings(settings, keys, notes);
+    if (!ReadInnerField(installData, PackageField::UninstallRecord).empty())
+        notes.push_back("the package holds an uninstaller's record, which build does not write; a rebuild differs");
+    std::ostringstream text;
+    text << "# Written by sfxpack extract --all: `sfxpack build sfxkit.toml` makes the same\n"
+            "# installer again with the same stub (--stub) and salt (--salt-hex). The\n"
+            "# archive's contents are in files/ too.\n"
+         << keys << '\n';
+    return WriteNewFile(JoinPath(folder, "sfxkit.toml"), text.str(), error, replace);
+}
+
+}  // namespace sfx::packer
