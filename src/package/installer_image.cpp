@@ -50,6 +50,7 @@ PeLayout ReadPeLayout(ByteView image, std::uint64_t fileSize) {
     const std::uint32_t peOffset = ReadLittleEndian32(bytes + 0x3c);
     if (!Fits(image, peOffset, 24) || image.substr(peOffset, 4) != ByteView("PE\0\0", 4)) return layout;
     const unsigned char* fileHeader = bytes + peOffset + 4;
+    const std::uint16_t machine = ReadLittleEndian16(fileHeader);
     const std::uint16_t sectionCount = ReadLittleEndian16(fileHeader + 2);
     const std::uint16_t optionalSize = ReadLittleEndian16(fileHeader + 16);
     const std::uint64_t optionalOffset = std::uint64_t(peOffset) + 24;
@@ -82,6 +83,7 @@ PeLayout ReadPeLayout(ByteView image, std::uint64_t fileSize) {
     }
     if (end > fileSize) return layout;
     layout.endOfSections = end;
+    layout.machine = machine;
     layout.valid = true;
     return layout;
 }

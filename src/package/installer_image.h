@@ -32,8 +32,13 @@ namespace sfx {
 inline constexpr ByteView kTrailerMagic = "SFXKIT01";
 inline constexpr std::size_t kTrailerSize = 16;
 
+// The file header's machine field of the two stubs.
+inline constexpr std::uint16_t kMachineI386 = 0x14c;
+inline constexpr std::uint16_t kMachineAmd64 = 0x8664;
+
 struct PeLayout {
     bool valid = false;
+    std::uint16_t machine = 0;         // the processor the image is built for
     std::uint64_t endOfSections = 0;   // end of headers and section raw data
     std::uint64_t certificateOffset = 0;
     std::uint64_t certificateSize = 0;  // 0 when the image is not signed

@@ -49,6 +49,27 @@ TEST_F(InspectTest, GoodInstallerShowsFieldsAndEntries) {
         EXPECT_NE(run.out.find(key), std::string::npos) << key << "\n" << run.out;
 }
 
+// A winget manifest's Architecture: which stub the installer carries.
+TEST_F(InspectTest, NamesTheStubsArchitecture) {
+    const struct {
+        sfx::test::PeMachine machine;
+        const char* architecture;
+    } cases[] = {{sfx::test::PeMachine::I386, "x86"}, {sfx::test::PeMachine::Amd64, "x64"}};
+    for (const auto& c : cases) {
+        WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage(512, c.machine));
+        const std::string installer = temp.Path(std::string(c.architecture) + ".exe");
+        ASSERT_EQ(RunCli({"build", "-o", installer, "--stub", temp.Path("stub.exe"), "--files", temp.Path("src")}).status,
+                  0);
+        CliRun run = RunCli({"inspect", installer});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(std::string("\narchitecture: ") + c.architecture + "\n"), std::string::npos) << run.out;
+        run = RunCli({"inspect", "--json", installer});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(std::string(R"("architecture" : ")") + c.architecture + "\""), std::string::npos)
+            << run.out;
+    }
+}
+
 TEST_F(InspectTest, ExitStatusTellsGoodFromTamperedFromUnusable) {
     ByteBuffer tampered = good;
     tampered[tampered.size() / 2] = char(tampered[tampered.size() / 2] ^ 0x40);

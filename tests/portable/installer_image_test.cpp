@@ -76,6 +76,23 @@ TEST(InstallerImage, DamagedImagesCarryNoPackage) {
     for (const auto& c : cases) EXPECT_EQ(LocateInstallPackage(c.image), "") << c.what;
 }
 
+// inspect tells the two stubs apart by the machine; a PE32+ image keeps its
+// security directory further on, and a signed one still yields its package.
+TEST(InstallerImage, LayoutNamesTheMachineOfEitherStub) {
+    const struct {
+        test::PeMachine kind;
+        std::uint16_t machine;
+    } cases[] = {{test::PeMachine::I386, kMachineI386}, {test::PeMachine::Amd64, kMachineAmd64}};
+    for (const auto& c : cases) {
+        const std::string signedInstaller = SignPeImage(Assemble(MakePeImage(512, c.kind), "p"));
+        const PeLayout layout = ReadPeLayout(signedInstaller);
+        EXPECT_TRUE(layout.valid) << c.machine;
+        EXPECT_EQ(layout.machine, c.machine);
+        EXPECT_NE(layout.certificateSize, 0u) << c.machine;
+        EXPECT_EQ(LocateInstallPackage(signedInstaller), "p") << c.machine;
+    }
+}
+
 TEST(InstallerImage, AnEmptyPackageIsLocatedAsEmpty) {
     EXPECT_EQ(LocateInstallPackage(Assemble(MakePeImage(), "")), "");
 }

@@ -3,10 +3,27 @@
 namespace sfx::test {
 namespace {
 constexpr std::size_t kPeOffset = 0x80;
-constexpr std::size_t kOptionalHeaderSize = 224;  // PE32 with 16 data directories
 constexpr std::size_t kOptionalHeaderAt = kPeOffset + 24;
-constexpr std::size_t kSecurityDirectoryAt = kOptionalHeaderAt + 96 + 8 * 4;
 constexpr std::size_t kHeadersSize = 0x200;
+
+struct OptionalHeaderShape {
+    std::uint16_t machine;
+    std::uint16_t magic;
+    std::size_t size;           // with 16 data directories
+    std::size_t directoriesAt;  // from the optional header's start
+};
+
+OptionalHeaderShape ShapeOf(PeMachine machine) {
+    if (machine == PeMachine::Amd64) return {0x8664, 0x20b, 240, 112};
+    return {0x14c, 0x10b, 224, 96};
+}
+
+// Where the security directory entry of `image` is, as its optional header's magic says.
+std::size_t SecurityDirectoryAt(const std::string& image) {
+    const bool plus = static_cast<unsigned char>(image[kOptionalHeaderAt]) == 0x0b &&
+                      static_cast<unsigned char>(image[kOptionalHeaderAt + 1]) == 0x02;
+    return kOptionalHeaderAt + ShapeOf(plus ? PeMachine::Amd64 : PeMachine::I386).directoriesAt + 8 * 4;
+}
 }  // namespace
 
 void PutLittleEndian32(std::string& bytes, std::size_t offset, std::uint32_t value) {
@@ -18,19 +35,20 @@ static void PutLittleEndian16(std::string& bytes, std::size_t offset, std::uint1
     bytes[offset + 1] = static_cast<char>(value >> 8);
 }
 
-std::string MakePeImage(std::size_t sectionSize) {
+std::string MakePeImage(std::size_t sectionSize, PeMachine machine) {
+    const OptionalHeaderShape shape = ShapeOf(machine);
     std::string image(kHeadersSize, '\0');
     image[0] = 'M';
     image[1] = 'Z';
     PutLittleEndian32(image, 0x3c, kPeOffset);
     image.replace(kPeOffset, 4, std::string("PE\0\0", 4));
-    PutLittleEndian16(image, kPeOffset + 4, 0x14c);  // i386
-    PutLittleEndian16(image, kPeOffset + 6, 1);      // one section
-    PutLittleEndian16(image, kPeOffset + 20, kOptionalHeaderSize);
-    PutLittleEndian16(image, kOptionalHeaderAt, 0x10b);
+    PutLittleEndian16(image, kPeOffset + 4, shape.machine);
+    PutLittleEndian16(image, kPeOffset + 6, 1);  // one section
+    PutLittleEndian16(image, kPeOffset + 20, static_cast<std::uint16_t>(shape.size));
+    PutLittleEndian16(image, kOptionalHeaderAt, shape.magic);
     PutLittleEndian32(image, kOptionalHeaderAt + 60, kHeadersSize);
-    PutLittleEndian32(image, kOptionalHeaderAt + 92, 16);  // data directories
-    const std::size_t section = kOptionalHeaderAt + kOptionalHeaderSize;
+    PutLittleEndian32(image, kOptionalHeaderAt + shape.directoriesAt - 4, 16);  // data directories
+    const std::size_t section = kOptionalHeaderAt + shape.size;
     image.replace(section, 5, ".text");
     PutLittleEndian32(image, section + 16, static_cast<std::uint32_t>(sectionSize));
     PutLittleEndian32(image, section + 20, kHeadersSize);
@@ -40,8 +58,9 @@ std::string MakePeImage(std::size_t sectionSize) {
 
 std::string SignPeImage(std::string image, std::size_t certificateSize) {
     image.append((8 - image.size() % 8) % 8, '\0');
-    PutLittleEndian32(image, kSecurityDirectoryAt, static_cast<std::uint32_t>(image.size()));
-    PutLittleEndian32(image, kSecurityDirectoryAt + 4, static_cast<std::uint32_t>(certificateSize));
+    const std::size_t directory = SecurityDirectoryAt(image);
+    PutLittleEndian32(image, directory, static_cast<std::uint32_t>(image.size()));
+    PutLittleEndian32(image, directory + 4, static_cast<std::uint32_t>(certificateSize));
     image.append(certificateSize, '\x5A');
     return image;
 }

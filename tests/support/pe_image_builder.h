@@ -6,9 +6,13 @@
 
 namespace sfx::test {
 
-// A well-formed PE32 image header with one section of `sectionSize` raw bytes
+// The processor an image is built for: the 32-bit stub's (a PE32 image) or
+// its 64-bit twin's (PE32+).
+enum class PeMachine { I386, Amd64 };
+
+// A well-formed PE image header with one section of `sectionSize` raw bytes
 // filled with 0xCC; it need not run, only parse.
-std::string MakePeImage(std::size_t sectionSize = 512);
+std::string MakePeImage(std::size_t sectionSize = 512, PeMachine machine = PeMachine::I386);
 
 // Appends a certificate table the way a signing tool does (8-byte aligned,
 // security directory updated) and returns the signed image.

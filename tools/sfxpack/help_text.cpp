@@ -36,7 +36,9 @@ constexpr CommandHelp kCommands[] = {
      "                          .gitignore (*, ?, [...], **, /ANCHORED, FOLDER/, !BACK);\n"
      "                          may be given again\n"
      "  -o, --output OUT.exe    the installer to write, in a folder that exists\n"
-     "  --stub STUB.exe         the stub (default: the 32-bit stub installed with sfxpack)\n"
+     "  --stub STUB.exe         the stub (default: sfxstub.exe, the 32-bit stub\n"
+     "                          installed with sfxpack); sfxstub64.exe, installed\n"
+     "                          beside it, makes a 64-bit installer\n"
      "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"
      "  --strict-zip            take the --zip archive only as it is: refuse one the\n"
      "                          installer could not install unchanged\n"
@@ -58,7 +60,8 @@ constexpr CommandHelp kCommands[] = {
      "  --json                  print the same as one JSON object\n"
      "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"
      "inspect exits with 0 when the package checks out, 1 when it does not,\n"
-     "2 when FILE holds no package. It reports the cover's format and size and\n"
+     "2 when FILE holds no package. It reports the stub's architecture (x86 or\n"
+     "x64, as a winget manifest's Architecture), the cover's format and size and\n"
      "how it fills the canvas, and the icon file's images and the ones the window takes.\n"},
     {"extract", "sfxpack extract [--salt-hex HEX] [--force] [--all] FILE DIR\n",
      "extract options:\n"

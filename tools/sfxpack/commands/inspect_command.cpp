@@ -1,6 +1,7 @@
 #include "commands/inspect_command.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iomanip>
 #include <vector>
 
@@ -93,6 +94,15 @@ bool PrintArchive(std::ostream& out, ByteView archive) {
 
 }  // namespace
 
+std::string ArchitectureOf(ByteView image) {
+    const std::uint16_t machine = ReadPeLayout(image).machine;
+    if (machine == kMachineI386) return "x86";
+    if (machine == kMachineAmd64) return "x64";
+    char text[32];
+    std::snprintf(text, sizeof text, "unknown (machine 0x%04x)", unsigned(machine));
+    return text;
+}
+
 bool OpenInstallerPackage(const std::string& path, MappedFile& file, ByteView& image, ByteView& package,
                           std::ostream& err) {
     std::string error;
@@ -115,6 +125,7 @@ InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostr
     if (!OpenInstallerPackage(path, file, image, package, err)) return kInspectUnusable;
     const ByteView installData = ReadInstallData(package);
     out << "package: " << package.size() << " bytes at offset " << (package.data() - image.data()) << '\n';
+    out << "architecture: " << ArchitectureOf(image) << '\n';
     ByteView archive;  // found once: each search may run over the whole archive
     bool settingsHold = true;
     for (const PackageFieldInfo& info : kPackageFields) {

@@ -16,6 +16,11 @@ class MappedFile;
 bool OpenInstallerPackage(const std::string& path, MappedFile& file, ByteView& image, ByteView& package,
                           std::ostream& err);
 
+// Which stub the installer carries, by its image's machine field, named as a
+// winget manifest's Architecture: "x86" (sfxstub.exe), "x64" (sfxstub64.exe),
+// or "unknown (machine 0xNNNN)".
+std::string ArchitectureOf(ByteView image);
+
 // Why an installer refuses a package whose uninstall settings do not parse.
 inline constexpr const char* kMalformedSettings =
     "the uninstall settings are malformed (expected key=value lines ended by CR LF, one of them uninstall=1)";

@@ -147,6 +147,7 @@ InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std
     toml::table root{
         {"package", toml::table{{"offset", std::int64_t(package.data() - image.data())},
                                 {"size", std::int64_t(package.size())}}},
+        {"architecture", ArchitectureOf(image)},
         {"signed", ReadPeLayout(image).certificateSize != 0},
         {"check", checkHolds ? "ok" : "mismatch"},
         {"fields", std::move(fields)},
