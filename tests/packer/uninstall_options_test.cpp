@@ -30,10 +30,11 @@ protected:
         const ByteBuffer package = PackageOf(temp.Path(out));
         return ByteBuffer(ReadInnerField(ReadInstallData(package), PackageField::UninstallSettings));
     }
-    // An installer whose package is written here, settings as given.
-    std::string InstallerWithSettings(ByteView settings) {
+    // An installer whose package is written here, settings and name as given.
+    std::string InstallerWithSettings(ByteView settings, ByteView name = "App") {
         PackageValues values;
         values[PackageField::ArchiveBytes] = MakeZip({{"a.txt", "a"}});
+        values[PackageField::SoftwareName] = name;
         values[PackageField::UninstallSettings] = settings;
         std::string installer, error;
         EXPECT_TRUE(AssembleInstallerImage(sfx::test::MakePeImage(),
@@ -132,6 +133,33 @@ TEST_F(UninstallOptions, RefuseAnArchiveHoldingTheUninstallersPlace) {
     }
 }
 
+// The key and the uninstaller's folder are named after the software: an
+// entry without a name would fail on every install.
+TEST_F(UninstallOptions, RefuseAnEntryWithoutAName) {
+    const std::string toml = temp.Path("app.toml");
+    WriteFile(toml, "uninstall = true\nfiles = \"files\"\nstub = \"stub.exe\"\n");
+    const std::string needsName = ": the uninstall entry needs a software name (--name): its key and the "
+                                  "uninstaller, NAME\\uninstall.exe, are named after it, so every install would "
+                                  "fail to write them\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--files", temp.Path("files"), "--stub", temp.Path("stub.exe"), "--uninstall"}, "--uninstall" + needsName},
+        {{"--files", temp.Path("files"), "--stub", temp.Path("stub.exe"), "--uninstall", "--name", ""},
+         "--uninstall" + needsName},
+        {{toml}, toml + ":1: uninstall" + needsName},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"build", "-o", temp.Path("refused.exe")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_EQ(run.err, "sfxpack: " + c.message);
+        EXPECT_FALSE(Exists(temp.Path("refused.exe"))) << c.message;
+    }
+}
+
 // Without the options the package is the one older versions wrote: the
 // twelve fields, nothing else.
 TEST_F(UninstallOptions, WithoutThemThePackageHasNoSuchField) {
@@ -224,6 +252,20 @@ TEST_F(UninstallOptions, InspectFailsOnSettingsTheInstallerRefuses) {
     EXPECT_NE(run.out.find(R"("problem" : "the uninstall settings are malformed)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(R"("text" : "version=1\r\n")"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find(R"("uninstall" : true)"), std::string::npos) << run.out;
+
+    // Settings the installer takes, but no name to make the entry with.
+    const std::string nameless = InstallerWithSettings("uninstall=1\r\n", "");
+    run = RunCli({"inspect", nameless});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("\nuninstall: true\n  the installer cannot make the entry: the package gives no name, "
+                           "and the entry's key and the uninstaller, NAME\\uninstall.exe, are named after the "
+                           "software: every install would fail to write them\n"),
+              std::string::npos)
+        << run.out;
+    run = RunCli({"inspect", "--json", nameless});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(R"("entry" : false)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(R"("problem" : "the package gives no name)"), std::string::npos) << run.out;
 }
 
 // extract --all writes the keys that ask for the settings; settings build

@@ -29,7 +29,7 @@ constexpr CommandHelp kCommands[] = {
      "  --shortcut TEXT         desktop shortcut: TARGET|NAME|DESCRIPTION\n"
      "  --help-url TEXT         page to open when installing fails\n"
      "  --uninstall             ask the installer for an entry in the system's list of\n"
-     "                          installed programs and an uninstaller\n"
+     "                          installed programs and an uninstaller (needs --name)\n"
      "  --version TEXT          version the entry shows (with --uninstall)\n"
      "  --publisher TEXT        publisher the entry shows (with --uninstall)\n"
      "  --exclude PATTERN       leave out of --files what PATTERN matches, as in\n"

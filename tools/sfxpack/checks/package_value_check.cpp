@@ -146,6 +146,12 @@ void CheckValueForms(const PackageValues& values, const FieldLabel& label, Value
                                   ": the name becomes file names on Windows (the link, the default program), so it "
                                   "must be a plain file name: no \\ / : * ? \" < > |, no trailing dot or blank, no "
                                   "device name such as CON");
+    UninstallSettings settings;
+    if (values[PackageField::SoftwareName].empty() &&
+        ParseUninstallSettings(values[PackageField::UninstallSettings], settings) && settings.requested)
+        problems.errors.push_back(label(PackageField::UninstallSettings) + ": the uninstall entry needs a software " +
+                                  "name (" + label(PackageField::SoftwareName) + "): its key and the uninstaller, " +
+                                  "NAME\\uninstall.exe, are named after it, so every install would fail to write them");
     CheckRunForm(values[PackageField::RunAfterInstall], label(PackageField::RunAfterInstall), problems);
     CheckKillForm(values[PackageField::ProcessesToEnd], label(PackageField::ProcessesToEnd), problems);
     CheckShortcutForm(values[PackageField::ShortcutSpec], label(PackageField::ShortcutSpec), problems);

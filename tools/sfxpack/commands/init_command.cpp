@@ -42,8 +42,9 @@ files = "dist"
 # shortcut = "Example\\Example.exe|Example|Edits examples"
 # The page opened when installing fails.
 # help-url = "https://example.com/help"
-# An entry in the system's list of installed programs, with an uninstaller;
-# version and publisher are what the entry shows (they need uninstall = true).
+# An entry in the system's list of installed programs, with an uninstaller
+# (it needs name); version and publisher are what the entry shows (they need
+# uninstall = true).
 # uninstall = false
 # version = "1.0"
 # publisher = "Example Ltd."

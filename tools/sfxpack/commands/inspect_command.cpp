@@ -58,8 +58,9 @@ void PrintPictureReport(std::ostream& out, PackageField field, ByteView value) {
 }
 
 // The uninstall settings as the package-file keys that ask for them, or,
-// when the installer would refuse them, the field as it is and why (false).
-bool PrintUninstallSettings(std::ostream& out, ByteView value) {
+// when the installer would refuse them, the field as it is and why (false;
+// also when it could not make the entry).
+bool PrintUninstallSettings(std::ostream& out, ByteView value, ByteView softwareName) {
     UninstallSettings settings;
     if (!ParseUninstallSettings(value, settings)) {
         PrintText(out, KeyOfField(PackageField::UninstallSettings), value);
@@ -69,7 +70,9 @@ bool PrintUninstallSettings(std::ostream& out, ByteView value) {
     out << "uninstall: true\n";
     if (!settings.version.empty()) PrintText(out, "version", settings.version);
     if (!settings.publisher.empty()) PrintText(out, "publisher", settings.publisher);
-    return true;
+    if (!softwareName.empty()) return true;
+    out << "  the installer cannot make the entry: " << kUninstallWithoutName << '\n';
+    return false;
 }
 
 // Lists the archive; false when the installer could not install it.
@@ -133,7 +136,7 @@ InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostr
         if (info.field == PackageField::ArchiveBytes) archive = value;
         if (!IsFieldWritten(info, value)) continue;
         if (info.field == PackageField::UninstallSettings) {
-            settingsHold = PrintUninstallSettings(out, value);
+            settingsHold = PrintUninstallSettings(out, value, ReadInnerField(installData, PackageField::SoftwareName));
             continue;
         }
         if (info.kind == FieldKind::Text)

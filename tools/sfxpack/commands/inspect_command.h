@@ -25,10 +25,15 @@ std::string ArchitectureOf(ByteView image);
 inline constexpr const char* kMalformedSettings =
     "the uninstall settings are malformed (expected key=value lines ended by CR LF, one of them uninstall=1)";
 
+// Why an installer cannot make the uninstall entry its package asks for.
+inline constexpr const char* kUninstallWithoutName =
+    "the package gives no name, and the entry's key and the uninstaller, NAME\\uninstall.exe, are named after "
+    "the software: every install would fail to write them";
+
 enum InspectResult { kInspectOk = 0, kInspectMismatch = 1, kInspectUnusable = 2 };
 
 // Prints the fields, the check and the archive's entries to `out`. Ok when
-// the check holds, the settings parse and the installer could install the archive; Mismatch
+// the check holds, the installer takes the settings (and can name the entry) and could install the archive; Mismatch
 // otherwise; Unusable (with one line on `err`) when there is no package.
 InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err);
 

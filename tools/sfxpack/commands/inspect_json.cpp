@@ -92,12 +92,14 @@ void AddPictureReport(toml::table& object, PackageField field, ByteView value) {
 }
 
 // What the installer will make of the uninstall settings; the field as it
-// is when it would refuse them.
-toml::table UninstallObject(ByteView value) {
+// is when it would refuse them, and why it can make no entry.
+toml::table UninstallObject(ByteView value, ByteView softwareName) {
     UninstallSettings settings;
     if (!ParseUninstallSettings(value, settings))
         return toml::table{{"entry", false}, {"problem", kMalformedSettings}, {"text", DecodeCodePage936(value)}};
-    toml::table object{{"entry", settings.requested}};
+    const bool nameless = settings.requested && softwareName.empty();
+    toml::table object{{"entry", settings.requested && !nameless}};
+    if (nameless) object.insert("problem", kUninstallWithoutName);
     if (!settings.version.empty()) object.insert("version", DecodeCodePage936(settings.version));
     if (!settings.publisher.empty()) object.insert("publisher", DecodeCodePage936(settings.publisher));
     return object;
@@ -142,7 +144,7 @@ InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std
     const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);
     toml::table archiveObject = ArchiveObject(archive);
     const bool archiveUsable = archiveObject["installable"].value_or(false);
-    toml::table uninstallObject = UninstallObject(settings);
+    toml::table uninstallObject = UninstallObject(settings, ReadInnerField(installData, PackageField::SoftwareName));
     const bool settingsHold = !uninstallObject.contains("problem");
     toml::table root{
         {"package", toml::table{{"offset", std::int64_t(package.data() - image.data())},
