@@ -46,12 +46,12 @@ TEST(ProgressDisplay, DrawsOverItselfAndWipesTheLineWhenFinished) {
 class BuildOutput : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(FsPath(temp.Path("dist/sub")));
-        std::filesystem::create_directories(FsPath(temp.Path("dist/App")));
+        // Laid out as the installer wants it: everything under the software's folder.
+        std::filesystem::create_directories(FsPath(temp.Path("dist/App/sub")));
         WriteFile(temp.Path("dist/App/App.exe"), "MZ");  // the shortcut's target
-        WriteFile(temp.Path("dist/a.txt"), std::string(100000, 'a'));
-        WriteFile(temp.Path("dist/sub/b.txt"), "b");
-        WriteFile(temp.Path("dist/notes~"), "n");
+        WriteFile(temp.Path("dist/App/a.txt"), std::string(100000, 'a'));
+        WriteFile(temp.Path("dist/App/sub/b.txt"), "b");
+        WriteFile(temp.Path("dist/App/notes~"), "n");
         WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
     }
     void TearDown() override { DrawProgressAlways(false); }

@@ -91,7 +91,11 @@ TEST_F(BuildTest, StoresEveryFieldAsCodePage936) {
               "sfxpack: warning: --cover: the installer will show a plain canvas: it is not a picture the installer "
               "reads (BMP, JPEG, PNG, GIF, PCX, ICO or CUR)\n"
               "sfxpack: warning: --icon: the window will show the installer's own icon: it is not an icon file "
-              "(.ico)\n");
+              "(.ico)\n"
+              "sfxpack: warning: --files: files will be placed directly in the install folder, e.g. C:\\Program "
+              "Files (x86)\\b.txt: the installer extracts the archive into the folder the user picks, and the archive "
+              "has 2 files and 2 folders at its top level; put everything under one folder named after the "
+              "software, 示例软件\\\n");
 
     const ByteBuffer package = PackageOf(temp.Path("out.exe"));
     const ByteView data = ReadInstallData(package);
@@ -254,9 +258,12 @@ TEST_F(BuildTest, WarnsAboutAMissingNameAndALinkTargetOutsideTheArchive) {
         std::vector<std::string> lines;
         for (std::size_t start = 0, end; (end = run.err.find('\n', start)) != std::string::npos; start = end + 1)
             lines.push_back(run.err.substr(start, end - start));
-        ASSERT_EQ(lines.size(), c.warnings.size()) << c.label << ": " << run.err;
+        // The folder's files lie at its top: that warning comes last, every time.
+        std::vector<std::string> warnings = c.warnings;
+        warnings.push_back("sfxpack: warning: --files: files will be placed directly in the install folder");
+        ASSERT_EQ(lines.size(), warnings.size()) << c.label << ": " << run.err;
         for (std::size_t i = 0; i < lines.size(); ++i)
-            EXPECT_EQ(lines[i].rfind(c.warnings[i], 0), 0u) << c.label << ": " << lines[i];
+            EXPECT_EQ(lines[i].rfind(warnings[i], 0), 0u) << c.label << ": " << lines[i];
     }
 }
 

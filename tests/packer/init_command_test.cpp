@@ -59,5 +59,23 @@ TEST(InitCommand, WritesAFileThatBuildTakesAndNeverOverwrites) {
     EXPECT_EQ(RunCli({"init", "a", "b"}).status, 2);
 }
 
+// The shipped example lays its files out as the starter file says: in one
+// folder named after the software, so it builds without a single warning.
+TEST(ExamplePackage, BuildsWithoutAWarningFromTheSoftwaresOwnFolder) {
+#ifndef SFXKIT_EXAMPLE_PACKAGE
+    GTEST_SKIP() << "the source tree is not at hand";
+#else
+    TempFolder temp;
+    std::filesystem::create_directories(FsPath(temp.Path("files/示例软件")));
+    WriteFile(temp.Path("files/示例软件/hello.exe"), "MZ");
+    WriteFile(temp.Path("files/示例软件/README.txt"), "read me");
+    WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
+    const CliRun run = RunCli({"build", SFXKIT_EXAMPLE_PACKAGE, "--files", temp.Path("files"), "-o",
+                               temp.Path("setup.exe"), "--stub", temp.Path("stub.exe")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+#endif
+}
+
 }  // namespace
 }  // namespace sfx::packer::testing

@@ -41,9 +41,17 @@ protected:
         return RunCli(args);
     }
 
-    // The run's stderr lines start with `expected`, one each, in order.
+    // The run's stderr lines start with `expected`, one each, in order; a
+    // build's warnings end with the one about the fixture's flat folder.
     void ExpectLines(const CliRun& run, const std::vector<std::string>& expected, const char* label) {
-        const std::vector<std::string> lines = LinesOf(run.err);
+        std::vector<std::string> lines = LinesOf(run.err);
+        if (run.status == 0) {
+            ASSERT_FALSE(lines.empty()) << label;
+            EXPECT_NE(lines.back().find("files: files will be placed directly in the install folder"),
+                      std::string::npos)
+                << label << ": " << lines.back();
+            lines.pop_back();
+        }
         ASSERT_EQ(lines.size(), expected.size()) << label << ":\n" << run.err;
         for (std::size_t i = 0; i < lines.size(); ++i)
             EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << label << ": " << lines[i];
@@ -140,6 +148,58 @@ TEST_F(ValueCheck, PackageFileKeysAreJudgedAlikeAndNamed) {
     run = RunCli({"build", toml, "--kill", "hello.exe,other.exe"});
     EXPECT_EQ(run.status, 0) << run.err;
     ExpectLines(run, {"sfxpack: warning: " + toml + ":6: run: the archive holds no program"}, "run");
+}
+
+// The installer extracts the archive straight into the folder the user
+// picks: what is not under one folder lands loose there, and the build says
+// where, by one example, whether the archive comes from --files or --zip.
+TEST(ArchiveLayout, WarnsWhereFilesWouldLieLooseInTheInstallFolder) {
+    TempFolder temp;
+    WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
+    const std::string loose = ": files will be placed directly in the install folder, e.g. C:\\Program Files (x86)\\";
+    const struct {
+        const char* label;
+        std::vector<std::string> files;
+        const char* name;
+        std::string warning;  // after "sfxpack: warning: --files"; empty: none
+    } cases[] = {
+        {"flat", {"readme.txt", "app.exe"}, "App",
+         loose + "app.exe: the installer extracts the archive into the folder the user picks, and the archive has 2 "
+                 "files at its top level; put everything under one folder named after the software, App\\"},
+        {"under_the_name", {"App/App.exe", "App/docs/readme.txt"}, "App", ""},
+        {"under_another_folder", {"Tool/Tool.exe"}, "App", ""},
+        {"mixed", {"App/App.exe", "readme.txt"}, "App", loose + "readme.txt: the installer extracts the archive "
+                  "into the folder the user picks, and the archive has 1 file and 1 folder at its top level"},
+        {"two_folders", {"App/App.exe", "Docs/guide.txt"}, "App", loose + "Docs\\: the installer extracts the "
+                        "archive into the folder the user picks, and the archive has 2 folders at its top level"},
+        {"flat_without_a_name", {"文档.txt"}, "", loose + "文档.txt: "},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = temp.Path(c.label);
+        for (const std::string& file : c.files) {
+            fs::create_directories(FsPath(folder + "/" + file).parent_path());
+            WriteFile(folder + "/" + file, "MZ");
+        }
+        const std::string shortcut = c.files.front() + "|link|d";  // no warning about the link's target
+        const CliRun run = RunCli({"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--files",
+                                   folder, "--name", c.name, "--shortcut", shortcut});
+        EXPECT_EQ(run.status, 0) << c.label << ": " << run.err;
+        const std::vector<std::string> lines = LinesOf(run.err);
+        const std::string layout = "sfxpack: warning: --files" + c.warning;
+        const bool warned = !lines.empty() && lines.back().rfind(layout, 0) == 0;
+        EXPECT_EQ(warned, !c.warning.empty()) << c.label << ": " << run.err;
+        if (!c.warning.empty()) EXPECT_NE(lines.back().find(c.warning), std::string::npos) << run.err;
+        if (c.warning.empty()) EXPECT_EQ(run.err.find("placed directly"), std::string::npos) << c.label;
+    }
+    // A --zip archive alike, a missing folder entry added or not.
+    WriteFile(temp.Path("flat.zip"), MakeZip({{"readme.txt", "r"}}));
+    WriteFile(temp.Path("nested.zip"), MakeZip({{"App/readme.txt", "r"}}));
+    const auto build = [&](const char* zip) {
+        return RunCli({"build", "-o", temp.Path("out.exe"), "--stub", temp.Path("stub.exe"), "--zip", temp.Path(zip),
+                       "--name", "App", "--shortcut", "readme.txt|link|d"});
+    };
+    EXPECT_NE(build("flat.zip").err.find("sfxpack: warning: --zip" + loose + "readme.txt: "), std::string::npos);
+    EXPECT_EQ(build("nested.zip").err.find("placed directly"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "checks/package_value_check.h"
 
+#include <algorithm>
+
 #include "archive/entry_name_check.h"
 #include "plans/install_plan.h"
 #include "plans/uninstall_entry.h"
@@ -58,6 +60,48 @@ void CheckUninstallerPlace(const PackageValues& values, const std::vector<ZipEnt
         problems.errors.push_back(label + ": the archive's " + Quoted(entry->name) +
                                   " is where the installer writes the uninstaller, " + Quoted(uninstaller) +
                                   " (letter case aside), which would replace it; leave it out or rename it");
+}
+
+// What the installer proposes on a 64-bit Windows, for the examples of where files go.
+constexpr const char* kExampleInstallFolder = "C:\\Program Files (x86)\\";
+
+std::string CountOf(std::size_t count, const char* thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+// The installer extracts the archive into the folder the user picks, so
+// anything beside the software's own folder lands loose in, say, Program
+// Files. One folder at the top, whatever its name, keeps the files together.
+void CheckArchiveLayout(const PackageValues& values, const std::vector<ZipEntry>& entries, const std::string& label,
+                        ValueProblems& problems) {
+    std::vector<AnsiText> looseFiles, topFolders;  // top-level paths as the installer writes them
+    for (const ZipEntry& entry : entries) {
+        AnsiText path;
+        if (!entry.nameReadable || JudgeEntryName(entry.name, path) != EntryNameVerdict::Path) continue;
+        const std::size_t separator = FindFirstCharacter(path, '\\');
+        const bool loose = separator == ByteView::npos;
+        if (loose && !IsFolderLike(entry)) {
+            looseFiles.push_back(path);
+            continue;
+        }
+        // A folder entry may be stored without its slash.
+        const AnsiText folder = loose ? path + "\\" : path.substr(0, separator + 1);
+        const auto same = [&](const AnsiText& known) { return EqualIgnoringCase(known, folder); };
+        if (std::none_of(topFolders.begin(), topFolders.end(), same)) topFolders.push_back(folder);
+    }
+    if (looseFiles.empty() && topFolders.size() <= 1) return;
+    const ByteView name = values[PackageField::SoftwareName];
+    const AnsiText ownFolder = (name.empty() ? AnsiText("NAME") : AnsiText(name)) + "\\";
+    AnsiText example = looseFiles.empty() ? topFolders.front() : looseFiles.front();
+    if (looseFiles.empty() && EqualIgnoringCase(example, ownFolder)) example = topFolders[1];
+    std::string found = looseFiles.empty() ? "" : CountOf(looseFiles.size(), "file");
+    if (!looseFiles.empty() && topFolders.size() > 0) found += " and ";
+    if (topFolders.size() > 0) found += CountOf(topFolders.size(), "folder");
+    problems.warnings.push_back(label + ": files will be placed directly in the install folder, e.g. " +
+                                kExampleInstallFolder + DecodeCodePage936(example) +
+                                ": the installer extracts the archive into the folder the user picks, and the "
+                                "archive has " + found + " at its top level; put everything under one folder "
+                                "named after the software, " + DecodeCodePage936(ownFolder));
 }
 
 void CheckShortcutForm(ByteView spec, const std::string& label, ValueProblems& problems) {
@@ -167,14 +211,14 @@ void CheckValuesAgainstArchive(const PackageValues& values, const std::vector<Zi
     CheckShortcutTarget(values, entries, label(PackageField::ShortcutSpec), problems);
     CheckUninstallerPlace(values, entries, label(PackageField::UninstallSettings), problems);
     const ByteView run = values[PackageField::RunAfterInstall];
-    if (run.empty()) return;
     const auto inArchive = [&](const AnsiText& path) { return ArchiveHolds(entries, path, true); };
-    if (!PlanLaunch("", run, inArchive))
+    if (!run.empty() && !PlanLaunch("", run, inArchive))
         problems.warnings.push_back(label(PackageField::RunAfterInstall) + ": the archive holds no program that " +
                                     Quoted(run) +
                                     " names (the installer tries each part before a blank, also with .exe), so "
                                     "nothing will start after installing unless an earlier installation left it; " +
                                     kRunForm);
+    CheckArchiveLayout(values, entries, label(PackageField::ArchiveBytes), problems);
 }
 
 }  // namespace sfx::packer

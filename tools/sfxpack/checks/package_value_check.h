@@ -26,8 +26,9 @@ void CheckValueForms(const PackageValues& values, const FieldLabel& label, Value
 
 // What needs the archive: whether the program to start and the link's
 // target are in it, as the installer will resolve them, which items the
-// installer will fill in itself, and that nothing of the archive lies where
-// the installer writes its uninstaller.
+// installer will fill in itself, that nothing of the archive lies where
+// the installer writes its uninstaller, and (last) whether its files stay
+// together in one folder of the install folder.
 void CheckValuesAgainstArchive(const PackageValues& values, const std::vector<ZipEntry>& entries,
                                const FieldLabel& label, ValueProblems& problems);
 

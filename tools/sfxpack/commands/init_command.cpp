@@ -13,7 +13,9 @@ std::string_view StarterPackageFile() {
 # The installer to write (its folder must exist).
 output = "setup.exe"
 # The folder to install, or instead a ZIP archive (with strict-zip = true
-# taken only as it is, never rewritten).
+# taken only as it is, never rewritten). The installer puts what it holds
+# straight into the folder the user picks, so keep the software in one
+# folder named after it: dist/Example/Example.exe and so on.
 files = "dist"
 # zip = "dist.zip"
 # strict-zip = false
