@@ -68,6 +68,8 @@ std::vector<AnsiText> SplitShortcutSpec(ByteView spec) {
     return items;
 }
 
+FileNameFault FindProcessNameFault(ByteView item) { return FindFileNameFault(item); }
+
 bool IsUsableSoftwareName(ByteView softwareName) { return softwareName.empty() || IsPlainFileName(softwareName); }
 
 bool IsConfinedShortcutSpec(ByteView spec) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "archive/entry_name_check.h"
 #include "utils/bytes.h"
 
 namespace sfx {
@@ -77,6 +78,14 @@ AnsiText StagedArchivePathOf(ByteView targetFolder, ByteView softwareName);
 std::vector<AnsiText> SplitShortcutItems(ByteView spec);
 // The items the installer uses: the first three.
 std::vector<AnsiText> SplitShortcutSpec(ByteView spec);
+
+// Why an item of the processes-to-end list (as SplitProcessNameList gives
+// it) can never name a running program, or None. The installer (and the
+// uninstaller) compares each whole item, exactly, with a process's file
+// name, the name of a file Windows kept: a plain file name, so an item with
+// a folder, quotes, wildcards, a control character or nothing at all
+// matches none.
+FileNameFault FindProcessNameFault(ByteView item);
 
 // A software name the installer takes: none, or a plain file name (it names
 // the staged archive, the link and the default program).

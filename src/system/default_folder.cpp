@@ -7,7 +7,7 @@ namespace sfx {
 namespace {
 
 constexpr ByteView kProgramFiles = "C:\\Program Files";
-constexpr ByteView kProgramFilesX86 = "C:\\Program Files (x86)";
+constexpr ByteView kProgramFilesX86 = kProgramFilesX86Folder;
 constexpr ByteView kDriveRoot = "C:\\";
 constexpr ByteView kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr ByteView kStartMarker = "===";

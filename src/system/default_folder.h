@@ -6,6 +6,10 @@
 
 namespace sfx {
 
+// The longest folder proposed without an earlier installation: Program
+// Files (x86) is proposed wherever it exists, for either stub.
+inline constexpr ByteView kProgramFilesX86Folder = "C:\\Program Files (x86)";
+
 // Start position meaning "from the first byte".
 constexpr int kFromFirstByte = 1;
 

@@ -77,7 +77,7 @@ TEST_F(BuildTest, StoresEveryFieldAsCodePage936) {
         {"--icon", temp.Path("icon.ico"), PackageField::IconBytes, ByteBuffer("\x00\x01\xFF<ico>", 8)},
         {"--cover", temp.Path("cover.png"), PackageField::CoverBytes, "\x89PNG"},
         {"--run", "bin\\app.exe", PackageField::RunAfterInstall, "bin\\app.exe"},
-        {"--kill", "app.exe|helper.exe", PackageField::ProcessesToEnd, "app.exe|helper.exe"},
+        {"--kill", "app.exe,helper.exe", PackageField::ProcessesToEnd, "app.exe,helper.exe"},
         {"--shortcut", "文档\\说明.txt|示例,bin|d", PackageField::ShortcutSpec,
          "\xCE\xC4\xB5\xB5\\\xCB\xB5\xC3\xF7.txt|\xCA\xBE\xC0\xFD,bin|d"},
         {"--help-url", "https://example.com/help", PackageField::HelpPageAddress, "https://example.com/help"},
@@ -296,17 +296,28 @@ TEST_F(BuildTest, RefusesNamesWindowsCannotTellApartOrHold) {
         {"README.TXT", "differs from another name only in letter case"},
         {"a:b.txt", "holds a character that Windows does not allow in names"},
         {"back\\slash.txt", "holds a character that Windows does not allow in names"},
-        {"trail.", "the name 'trail.' ends with a dot or a blank, which Windows drops"},
-        {"trail ", "the name 'trail ' ends with a dot or a blank, which Windows drops"},
+        {"trail.", "the name 'trail.' ends with a dot, and Windows drops dots and blanks from the end of a name: "
+                   "the file would be made as 'trail'; rename it"},
+        {"trail ", "the name 'trail ' ends with a blank, and Windows drops"},
+        {"trail. .", "the name 'trail. .' ends with dots and blanks, and Windows drops"},
+        {"d /f.txt", "the name 'd ' ends with a blank, and Windows drops dots and blanks from the end of a name: "
+                     "the folder would be made as 'd'; rename it"},
         {"con.txt", "the name 'con.txt' is a device name on Windows"},
+        // Control characters of a name reach no terminal raw, and a line feed forges no line.
+        {"esc\x1B[2J\nx.txt", "sfxpack: --files: the name 'esc\\u001B[2J\\u000Ax.txt' holds a character that "
+                               "Windows does not allow in names"},
     };
     for (const auto& c : cases) {
-        WriteFile(temp.Path(std::string("src/") + c.file), "x");
+        const std::string file = std::string("src/") + c.file;
+        fs::create_directories(FsPath(temp.Path(file)).parent_path());
+        WriteFile(temp.Path(file), "x");
         const CliRun run = Build({});
         EXPECT_EQ(run.status, 1) << c.file;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\x1B'), std::string::npos) << run.err;
         EXPECT_FALSE(Exists(temp.Path("out.exe")));
-        fs::remove(FsPath(temp.Path(std::string("src/") + c.file)));
+        const std::string top = file.substr(0, file.find('/', 4));
+        fs::remove_all(FsPath(temp.Path(top)));
     }
 #endif
 }

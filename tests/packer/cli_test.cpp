@@ -27,7 +27,8 @@ TEST_P(UsageError, SaysWhatIsWrongThenWhereTheHelpIs) {
     const CliRun run = RunCli(GetParam().args);
     EXPECT_EQ(run.status, 2);
     const std::string command =
-        GetParam().args.empty() || GetParam().args[0] == "pack" || GetParam().args[0] == "biuld"
+        GetParam().args.empty() || GetParam().args[0] == "pack" || GetParam().args[0] == "biuld" ||
+                GetParam().args[0] == "help"
             ? ""
             : GetParam().args[0] + " ";
     EXPECT_EQ(run.err, "sfxpack: " + GetParam().message + "\ntry 'sfxpack " + command + "--help'\n");
@@ -55,6 +56,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"inspect", "--jsn", "f.exe"},
                                 "unknown option --jsn; did you mean --json?"},
                       UsageCase{"mistyped_command", {"biuld"}, "unknown command biuld; did you mean build?"},
+                      UsageCase{"help_of_a_mistyped_command",
+                                {"help", "biuld"},
+                                "unknown command biuld; did you mean build?"},
+                      UsageCase{"mistyped_command_with_help",
+                                {"biuld", "--help"},
+                                "unknown command biuld; did you mean build?"},
+                      UsageCase{"help_of_no_command", {"help", "version"}, "unknown command version"},
+                      UsageCase{"start_of_one_option",
+                                {"build", "--r", "x"},
+                                "unknown option --r; did you mean --run?"},
+                      UsageCase{"start_of_several_options", {"build", "--lic", "x"}, "unknown option --lic"},
+                      UsageCase{"start_of_a_switch", {"build", "--q"}, "unknown option --q; did you mean --quiet?"},
+                      UsageCase{"no_letter_kept", {"build", "-x", "a"}, "unknown option -x"},
                       UsageCase{"synonym_and_option",
                                 {"build", "--license", "a.txt", "--licence", "b.txt"},
                                 "--licence is given twice"},

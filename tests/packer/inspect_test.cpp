@@ -116,6 +116,33 @@ TEST_F(InspectTest, ArchiveTheInstallerCannotReadFailsEvenWithAGoodCheck) {
     EXPECT_NE(run.out.find("archive: unreadable"), std::string::npos) << run.out;
 }
 
+// An installer someone else made may carry control characters in its texts
+// and entry names: they reach the terminal escaped, never raw (a help address
+// that retitles and clears the terminal, a name that forges a line).
+TEST_F(InspectTest, ControlCharactersOfThePackageReachNoTerminalRaw) {
+    PackageValues values;
+    values[PackageField::HelpPageAddress] = "http://x/\x1B]0;pwned\x07\x1B[2J";
+    values[PackageField::LicenceTitle] = "one\rtwo\x1B[31m";
+    values[PackageField::ArchiveBytes] = MakeZip({{"a\x1B[31m.txt", "x", 0}, {"b\ncheck: ok.txt", "y", 0}});
+    std::string installer, error;
+    ASSERT_TRUE(AssembleInstallerImage(sfx::test::MakePeImage(), BuildInstallPackage(values, BuiltInPackageSalt()),
+                                       installer, error));
+    const CliRun run = Inspect(installer);
+    for (const char raw : {'\x1B', '\x07', '\r'}) EXPECT_EQ(run.out.find(raw), std::string::npos) << run.out;
+    for (const char* line : {"\nhelp-url: http://x/\\u001B]0;pwned\\u0007\\u001B[2J\n",
+                             "\nlicence-title:\n  one\n  two\\u001B[31m\n", "  a\\u001B[31m.txt\n",
+                             "  b\\u000Acheck: ok.txt\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+}
+
+// File names in messages are escaped too.
+TEST_F(InspectTest, NamesInMessagesAreEscaped) {
+    const CliRun run = RunCli({"inspect", temp.Path("gone\x1B]0;x\x07.exe")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.find('\x1B'), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("gone\\u001B]0;x\\u0007.exe"), std::string::npos) << run.err;
+}
+
 TEST_F(InspectTest, DamagedInstallersNeverCrashIt) {
     std::mt19937 random(1234);  // fixed seed: the same damage every run
     for (int round = 0; round < 60; ++round) {

@@ -62,6 +62,44 @@ const DecodeCase kDecodeCases[] = {
     {"utf16_lone_low_surrogate", TextEncoding::Utf16, std::string("\xFF\xFE\x00\xDC", 4), "",
      "line 1, column 1: the text is not valid UTF-16 (little-endian, as its BOM says): a low surrogate without a "
      "high one"},
+    // A BOM says the encoding, whatever the option says.
+    {"utf8_bom_given_gbk", TextEncoding::Gbk, "\xEF\xBB\xBFHello", "",
+     "line 1, column 1: the text begins with a UTF-8 BOM, so it is UTF-8, not GBK: give --encoding utf-8"},
+    {"utf8_bom_given_utf16", TextEncoding::Utf16, "\xEF\xBB\xBFHello", "",
+     "line 1, column 1: the text begins with a UTF-8 BOM, so it is UTF-8, not UTF-16: give --encoding utf-8"},
+    {"utf16_bom_given_gbk", TextEncoding::Gbk, std::string("\xFF\xFEh\0", 4), "",
+     "line 1, column 1: the text is not valid GBK (code page 936): the byte FF is no GBK character (Windows reads "
+     "it as U+F8F5, a private-use character); it begins with a UTF-16 BOM: give --encoding utf-16"},
+    // UTF-16 without a BOM: NUL bytes at odd positions.
+    {"utf16_without_bom_without_the_option", TextEncoding::Utf8, std::string("H\0i\0\n\0", 6), "",
+     "line 1, column 2: U+0000 (NUL) cannot be stored in a text; it reads as UTF-16 without a BOM (NUL bytes at "
+     "odd positions): give --encoding utf-16"},
+    {"utf16_chinese_without_bom_without_the_option", TextEncoding::Utf8, std::string("\xB8\x8BK\0", 4), "",
+     "line 1, column 1: the text is not valid UTF-8; it reads as UTF-16 without a BOM (NUL bytes at odd "
+     "positions): give --encoding utf-16"},
+    {"utf16_without_bom_given_gbk", TextEncoding::Gbk, std::string("H\0i\0", 4), "",
+     "line 1, column 2: the text is not valid GBK (code page 936); it reads as UTF-16 without a BOM (NUL bytes at "
+     "odd positions): give --encoding utf-16"},
+    {"nul_in_utf8", TextEncoding::Utf8, std::string("ab\0", 3), "",
+     "line 1, column 3: U+0000 (NUL) cannot be stored in a text"},
+    // Windows reads these as private-use characters: refused, saying so.
+    {"gbk_user_defined_area", TextEncoding::Gbk, "ab\xAA\xA1", "",
+     "line 1, column 3: the text is not valid GBK (code page 936): the bytes AA A1 are no GBK character but a code "
+     "Windows reads as a character of Unicode's private-use area (U+E000 to U+F8FF), which each font draws its own "
+     "way or not at all"},
+    {"gbk_unassigned_code", TextEncoding::Gbk, "\xA2\xAB", "",
+     "line 1, column 1: the text is not valid GBK (code page 936): the bytes A2 AB are no GBK character but a code "
+     "Windows reads as a character of Unicode's private-use area (U+E000 to U+F8FF), which each font draws its own "
+     "way or not at all"},
+    {"gbk_byte_ff", TextEncoding::Gbk, "a\xFF", "",
+     "line 1, column 2: the text is not valid GBK (code page 936): the byte FF is no GBK character (Windows reads "
+     "it as U+F8F5, a private-use character)"},
+    // CR, LF and CR LF each end a line.
+    {"cr_only_lines", TextEncoding::Utf8, "a\rb\rc\xE9", "", "line 3, column 2: the text is not valid UTF-8"},
+    {"mixed_line_ends_in_gbk", TextEncoding::Gbk, "a\r\r\nb\n\xAA\xA1", "",
+     "line 4, column 1: the text is not valid GBK (code page 936): the bytes AA A1 are no GBK character but a code "
+     "Windows reads as a character of Unicode's private-use area (U+E000 to U+F8FF), which each font draws its own "
+     "way or not at all"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, DecodeText, ::testing::ValuesIn(kDecodeCases),
@@ -80,6 +118,9 @@ TEST(PositionText, CountsCharactersNotBytesFromOne) {
     EXPECT_EQ(PositionText("ab", 0), "line 1, column 1");
     EXPECT_EQ(PositionText("许可x😀", 7), "line 1, column 4");
     EXPECT_EQ(PositionText("a\r\n许b", 6), "line 2, column 2");
+    EXPECT_EQ(PositionText("a\r许\rb", 6), "line 3, column 1");
+    EXPECT_EQ(PositionText("a\n\r\nb\r", 6), "line 4, column 1");
+    EXPECT_EQ(PositionText("a\r\nb", 2), "line 2, column 1");
     EXPECT_EQ(PositionText("许b", 3, false), "column 2");
 }
 
@@ -117,6 +158,24 @@ TEST(TextEncodingBuild, GbkLicenceWithAndWithoutTheOption) {
                   gbk)
             << file;
     }
+
+    // A UTF-8 file with its BOM, said to be GBK: refused, not stored as "锘縃ello".
+    WriteFile(temp.Path("bom.txt"), "\xEF\xBB\xBFHello\r\n");
+    run = build({"--licence", temp.Path("bom.txt"), "--encoding", "gbk"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "sfxpack: --licence: " + temp.Path("bom.txt") +
+                           ", line 1, column 1: the text begins with a UTF-8 BOM, so it is UTF-8, not GBK: give "
+                           "--encoding utf-8\n");
+    run = build({"--licence", temp.Path("bom.txt"), "--encoding", "utf-8"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::string(ReadInnerField(ReadInstallData(PackageOf(temp.Path("out.exe"))), PackageField::LicenceText)),
+              "Hello\r\n");
+
+    // UTF-16 without a BOM and without the option: the hint, not only the NUL.
+    WriteFile(temp.Path("utf16-nobom.txt"), std::string("H\0i\0", 4));
+    run = build({"--licence", temp.Path("utf16-nobom.txt")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("give --encoding utf-16"), std::string::npos) << run.err;
 
     WriteFile(temp.Path("sfxkit.toml"), "encoding = \"gbk\"\nlicence = \"gbk.txt\"\n");
     run = build({temp.Path("sfxkit.toml")});

@@ -86,7 +86,7 @@ TEST_F(ValueCheck, RefusesValuesTheInstallerCannotUseAsMeant) {
          {"--kill", "hello.exe, other.exe"},
          {kill + "' other.exe' has a blank at its start or end; the installer compares names exactly, so it would "
                  "end no program; expected NAME.exe,NAME.exe with no blanks around the commas"}},
-        {"blanks_on_both_items", {"--kill", " a.exe ,b.exe\t"}, {kill + "' a.exe '", kill + "'b.exe\t'"}},
+        {"blanks_on_both_items", {"--kill", " a.exe ,b.exe\t"}, {kill + "' a.exe '", kill + "'b.exe\\u0009'"}},
         {"quoted_program", {"--run", "\"hello.exe\" /x"}, {run + "'\"hello.exe\" /x' is quoted"}},
         {"blank_before_program", {"--run", " hello.exe"}, {run + "' hello.exe' starts with a blank"}},
         {"name_not_a_file_name", {"--name", "a/b"}, {"sfxpack: --name: the name becomes file names"}},
@@ -200,6 +200,89 @@ TEST(ArchiveLayout, WarnsWhereFilesWouldLieLooseInTheInstallFolder) {
     };
     EXPECT_NE(build("flat.zip").err.find("sfxpack: warning: --zip" + loose + "readme.txt: "), std::string::npos);
     EXPECT_EQ(build("nested.zip").err.find("placed directly"), std::string::npos);
+}
+
+// --kill: each item must be a plain file name, the installer comparing it
+// whole with a running program's file name; anything else names no program.
+TEST_F(ValueCheck, KillItemsMustBeProgramFileNames) {
+    const std::string kill = "sfxpack: --kill: the item ";
+    const std::string form = ", so it would end no program; expected NAME.exe,NAME.exe with no blanks around the "
+                             "commas";
+    const struct {
+        const char* value;
+        std::vector<std::string> lines;  // the whole of each stderr line; none: the build goes on
+    } cases[] = {
+        {"a.exe,b.exe", {}},
+        {"a.exe,", {}},  // a comma at the end adds no item
+        {"应用.exe,A B.EXE", {}},
+        {"C:\\Apps\\a.exe",
+         {kill + "'C:\\Apps\\a.exe' is a path, and the installer compares each item with a program's file name "
+                 "alone: give 'a.exe'" + form}},
+        {"bin/a.exe", {kill + "'bin/a.exe' is a path, and the installer compares each item with a program's file "
+                              "name alone: give 'a.exe'" + form}},
+        {"\"a.exe\"", {kill + "'\"a.exe\"' is quoted, and the installer compares names as they are: give it without "
+                              "quotes" + form}},
+        {"a*.exe", {kill + "'a*.exe' holds the wildcard '*', and the installer compares names exactly" + form}},
+        {"a?.exe", {kill + "'a?.exe' holds the wildcard '?', and the installer compares names exactly" + form}},
+        {"a.exe\r\nb.exe",
+         {kill + "'a.exe\\u000D\\u000Ab.exe' holds a control character, which no file name has" + form}},
+        {"a<b>.exe", {kill + "'a<b>.exe' holds '<', which no file name has" + form}},
+        {"a.exe,,b.exe",
+         {kill + "'' of 'a.exe,,b.exe' is empty (two commas in a row, or one first)" + form}},
+        {",a.exe", {kill + "'' of ',a.exe' is empty (two commas in a row, or one first)" + form}},
+        {"a.exe.", {kill + "'a.exe.' ends with a dot, which no file name keeps" + form}},
+        {"nul.exe", {kill + "'nul.exe' is a device name (CON, NUL, COM1, ...), which no program file has" + form}},
+        {"ok.exe,C:\\x.exe,*", {kill + "'C:\\x.exe' is a path, and the installer compares each item with a "
+                                       "program's file name alone: give 'x.exe'" + form,
+                                kill + "'*' holds the wildcard '*', and the installer compares names exactly" + form}},
+    };
+    for (const auto& c : cases) {
+        const CliRun result = Build({"--kill", c.value});
+        EXPECT_EQ(result.status, c.lines.empty() ? 0 : 1) << c.value << ": " << result.err;
+        std::string expected;
+        for (const std::string& line : c.lines) expected += line + "\n";
+        EXPECT_EQ(result.err, expected) << c.value;
+    }
+}
+
+// The staged archive, NAME安装包文件.zip (9 characters more), must be a file
+// name Windows can make (255 characters at most, counted in UTF-16 units as
+// Windows counts them); under C:\Program Files (x86)\, the folder the
+// installer proposes, its path must stay below MAX_PATH (260).
+TEST_F(ValueCheck, NameLongerThanItsStagedArchiveAllows) {
+    const std::string name = "sfxpack: --name: ";
+    const auto build = [&](const std::string& softwareName) {
+        return Build({"--name", softwareName, "--shortcut", "hello.exe|Hello|desc"});
+    };
+    CliRun run = build(std::string(227, 'a'));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    run = build(std::string(228, 'a'));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "sfxpack: warning: --name: the name is 228 characters long; in the folder the installer "
+                       "proposes, C:\\Program Files (x86)\\, its staged archive's path would be 260 characters, and "
+                       "Windows takes at most 259 there, so installing fails unless the user picks a shorter "
+                       "folder; a name of at most 227 characters fits\n");
+
+    // Characters, not bytes: 246 Chinese characters are 492 bytes.
+    std::string chinese;
+    for (int i = 0; i < 246; ++i) chinese += "中";
+    run = build(chinese);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("the name is 246 characters long"), std::string::npos) << run.err;
+
+    fs::remove(FsPath(temp.Path("out.exe")));
+    run = build(chinese + "x");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, name + "the name is 247 characters long; the installer stages its archive as "
+                              "NAME安装包文件.zip, 256 characters, and a file name holds at most 255, so every "
+                              "installation would fail: give at most 246 characters\n");
+    EXPECT_FALSE(Exists(temp.Path("out.exe")));
+
+    run = build(std::string(240, 'a'));  // builds, and says that installing under the proposed folder fails
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("path would be 272 characters"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -78,10 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ZipCase{"euro_sign_folder", {{"\x80/", "", kDosFolder}, {"\x80/a.txt", "a", kDosFile}}, ""},
                       ZipCase{"trailing_dot",
                               {{"trail.", "x", kDosFile}},
-                              "entry 'trail.': the part 'trail.' ends with a dot or a blank, which Windows drops"},
+                              "entry 'trail.': the part 'trail.' ends with a dot, and Windows drops dots and "
+                              "blanks from the end of a name: the file would be made as 'trail'; rename it"},
                       ZipCase{"trailing_blank_in_a_folder",
                               {{"dir /", "", kDosFolder}, {"dir /a.txt", "a", kDosFile}},
-                              "entry 'dir /': the part 'dir ' ends with a dot or a blank"},
+                              "entry 'dir /': the part 'dir ' ends with a blank, and Windows drops dots and "
+                              "blanks from the end of a name: the folder would be made as 'dir'; rename it"},
                       ZipCase{"character_windows_refuses",
                               {{"a*b.txt", "x", kDosFile}},
                               "entry 'a*b.txt': the part 'a*b.txt' holds a character that Windows does not allow"},
@@ -224,8 +226,9 @@ TEST(ZipInputErrors, TellsEveryEntryThatCannotBeCarriedAtOnce) {
         EXPECT_EQ(run.err, prefix + "../up.txt' has a '..' component, which the installer refuses\n" + prefix +
                                "con.txt' names a device, a drive or a stream, or has a part of only dots and "
                                "blanks, which the installer refuses\n" +
-                               prefix + "trail.': the part 'trail.' ends with a dot or a blank, which Windows drops "
-                                        "without a word, so the file would be installed under another name\n" +
+                               prefix + "trail.': the part 'trail.' ends with a dot, and Windows drops dots and "
+                                        "blanks from the end of a name: the file would be made as 'trail'; "
+                                        "rename it\n" +
                                prefix + "a?.txt': the part 'a?.txt' holds a character that Windows does not allow "
                                         "in names (\\ / : * ? \" < > | or a control character)\n");
         EXPECT_FALSE(Exists(temp.Path("out.exe")));

@@ -11,6 +11,7 @@
 #include "commands/init_command.h"
 #include "commands/inspect_command.h"
 #include "commands/inspect_json.h"
+#include "commands/shown_text.h"
 #include "help_text.h"
 #include "nearest_name.h"
 #include "package/integrity.h"
@@ -267,8 +268,10 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
             if (option.name == name) request.fields.emplace_back(&option, value);
     const bool quiet = parsed.Find("--quiet") != nullptr;
     std::optional<packer::ProgressDisplay> progress;
-    if (!quiet && (g_drawProgressAlways || (&err == &std::cerr && packer::StandardErrorIsTerminal()))) {
-        progress.emplace(err);
+    // The drawing's carriage returns go to the terminal as they are.
+    std::ostream& drawing = packer::UnescapedStream(err);
+    if (!quiet && (g_drawProgressAlways || (&drawing == &std::cerr && packer::StandardErrorIsTerminal()))) {
+        progress.emplace(drawing);
         request.progress = [&progress](const packer::ProgressCounts& counts) { progress->Update(counts); };
     }
     packer::BuildSummary summary;
@@ -314,9 +317,13 @@ int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ost
     request.force = parsed.Find("--force") != nullptr;
     request.all = parsed.Find("--all") != nullptr;
     if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error, "extract");
-    request.showProgress = &out == &std::cout && packer::StandardOutputIsTerminal();
+    request.showProgress = &packer::UnescapedStream(out) == &std::cout && packer::StandardOutputIsTerminal();
     return packer::ExtractInstallerOrArchive(request, out, err);
 }
+
+// The commands, and those with a usage of their own.
+const std::vector<std::string_view> kCommands = {"build", "inspect", "extract", "init", "help", "version"};
+const std::vector<std::string_view> kCommandsWithHelp = {"build", "inspect", "extract", "init"};
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
@@ -333,7 +340,8 @@ int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err
     const std::string& asked = command == "help" ? args.front() : command;
     if (command == "help" || helpAsked || (!args.empty() && IsHelp(args.front()))) {
         const std::string text = packer::HelpText(asked);
-        if (text.empty()) return UsageError(err, "unknown command " + asked);
+        if (text.empty())
+            return UsageError(err, "unknown command " + asked + packer::DidYouMean(asked, kCommandsWithHelp));
         out << text;
         return kDone;
     }
@@ -349,15 +357,16 @@ int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err
             return UsageError(err, "init takes one FOLDER at most", "init");
         return packer::WriteStarterPackageFile(args.empty() ? "." : args.front(), out, err);
     }
-    return UsageError(err, "unknown command " + command +
-                               packer::DidYouMean(command, {"build", "inspect", "extract", "init", "help", "version"}));
+    return UsageError(err, "unknown command " + command + packer::DidYouMean(command, kCommands));
 }
 
 }  // namespace
 
 void DrawProgressAlways(bool always) { g_drawProgressAlways = always; }
 
-int RunSfxpack(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+int RunSfxpack(std::vector<std::string> args, std::ostream& rawOut, std::ostream& rawErr) {
+    // All that is printed passes one escaping of control characters.
+    packer::ShownTextStream out(rawOut), err(rawErr);
     // The library's boundary: nothing may escape as an exception.
     try {
         return Dispatch(std::move(args), out, err);

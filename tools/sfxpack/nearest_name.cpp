@@ -29,23 +29,43 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
     return d[a.size()][b.size()];
 }
 
+bool StartsWith(std::string_view name, std::string_view start) {
+    if (start.size() > name.size()) return false;
+    for (std::size_t i = 0; i < start.size(); ++i)
+        if (Lower(name[i]) != Lower(start[i])) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string NearestName(std::string_view given, const std::vector<std::string_view>& known) {
     const std::string_view bare = WithoutDashes(given);
-    if (bare.size() > 64) return {};  // no typing mistake
+    if (bare.empty() || bare.size() > 64) return {};  // no typing mistake
+    // The start of one name alone ("--r" for --run) is that name.
+    std::string_view begun;
+    std::size_t begunCount = 0;
+    for (const std::string_view name : known)
+        if (StartsWith(WithoutDashes(name), bare) && begun != name) {
+            begun = name;
+            ++begunCount;
+        }
+    if (begunCount == 1) return std::string(begun);
     std::string_view best;
     std::size_t bestDistance = 0;
     for (const std::string_view name : known) {
         const std::size_t distance = EditDistance(bare, WithoutDashes(name));
-        if (best.empty() || distance < bestDistance) {
+        // On a tie, the longer name: a long option says more than a letter.
+        if (best.empty() || distance < bestDistance ||
+            (distance == bestDistance && WithoutDashes(name).size() > WithoutDashes(best).size())) {
             best = name;
             bestDistance = distance;
         }
     }
-    // A third of the name may be mistyped, and always one letter.
-    const std::size_t allowed = std::max<std::size_t>(1, std::min(bare.size(), WithoutDashes(best).size()) / 3);
-    return !best.empty() && bestDistance <= allowed ? std::string(best) : std::string();
+    // A third of the name may be mistyped, and always one letter, but some
+    // of both names must stay: "r" is not a mistyped "o".
+    const std::size_t shorter = std::min(bare.size(), WithoutDashes(best).size());
+    const std::size_t allowed = std::max<std::size_t>(1, shorter / 3);
+    return !best.empty() && bestDistance <= allowed && bestDistance < shorter ? std::string(best) : std::string();
 }
 
 std::string DidYouMean(std::string_view given, const std::vector<std::string_view>& known) {

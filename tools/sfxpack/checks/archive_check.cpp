@@ -151,16 +151,25 @@ std::string NameVerdictReason(EntryNameVerdict verdict) {
     return {};
 }
 
-std::string FileNameFaultReason(FileNameFault fault) {
+std::string FileNameFaultReason(FileNameFault fault, std::string_view name, bool folder) {
     switch (fault) {
         case FileNameFault::Empty: return "is empty";
         case FileNameFault::NotCodePage936: return "is not code page 936 text";
         case FileNameFault::ForbiddenCharacter:
             return "holds a character that Windows does not allow in names (\\ / : * ? \" < > | or a control "
                    "character)";
-        case FileNameFault::TrailingDotOrBlank:
-            return "ends with a dot or a blank, which Windows drops without a word, so the file would be "
-                   "installed under another name";
+        case FileNameFault::TrailingDotOrBlank: {
+            std::size_t kept = name.size();
+            while (kept > 0 && (name[kept - 1] == '.' || name[kept - 1] == ' ')) --kept;
+            const std::string_view end = name.substr(kept);
+            const bool dots = end.find('.') != std::string_view::npos, blanks = end.find(' ') != std::string_view::npos;
+            const std::string what = dots && blanks ? "dots and blanks"
+                                     : end.size() > 1 ? (dots ? "dots" : "blanks")
+                                                      : (dots ? "a dot" : "a blank");
+            return "ends with " + what + ", and Windows drops dots and blanks from the end of a name: the " +
+                   (folder ? "folder" : "file") + " would be made as '" + std::string(name.substr(0, kept)) +
+                   "'; rename it";
+        }
         case FileNameFault::Device:
             return "is a device name on Windows (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any "
                    "extension), which no file can have";
@@ -174,11 +183,14 @@ std::vector<std::string> FindNamesWindowsCannotKeep(const std::vector<ZipEntry>&
     for (const ZipEntry& entry : entries) {
         AnsiText path;
         if (!entry.nameReadable || JudgeEntryName(entry.name, path) != EntryNameVerdict::Path) continue;
-        for (const std::string& part : SplitJudgedPath(path)) {
-            const FileNameFault fault = FindFileNameFault(part);
+        const std::vector<std::string> parts = SplitJudgedPath(path);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const FileNameFault fault = FindFileNameFault(parts[i]);
             if (fault == FileNameFault::ForbiddenCharacter || fault == FileNameFault::TrailingDotOrBlank) {
-                problems.push_back("entry " + Shown(entry) + ": the part '" + DecodeCodePage936(part) + "' " +
-                                   FileNameFaultReason(fault));
+                const std::string part = DecodeCodePage936(parts[i]);
+                const bool folder = i + 1 < parts.size() || IsFolderLike(entry);
+                problems.push_back("entry " + Shown(entry) + ": the part '" + ShownText(part) + "' " +
+                                   FileNameFaultReason(fault, part, folder));
                 break;
             }
         }
@@ -190,7 +202,7 @@ std::string DisplayName(const ZipEntry& entry) {
     return !entry.nameReadable && IsValidUtf8(entry.name) ? entry.name : DecodeCodePage936(entry.name);
 }
 
-std::string Shown(const ZipEntry& entry) { return "'" + DisplayName(entry) + "'"; }
+std::string Shown(const ZipEntry& entry) { return "'" + ShownText(DisplayName(entry)) + "'"; }
 
 // The archive as minizip can open it: without a comment long enough to hide
 // the end record (the comment is dropped anyway).

@@ -87,9 +87,9 @@ std::vector<std::string> SplitJudgedPath(const AnsiText& path);
 // The first `count` parts as a key that ignores ASCII letter case.
 std::string FolderKey(const std::vector<std::string>& components, std::size_t count);
 
-// Why Windows would not keep a name, as the end of a sentence; empty for
-// FileNameFault::None.
-std::string FileNameFaultReason(FileNameFault fault);
+// Why Windows would not keep `name` (UTF-8) of a file or a folder, as the
+// end of a sentence; empty for FileNameFault::None.
+std::string FileNameFaultReason(FileNameFault fault, std::string_view name, bool folder);
 
 // One line for each entry with a part that Windows would change silently
 // (a trailing dot or blank) or refuse (a character it does not allow): the

@@ -1,9 +1,16 @@
-// The --exclude patterns of `sfxpack build --files`, as .gitignore writes
-// them: `*`, `?` and `[...]` within a name, `**` across folders, a leading
-// `/` (or a `/` inside) anchoring the pattern to the packed folder, a
-// trailing `/` for folders only, a leading `!` taking a path back in, a
-// backslash taking the next character as it is. A pattern without `/`
-// matches a name at any depth. Names compare exactly, letter case included.
+// The --exclude patterns of `sfxpack build --files`, read as git reads a
+// .gitignore line: `*`, `?` and `[...]` (POSIX classes such as `[:digit:]`
+// among its members) within a name, `**` (any run of two or more stars that
+// is a whole name) across folders, a leading `/` (or a `/` inside) anchoring
+// the pattern to the packed folder, a trailing `/` for folders only, a
+// leading `!` taking a path back in, a backslash taking the next character
+// as it is, unescaped trailing blanks dropped. A pattern without `/` matches
+// a name at any depth. Names compare exactly, letter case included.
+// Where git's reading is an accident of its implementation, this one keeps
+// what people expect (docs/sfxpack.1 names them): `?` and a set take one
+// character, not one byte of its UTF-8, and a `[` that no `]` closes is an
+// ordinary character. A line git would read as a comment or as matching
+// nothing (`#x`, `d//`, a trailing lone `\`, an unknown class) is refused.
 #pragma once
 
 #include <string>

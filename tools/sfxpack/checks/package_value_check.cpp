@@ -3,20 +3,25 @@
 #include <algorithm>
 
 #include "archive/entry_name_check.h"
+#include "checks/text_input.h"
 #include "plans/install_plan.h"
 #include "plans/uninstall_entry.h"
 #include "platform/platform.h"
+#include "system/default_folder.h"
 #include "system/process_ending.h"
 #include "utils/cp936.h"
+#include "utils/wide_text.h"
 
 namespace sfx::packer {
 namespace {
 
 constexpr const char* kShortcutForm = "expected TARGET|NAME|DESCRIPTION";
 constexpr const char* kKillForm = "expected NAME.exe,NAME.exe with no blanks around the commas";
+constexpr std::size_t kLongestFileName = 255;   // UTF-16 units of one name
+constexpr std::size_t kWindowsPathLimit = 260;  // MAX_PATH, the final NUL included
 constexpr const char* kRunForm = "expected PROGRAM [ARGUMENTS], PROGRAM a file of the archive, unquoted";
 
-std::string Quoted(ByteView text) { return "'" + DecodeCodePage936(text) + "'"; }
+std::string Quoted(ByteView text) { return "'" + ShownText(DecodeCodePage936(text)) + "'"; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // In code page 936 no second byte of a character is a blank.
@@ -126,12 +131,56 @@ void CheckShortcutForm(ByteView spec, const std::string& label, ValueProblems& p
                                   "or blank)");
 }
 
+// The part of a path after its last '\', '/' or ':'.
+ByteView LastPathPart(ByteView path) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < path.size(); i += IsLeadByte(path[i]) ? 2 : 1)
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') start = i + 1;
+    return path.substr(std::min(start, path.size()));
+}
+
+// Why an item names no program, as the end of a sentence; empty when it may.
+std::string ProcessNameFaultReason(ByteView item) {
+    const FileNameFault fault = FindProcessNameFault(item);
+    if (fault == FileNameFault::ForbiddenCharacter) {
+        for (std::size_t i = 0; i < item.size(); i += IsLeadByte(item[i]) ? 2 : 1) {
+            const char c = item[i];
+            if (c == '\\' || c == '/' || c == ':') {
+                const ByteView name = LastPathPart(item);
+                return "is a path, and the installer compares each item with a program's file name alone" +
+                       (IsPlainFileName(name) ? ": give " + Quoted(name) : std::string());
+            }
+            if (c == '"') return "is quoted, and the installer compares names as they are: give it without quotes";
+            if (c == '*' || c == '?')
+                return std::string("holds the wildcard '") + c + "', and the installer compares names exactly";
+            if (static_cast<unsigned char>(c) < 0x20)
+                return "holds a control character, which no file name has";
+            if (c == '<' || c == '>' || c == '|') return std::string("holds '") + c + "', which no file name has";
+        }
+    }
+    switch (fault) {
+        case FileNameFault::Empty: return "is empty (two commas in a row, or one first)";
+        case FileNameFault::NotCodePage936: return "is not code page 936 text";
+        case FileNameFault::TrailingDotOrBlank: return "ends with a dot, which no file name keeps";
+        case FileNameFault::Device: return "is a device name (CON, NUL, COM1, ...), which no program file has";
+        case FileNameFault::ForbiddenCharacter:
+        case FileNameFault::None: break;
+    }
+    return {};
+}
+
 void CheckKillForm(ByteView list, const std::string& label, ValueProblems& problems) {
-    for (const ByteView item : SplitProcessNameList(list))
-        if (HasBlankAround(item))
+    for (const ByteView item : SplitProcessNameList(list)) {
+        if (HasBlankAround(item)) {
             problems.errors.push_back(label + ": " + Quoted(item) +
                                       " has a blank at its start or end; the installer compares names exactly, so "
                                       "it would end no program; " + kKillForm);
+        } else if (const std::string reason = ProcessNameFaultReason(item); !reason.empty()) {
+            const std::string where = item.empty() ? " of " + Quoted(list) : std::string();
+            problems.errors.push_back(label + ": the item " + Quoted(item) + where + " " + reason +
+                                      ", so it would end no program; " + kKillForm);
+        }
+    }
 }
 
 void CheckRunForm(ByteView run, const std::string& label, ValueProblems& problems) {
@@ -184,12 +233,45 @@ void CheckShortcutTarget(const PackageValues& values, const std::vector<ZipEntry
 
 }  // namespace
 
+// The staged archive is NAME安装包文件.zip in the target folder: a name too
+// long for a file name fails every installation; one whose archive path
+// passes MAX_PATH under the folder the installer proposes fails there (the
+// stub's manifest declares no long-path awareness). Windows counts UTF-16
+// units.
+void CheckNameLength(ByteView name, const std::string& label, ValueProblems& problems) {
+    const std::size_t nameLength = WideLength(name);
+    const std::size_t stagedName = WideLength(StagedArchivePathOf("", name));
+    const std::size_t suffix = stagedName - nameLength;
+    if (stagedName > kLongestFileName) {
+        problems.errors.push_back(label + ": the name is " + std::to_string(nameLength) +
+                                  " characters long; the installer stages its archive as NAME" +
+                                  DecodeCodePage936(StagedArchivePathOf("", "")) + ", " +
+                                  std::to_string(stagedName) + " characters, and a file name holds at most " +
+                                  std::to_string(kLongestFileName) + ", so every installation would fail: give at "
+                                  "most " + std::to_string(kLongestFileName - suffix) + " characters");
+        return;
+    }
+    const AnsiText folder = TargetFolderOf(kProgramFilesX86Folder);
+    const std::size_t stagedPath = WideLength(StagedArchivePathOf(folder, name));
+    if (stagedPath >= kWindowsPathLimit)
+        problems.warnings.push_back(label + ": the name is " + std::to_string(nameLength) +
+                                    " characters long; in the folder the installer proposes, " +
+                                    DecodeCodePage936(folder) + ", its staged archive's path would be " +
+                                    std::to_string(stagedPath) + " characters, and Windows takes at most " +
+                                    std::to_string(kWindowsPathLimit - 1) + " there, so installing fails unless "
+                                    "the user picks a shorter folder; a name of at most " +
+                                    std::to_string(kWindowsPathLimit - 1 - (stagedPath - nameLength)) +
+                                    " characters fits");
+}
+
 void CheckValueForms(const PackageValues& values, const FieldLabel& label, ValueProblems& problems) {
     if (!IsUsableSoftwareName(values[PackageField::SoftwareName]))
         problems.errors.push_back(label(PackageField::SoftwareName) +
                                   ": the name becomes file names on Windows (the link, the default program), so it "
                                   "must be a plain file name: no \\ / : * ? \" < > |, no trailing dot or blank, no "
                                   "device name such as CON");
+    else
+        CheckNameLength(values[PackageField::SoftwareName], label(PackageField::SoftwareName), problems);
     UninstallSettings settings;
     if (values[PackageField::SoftwareName].empty() &&
         ParseUninstallSettings(values[PackageField::UninstallSettings], settings) && settings.requested)

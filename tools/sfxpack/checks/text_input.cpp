@@ -9,8 +9,6 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-// Length of the well-formed UTF-8 sequence at `at` and its code point, or 0
-// for an ill-formed one (overlong forms, surrogates, values past U+10FFFF).
 std::size_t DecodeOne(std::string_view text, std::size_t at, char32_t& codePoint) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
@@ -45,6 +43,10 @@ std::size_t DecodeOne(std::string_view text, std::size_t at, char32_t& codePoint
 }
 
 }  // namespace
+
+std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t& codePoint) {
+    return DecodeOne(text, at, codePoint);
+}
 
 void AppendUtf8(char32_t codePoint, std::string& text) {
     if (codePoint < 0x80) {
@@ -105,6 +107,38 @@ std::string FileNameCaseKey(std::string_view name) {
         at += length;
     }
     return key;
+}
+
+namespace {
+
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+void AppendEscape(const char* form, unsigned value, std::string& text) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, form, value);
+    text += escape;
+}
+
+}  // namespace
+
+std::string ShownText(std::string_view text, LineFeeds lineFeeds) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length = DecodeUtf8(text, at, codePoint);
+        if (length == 0) {
+            AppendEscape("\\x%02X", static_cast<unsigned char>(text[at]), shown);
+            ++at;
+            continue;
+        }
+        if (IsControl(codePoint) && !(codePoint == '\n' && lineFeeds == LineFeeds::Kept))
+            AppendEscape("\\u%04X", unsigned(codePoint), shown);
+        else
+            shown.append(text.substr(at, length));
+        at += length;
+    }
+    return shown;
 }
 
 std::string CodePointName(char32_t codePoint) {

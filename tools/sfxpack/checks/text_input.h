@@ -21,6 +21,9 @@ struct TextProblem {
 bool ConvertToCodePage936(std::string_view text, AnsiText& result, TextProblem& problem);
 
 bool IsValidUtf8(std::string_view text);
+// Length of the well-formed UTF-8 sequence at `at` and its code point, or 0
+// for an ill-formed one (overlong forms, surrogates, values past U+10FFFF).
+std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t& codePoint);
 // Offset of the first byte that is not well-formed UTF-8, or npos.
 std::size_t FindInvalidUtf8(std::string_view text);
 
@@ -36,6 +39,21 @@ std::string FileNameCaseKey(std::string_view name);
 
 // Appends the UTF-8 form of a code point (at most U+10FFFF) to `text`.
 void AppendUtf8(char32_t codePoint, std::string& text);
+
+// What sfxpack prints as plain text holds no control character raw: a name
+// or a package text could otherwise retitle or clear the terminal of whoever
+// reads it (ESC ] 0 ; ... BEL, ESC [ 2 J) or forge a line. --json and the
+// package file escape in their own syntax.
+enum class LineFeeds { Kept, Escaped };
+
+// `text` (UTF-8) with every control character written as \u00XX (C0
+// controls, DEL and the C1 controls U+0080..U+009F; the line feed too unless
+// `lineFeeds` keeps it) and every byte that is not well-formed UTF-8 as \xXX.
+// A backslash stays as it is (paths are full of them). The one escaping of
+// plain-text output: what sfxpack prints passes it (commands/shown_text.h,
+// line feeds kept), and the names and texts a message or inspect's listing
+// quotes pass it first, so that a line feed in them forges no line.
+std::string ShownText(std::string_view text, LineFeeds lineFeeds = LineFeeds::Escaped);
 
 // "U+XXXX" for a code point.
 std::string CodePointName(char32_t codePoint);

@@ -9,6 +9,7 @@
 #include "checks/archive_check.h"
 #include "checks/text_input.h"
 #include "commands/package_export.h"
+#include "commands/shown_text.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
@@ -201,7 +202,7 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
     std::int32_t result = 0;
     ExtractionFailure failure;
     {
-        ProgressBar bar(out, request.showProgress);
+        ProgressBar bar(UnescapedStream(out), request.showProgress);
         ZipArchiveComponent component(&bar);
         result = component.ExtractZipToFolder(archivePath.c_str(), folder.c_str(), &failure);
     }

@@ -8,6 +8,7 @@
 #include "checks/archive_check.h"
 #include "checks/picture_check.h"
 #include "commands/build_command.h"
+#include "commands/shown_text.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
@@ -20,14 +21,14 @@ namespace {
 void PrintText(std::ostream& out, std::string_view label, ByteView value) {
     const std::string text = DecodeCodePage936(value);
     if (text.find_first_of("\r\n") == std::string::npos) {
-        out << label << ':' << (text.empty() ? "" : " ") << text << '\n';
+        out << label << ':' << (text.empty() ? "" : " ") << ShownText(text) << '\n';
         return;
     }
     // One indented line per line of the text.
     out << label << ":\n";
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-        out << "  " << text.substr(start, end - start) << '\n';
+        out << "  " << ShownText(std::string_view(text).substr(start, end - start)) << '\n';
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
 }
@@ -89,7 +90,7 @@ bool PrintArchive(std::ostream& out, ByteView archive) {
     }
     out << "entries: " << entries.size() << '\n';
     for (const ZipEntry& entry : entries)
-        out << std::setw(12) << entry.size << "  " << DisplayName(entry) << '\n';
+        out << std::setw(12) << entry.size << "  " << ShownText(DisplayName(entry)) << '\n';
     problem = FindInstallProblem(archive, entries);
     if (!problem.empty()) out << "archive: the installer would fail: " << problem << '\n';
     return problem.empty();

@@ -70,17 +70,20 @@ private:
             leftOut.push_back(entry.shown);
             return true;
         }
+        // Names in messages: escaped, so that none forges a line or reaches a terminal raw.
+        const std::string shown = ShownText(entry.shown);
         if (item.kind == ItemKind::Other) {
-            Problem(entry.shown + " is " + item.otherKind + "; only files and folders can be packed");
+            Problem(shown + " is " + item.otherKind + "; only files and folders can be packed");
             return true;
         }
         AnsiText ansiName;
         TextProblem problem;
         bool usable = ConvertToCodePage936(item.name, ansiName, problem) ||
-                      Problem("the name " + entry.shown + ": " + problem.reason);
+                      Problem("the name " + shown + ": " + problem.reason);
         // Judged as the installer judges the names it makes files of.
         if (const FileNameFault fault = FindFileNameFault(ansiName); usable && fault != FileNameFault::None)
-            usable = Problem("the name '" + entry.shown + "' " + FileNameFaultReason(fault));
+            usable = Problem("the name '" + shown + "' " +
+                             FileNameFaultReason(fault, ShownText(item.name), item.kind == ItemKind::Folder));
         entry.folder = item.kind == ItemKind::Folder;
         entry.zipName = zipPrefix + ansiName + (entry.folder ? "/" : "");
         entry.path = path + "/" + item.name;
@@ -89,9 +92,9 @@ private:
         entry.hidden = item.hidden;
         entry.size = item.size;
         if (usable && entry.zipName.size() > kLongestEntryName)
-            usable = Problem("the name " + entry.shown + " is longer than the installer's 259 bytes");
+            usable = Problem("the name " + shown + " is longer than the installer's 259 bytes");
         if (!foldedNames_.insert(FileNameCaseKey(entry.shown)).second)
-            usable = Problem(entry.shown +
+            usable = Problem(shown +
                              " differs from another name only in letter case, which Windows does not tell apart");
         if (usable) entries.push_back(entry);
         // A folder whose name cannot be packed is still looked into: every problem is told at once.
