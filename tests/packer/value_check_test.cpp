@@ -57,6 +57,13 @@ protected:
             EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << label << ": " << lines[i];
     }
 
+    // The run's stderr up to the flat folder's warning, which ends every
+    // build of the fixture.
+    static std::string ErrBeforeLayoutWarning(const CliRun& run) {
+        const std::size_t at = run.err.rfind("sfxpack: warning: --files: files will be placed directly");
+        return at == std::string::npos ? run.err : run.err.substr(0, at);
+    }
+
     TempFolder temp;
 };
 
@@ -241,7 +248,7 @@ TEST_F(ValueCheck, KillItemsMustBeProgramFileNames) {
         EXPECT_EQ(result.status, c.lines.empty() ? 0 : 1) << c.value << ": " << result.err;
         std::string expected;
         for (const std::string& line : c.lines) expected += line + "\n";
-        EXPECT_EQ(result.err, expected) << c.value;
+        EXPECT_EQ(ErrBeforeLayoutWarning(result), expected) << c.value;
     }
 }
 
@@ -256,11 +263,11 @@ TEST_F(ValueCheck, NameLongerThanItsStagedArchiveAllows) {
     };
     CliRun run = build(std::string(227, 'a'));
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ErrBeforeLayoutWarning(run), "");
 
     run = build(std::string(228, 'a'));
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "sfxpack: warning: --name: the name is 228 characters long; in the folder the installer "
+    EXPECT_EQ(ErrBeforeLayoutWarning(run), "sfxpack: warning: --name: the name is 228 characters long; in the folder the installer "
                        "proposes, C:\\Program Files (x86)\\, its staged archive's path would be 260 characters, and "
                        "Windows takes at most 259 there, so installing fails unless the user picks a shorter "
                        "folder; a name of at most 227 characters fits\n");
@@ -275,7 +282,7 @@ TEST_F(ValueCheck, NameLongerThanItsStagedArchiveAllows) {
     fs::remove(FsPath(temp.Path("out.exe")));
     run = build(chinese + "x");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, name + "the name is 247 characters long; the installer stages its archive as "
+    EXPECT_EQ(ErrBeforeLayoutWarning(run), name + "the name is 247 characters long; the installer stages its archive as "
                               "NAME安装包文件.zip, 256 characters, and a file name holds at most 255, so every "
                               "installation would fail: give at most 246 characters\n");
     EXPECT_FALSE(Exists(temp.Path("out.exe")));
