@@ -116,21 +116,27 @@ long RunCommandLine(std::wstring commandLine, HANDLE token = nullptr) {
     return long(exitCode);
 }
 
-// Runs `installer` with the limited token linked to this process's elevated
-// one, as a user without administrator rights would: its exit code, -1 when
-// it did not run, -2 when there is no such token to run it with.
-long RunWithoutAdministratorRights(const std::string& installer, const std::string& switches) {
+// The limited token linked to this process's elevated one, as a user
+// without administrator rights has it; null when there is none.
+UniqueHandle LimitedToken() {
     HANDLE own = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) return -2;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) return {};
     const UniqueHandle ownToken(own);
     TOKEN_LINKED_TOKEN linked{};
     DWORD size = 0;
-    if (!GetTokenInformation(ownToken.get(), TokenLinkedToken, &linked, sizeof linked, &size)) return -2;
+    if (!GetTokenInformation(ownToken.get(), TokenLinkedToken, &linked, sizeof linked, &size)) return {};
     const UniqueHandle linkedToken(linked.LinkedToken);
     HANDLE primary = nullptr;
     if (!DuplicateTokenEx(linkedToken.get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &primary))
-        return -2;
-    const UniqueHandle limited(primary);
+        return {};
+    return UniqueHandle(primary);
+}
+
+// Runs `installer` with the limited token: its exit code, -1 when it did not
+// run, -2 when there is no such token to run it with.
+long RunWithoutAdministratorRights(const std::string& installer, const std::string& switches) {
+    const UniqueHandle limited = LimitedToken();
+    if (!limited) return -2;
     return RunCommandLine(L"\"" + test::Widened(installer) + L"\" " + test::Widened(switches), limited.get());
 }
 
@@ -345,14 +351,14 @@ struct QuietUninstall {
     std::set<std::wstring> copiesLeft;
 };
 
-QuietUninstall RunQuietUninstallString(const KeyPlace* place) {
+QuietUninstall RunQuietUninstallString(const KeyPlace* place, HANDLE token = nullptr) {
     QuietUninstall outcome;
     if (!place) return outcome;
     const UniqueRegistryKey key = OpenKey(*place, kKeyPath + kName);
     const std::wstring quiet = key ? Read(key.get(), "QuietUninstallString").text : L"";
     if (quiet.empty()) return outcome;
     const std::set<std::wstring> before = UninstallerCopies();
-    outcome.exitCode = RunCommandLine(quiet);
+    outcome.exitCode = RunCommandLine(quiet, token);
     // The copy deletes the original after handing back the code: give it time.
     for (const DWORD start = GetTickCount(); GetTickCount() - start < 15000; Sleep(100)) {
         outcome.copiesLeft.clear();
@@ -385,6 +391,31 @@ TEST_F(UninstallEntryInstall, APackageManagersInstallIntoANewFolderAndItsQuietUn
     for (const char* file : {"\\docs\\readme.txt", "\\docs", "\\app\\recorder.exe", "\\app"})
         EXPECT_FALSE(FileExists(parent + file)) << file;
     EXPECT_FALSE(FileExists(DesktopFolder() + "\\" + kLinkName + ".lnk"));
+    EXPECT_EQ(WrittenPlace(kName), nullptr) << "the entry stayed";
+    EXPECT_TRUE(uninstall.copiesLeft.empty()) << Utf8Of(*uninstall.copiesLeft.begin());
+}
+
+// A standard user (the limited token wine gives too): a silent run without
+// /D= installs into the proposal, the user's own programs folder, made for
+// it; the quiet uninstall string run by the same user removes everything,
+// the uninstaller's temporary copy in %TEMP% included.
+TEST_F(UninstallEntryInstall, AStandardUserInstallsIntoTheirProgramsFolderAndUninstallsLeavingNothing) {
+    const UniqueHandle limited = LimitedToken();
+    if (!limited) GTEST_SKIP() << "this process has no limited token to start the installer with";
+    wchar_t* localAppData = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &localAppData)));
+    const std::string programs = Cp936Of(localAppData) + "\\Programs";
+    CoTaskMemFree(localAppData);
+    ASSERT_TRUE(test::MakeFolders(scratch_ / ("user\\" + kName + "\\")));
+    ASSERT_TRUE(test::WriteFileBytes(scratch_ / ("user\\" + kName + "\\readme.txt"), "mine"));
+    const std::string installer = Pack("user-setup.exe", kName, {"--uninstall"}, "user");
+    ASSERT_EQ(RunCommandLine(L"\"" + Widened(installer) + L"\" /S", limited.get()), 0);
+    EXPECT_EQ(test::ReadFileBytes(programs + "\\" + kName + "\\readme.txt"), "mine");
+    const KeyPlace* place = WrittenPlace(kName);
+    EXPECT_EQ(place, &kUser64);
+    const QuietUninstall uninstall = RunQuietUninstallString(place, limited.get());
+    EXPECT_EQ(uninstall.exitCode, 0);
+    EXPECT_TRUE(test::WaitUntilGone(programs + "\\" + kName));
     EXPECT_EQ(WrittenPlace(kName), nullptr) << "the entry stayed";
     EXPECT_TRUE(uninstall.copiesLeft.empty()) << Utf8Of(*uninstall.copiesLeft.begin());
 }
