@@ -43,6 +43,8 @@ TEST(InstallerSwitches, ReadsTheLineAsDeploymentToolsWriteIt) {
         {"setup.exe /LOG= /S", true, false, true, {}, {}},
         // Unquoted, as winget gives it: blanks belong to the path up to the next switch.
         {"setup.exe /S /LOG=C:\\Users\\A B\\log.txt /D=C:\\x", true, false, false, "C:\\x", "C:\\Users\\A B\\log.txt"},
+        // A tool that quotes each argument with blanks: the quoted /D= still ends the log path.
+        {"setup.exe /S /LOG=C:\\logs\\a.log \"/D=C:\\x y\"", true, false, false, "C:\\x y", "C:\\logs\\a.log"},
         {"setup.exe /?", false, true, false, {}, {}},
         {"setup.exe /S /quiet", true, false, true, {}, {}},
         {"setup.exe extra", false, false, true, {}, {}},
