@@ -188,8 +188,10 @@ void EnsureTrailingSeparator(AnsiText& path) {
 bool CreateFolderPath(const char* path) {
     AnsiText levels(path);
     EnsureTrailingSeparator(levels);
+    // "\\server\share\" is no folder to make: the levels start below it.
+    int shareSeparators = levels.compare(0, 2, "\\\\") == 0 ? 4 : 0;
     for (std::size_t i = 0; i < levels.size(); i += IsLeadByte(levels[i]) ? 2 : 1) {
-        if (levels[i] != '\\') continue;
+        if (levels[i] != '\\' || shareSeparators-- > 0) continue;
         // The prefix up to and with this separator.
         const char kept = levels[i + 1];
         levels[i + 1] = '\0';

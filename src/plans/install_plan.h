@@ -37,6 +37,11 @@ inline constexpr ByteView kShortcutFailed =
 // 安装成功！正在打开软件主程序！
 inline constexpr ByteView kInstalled =
     "\xb0\xb2\xd7\xb0\xb3\xc9\xb9\xa6\xa3\xa1\xd5\xfd\xd4\xda\xb4\xf2\xbf\xaa\xc8\xed\xbc\xfe\xd6\xf7\xb3\xcc\xd0\xf2\xa3\xa1";
+// A silent run starts no program: 安装成功！
+inline constexpr ByteView kInstalledSilently = "\xb0\xb2\xd7\xb0\xb3\xc9\xb9\xa6\xa3\xa1";
+// 无法创建安装文件夹： followed by the target folder
+inline constexpr ByteView kFolderNotMade =
+    "\xce\xde\xb7\xa8\xb4\xb4\xbd\xa8\xb0\xb2\xd7\xb0\xce\xc4\xbc\xfe\xbc\xd0\xa3\xba";
 // Only for packages that ask for an uninstall entry.
 // 正在创建卸载程序。。。
 inline constexpr ByteView kCreatingUninstaller =

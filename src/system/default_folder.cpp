@@ -12,10 +12,11 @@ constexpr ByteView kDriveRoot = "C:\\";
 constexpr ByteView kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr ByteView kStartMarker = "===";
 
-AnsiText ProgramFilesProposal(FolderProbe& probe) {
+AnsiText ProgramFilesProposal(FolderProbe& probe, const ProposalContext& context) {
+    if (!context.elevated && !context.userPrograms.empty()) return context.userPrograms;
     AnsiText proposal;
     if (probe.PathExists(AnsiText(kProgramFiles))) proposal = kProgramFiles;
-    if (probe.PathExists(AnsiText(kProgramFilesX86))) proposal = kProgramFilesX86;
+    if (!context.nativeProgramFiles && probe.PathExists(AnsiText(kProgramFilesX86))) proposal = kProgramFilesX86;
     if (proposal.empty()) proposal = kDriveRoot;
     return proposal;
 }
@@ -35,14 +36,14 @@ AnsiText TextBetween(ByteView text, ByteView startMarker, ByteView endMarker, in
     return AnsiText(text.substr(valueStart, end - valueStart));
 }
 
-AnsiText FindDefaultInstallFolder(ByteView softwareName, FolderProbe& probe, UninstallLists lists) {
-    AnsiText proposal = ProgramFilesProposal(probe);
+AnsiText FindDefaultInstallFolder(ByteView softwareName, FolderProbe& probe, const ProposalContext& context) {
+    AnsiText proposal = ProgramFilesProposal(probe, context);
     const AnsiText softwareKey = AnsiText(kUninstallKey) + AnsiText(softwareName);
     // An installation made without administrator rights is in the user's list.
     int root = kLocalMachineCode;
     if (probe.RegistryItemExists(root, softwareKey + "\\") != 1) {
         root = kCurrentUserCode;
-        if (lists == UninstallLists::MachineOnly || probe.RegistryItemExists(root, softwareKey + "\\") != 1) return proposal;
+        if (context.elevated || probe.RegistryItemExists(root, softwareKey + "\\") != 1) return proposal;
     }
     AnsiText uninstallText = probe.ReadRegistryText(root, softwareKey + "\\UninstallString");
     // Windows documents a quoted path for values with blanks: the folder starts behind the quote.

@@ -31,17 +31,24 @@ protected:
     ~FolderProbe() = default;
 };
 
-// Which uninstall lists may propose a folder. An elevated run takes the
-// machine's alone: any program of the user can write the user's list, and
-// an elevated install there would put an administrator's uninstaller into a
-// folder the user chose.
-enum class UninstallLists { MachineOnly, MachineThenUser };
+// Who the folder is proposed to.
+struct ProposalContext {
+    // An elevated run takes the machine's uninstall list alone: any program
+    // of the user can write the user's list, and an elevated install there
+    // would put an administrator's uninstaller into a folder the user chose.
+    // Without elevation no Program Files folder can be written.
+    bool elevated = true;
+    // The 64-bit stub installs into the native Program Files, not the (x86) one.
+    bool nativeProgramFiles = false;
+    // The user's own programs folder (%LOCALAPPDATA%\Programs), empty when unknown.
+    AnsiText userPrograms;
+};
 
 // Never empty: an earlier installation's parent folder (with a trailing
-// separator), "C:\Program Files (x86)", "C:\Program Files" or "C:\". The
-// machine's uninstall list is asked first, the user's (when `lists` allows)
-// when the machine's has no key for the software.
-AnsiText FindDefaultInstallFolder(ByteView softwareName, FolderProbe& probe,
-                                  UninstallLists lists = UninstallLists::MachineOnly);
+// separator); without one, when not elevated, the user's programs folder;
+// else "C:\Program Files (x86)" (32-bit stub), "C:\Program Files" or "C:\".
+// The machine's uninstall list is asked first, the user's (when not
+// elevated) when the machine's has no key for the software.
+AnsiText FindDefaultInstallFolder(ByteView softwareName, FolderProbe& probe, const ProposalContext& context = {});
 
 }  // namespace sfx

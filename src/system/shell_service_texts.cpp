@@ -10,6 +10,11 @@ AnsiText WithTrailingSeparator(ByteView path) {
     return result;
 }
 
+AnsiText ProgramFolderOf(ByteView program) {
+    const std::size_t separator = FindLastCharacter(program, '\\');
+    return AnsiText(separator == ByteView::npos ? ByteView() : program.substr(0, separator + 1));
+}
+
 AnsiText ShortcutFilePath(ByteView linkPath) {
     AnsiText result(linkPath);
     if (FindFirstCharacter(linkPath, '.') == ByteView::npos) result += ".lnk";

@@ -9,6 +9,10 @@ namespace sfx {
 // ending in 0x5C is no separator); empty stays empty.
 AnsiText WithTrailingSeparator(ByteView path);
 
+// The folder a program is started in, and its link's working folder: the
+// path up to and with its last "\" (character-wise); empty when it has none.
+AnsiText ProgramFolderOf(ByteView program);
+
 // The link file path: unchanged when it holds a "." anywhere, else + ".lnk".
 AnsiText ShortcutFilePath(ByteView linkPath);
 

@@ -336,6 +336,8 @@ int CreateShortcutFile(ByteView linkPath, ByteView targetPath, ByteView descript
     if (!MakeShellLinkObject(object)) return 0;
     IShellLinkW* link = object.link.get();
     link->SetPath(WideOf(targetPath).c_str());
+    // Where LaunchProgramAsDesktopUser starts it too.
+    link->SetWorkingDirectory(WideOf(ProgramFolderOf(targetPath)).c_str());
     link->SetShowCmd(SW_SHOW);
     link->SetDescription(WideOf(description).c_str());
     return SUCCEEDED(object.file.get()->Save(WideOf(ShortcutFilePath(linkPath)).c_str(), TRUE)) ? 1 : 0;
@@ -391,10 +393,9 @@ bool AnswerWithin(DWORD milliseconds, AnsweredCall& call, bool unanswered) {
 }
 
 LaunchPath LaunchProgramAsDesktopUser(ByteView program, ByteView arguments, ByteView commandLine) {
-    const std::size_t separator = FindLastCharacter(program, '\\');
-    const ByteView folder = separator == ByteView::npos ? ByteView() : program.substr(0, separator + 1);
+    const AnsiText folder = ProgramFolderOf(program);
     const LaunchPath path = ChooseLaunchPath(CurrentLaunchSituation(), [&] {
-        desktopShellRequest = {AnsiText(program), AnsiText(arguments), AnsiText(folder)};
+        desktopShellRequest = {AnsiText(program), AnsiText(arguments), folder};
         // A shell that has not answered may still start the program: it
         // counts as having taken the request, not to start it twice.
         static AnsweredCall call{AskDesktopShell};

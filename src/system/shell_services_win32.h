@@ -24,8 +24,8 @@ AnsiText ShowSystemFolderPicker(HWND owner, ByteView title);
 // The current user's desktop folder ending in "\", empty on failure.
 AnsiText GetDesktopFolder();
 
-// Saves a shell link to `targetPath` (".lnk" appended when `linkPath` holds
-// no "."); 1 when saved. COM must be initialised on the calling thread.
+// Saves a shell link to `targetPath`, started in the target's folder (".lnk"
+// appended when `linkPath` holds no "."); 1 when saved. COM must be initialised on the calling thread.
 int CreateShortcutFile(ByteView linkPath, ByteView targetPath, ByteView description);
 // The path a shell link file points at, as stored; empty when it cannot be
 // read. COM must be initialised on the calling thread.

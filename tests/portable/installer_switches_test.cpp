@@ -43,6 +43,8 @@ TEST(InstallerSwitches, ReadsTheLineAsDeploymentToolsWriteIt) {
         {"setup.exe /LOG= /S", true, false, true, {}, {}},
         // Unquoted, as winget gives it: blanks belong to the path up to the next switch.
         {"setup.exe /S /LOG=C:\\Users\\A B\\log.txt /D=C:\\x", true, false, false, "C:\\x", "C:\\Users\\A B\\log.txt"},
+        // A tool that quotes each argument with blanks: the quoted /D= still ends the log path.
+        {"setup.exe /S /LOG=C:\\logs\\a.log \"/D=C:\\x y\"", true, false, false, "C:\\x y", "C:\\logs\\a.log"},
         {"setup.exe /?", false, true, false, {}, {}},
         {"setup.exe /S /quiet", true, false, true, {}, {}},
         {"setup.exe extra", false, false, true, {}, {}},
@@ -58,10 +60,16 @@ TEST(InstallerSwitches, ReadsTheLineAsDeploymentToolsWriteIt) {
     }
 }
 
-TEST(InstallerSwitches, OnlySilentRunsEndWithTheirOwnCodes) {
-    EXPECT_EQ(ExitCodeOf(true, kExitInstallFailed), 1603);
-    EXPECT_EQ(ExitCodeOf(true, kExitPackageDamaged), 1620);
-    EXPECT_EQ(ExitCodeOf(false, kExitInstallFailed), 0);
+// Interactive runs end with the same codes as silent ones: the help gives
+// them for every run, not for silent runs only (静默安装的).
+TEST(InstallerSwitches, TheHelpGivesTheExitCodesOfEveryRun) {
+    const ByteView help = kSwitchesHelp;
+    EXPECT_NE(help.find("\xCD\xCB\xB3\xF6\xB4\xFA\xC2\xEB\xA3\xBA" "0 "), ByteView::npos);  // 退出代码：0
+    EXPECT_EQ(help.find("\xBE\xB2\xC4\xAC\xB0\xB2\xD7\xB0\xB5\xC4\xCD\xCB"), ByteView::npos);  // 静默安装的退
+    for (const char* code : {"1602 ", "1603 ", "1620 ", "87 "}) EXPECT_NE(help.find(code), ByteView::npos) << code;
+    EXPECT_EQ(kExitCancelled, 1602);
+    EXPECT_EQ(kExitInstallFailed, 1603);
+    EXPECT_EQ(kExitPackageDamaged, 1620);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(DefaultFolder, AsksForTheSoftwaresUninstallKeyAndValue) {
 TEST(DefaultFolder, TheUsersListIsAskedWhenTheMachinesHasNoKeyAndTheRunIsNotElevated) {
     struct Case {
         const char* name;
-        UninstallLists lists;
+        bool elevated;
         bool machineKey, userKey;
         std::optional<std::string> machineValue, userValue;
         std::string expected;
@@ -82,7 +82,7 @@ TEST(DefaultFolder, TheUsersListIsAskedWhenTheMachinesHasNoKeyAndTheRunIsNotElev
     const std::optional<std::string> machineValue = "C:\\Tools\\Editor\\uninst.exe";
     const std::optional<std::string> userValue = "\"D:\\Mine\\Editor\\uninstall.exe\"";
     const int machine = kLocalMachineCode, user = kCurrentUserCode;
-    constexpr UninstallLists kBoth = UninstallLists::MachineThenUser, kMachine = UninstallLists::MachineOnly;
+    constexpr bool kBoth = false, kMachine = true;  // elevated: the machine's list alone
     const Case cases[] = {
         {"OnlyTheUsers", kBoth, false, true, std::nullopt, userValue, "D:\\Mine\\", {machine, user, user}},
         {"Both", kBoth, true, true, machineValue, userValue, "C:\\Tools\\", {machine, machine}},
@@ -100,8 +100,45 @@ TEST(DefaultFolder, TheUsersListIsAskedWhenTheMachinesHasNoKeyAndTheRunIsNotElev
         if (c.userKey) probe.userUninstallKeys = {"Editor"};
         probe.uninstallString = c.machineValue;
         probe.userUninstallString = c.userValue;
-        EXPECT_EQ(FindDefaultInstallFolder("Editor", probe, c.lists), c.expected) << c.name;
+        ProposalContext context;
+        context.elevated = c.elevated;
+        EXPECT_EQ(FindDefaultInstallFolder("Editor", probe, context), c.expected) << c.name;
         EXPECT_EQ(probe.rootsAsked, c.rootsAsked) << c.name;
+    }
+}
+
+// Without elevation no Program Files folder can be written: the user's own
+// programs folder is proposed, made by the install run when missing. An
+// earlier installation's folder wins either way, and the 64-bit stub takes
+// the native Program Files.
+TEST(DefaultFolder, ProposalByElevationEarlierInstallationAndStub) {
+    const std::string userPrograms = "C:\\Users\\me\\AppData\\Local\\Programs";
+    struct Case {
+        const char* name;
+        bool elevated, earlier, stub64;
+        std::string userPrograms, expected;
+    };
+    const Case cases[] = {
+        {"ElevatedNew32", true, false, false, userPrograms, "C:\\Program Files (x86)"},
+        {"ElevatedNew64", true, false, true, userPrograms, "C:\\Program Files"},
+        {"ElevatedEarlier32", true, true, false, userPrograms, "C:\\Tools\\"},
+        {"ElevatedEarlier64", true, true, true, userPrograms, "C:\\Tools\\"},
+        {"UserNew32", false, false, false, userPrograms, userPrograms},
+        {"UserNew64", false, false, true, userPrograms, userPrograms},
+        {"UserEarlier32", false, true, false, userPrograms, "C:\\Tools\\"},
+        {"UserEarlier64", false, true, true, userPrograms, "C:\\Tools\\"},
+        {"UserWithoutAKnownProgramsFolder", false, false, false, "", "C:\\Program Files (x86)"},
+    };
+    for (const Case& c : cases) {
+        FakeProbe probe;
+        probe.paths = {"C:\\Program Files", "C:\\Program Files (x86)", "C:\\Tools\\Editor"};
+        if (c.earlier) probe.uninstallKeys = {"Editor"};
+        probe.uninstallString = "C:\\Tools\\Editor\\uninst.exe";
+        ProposalContext context;
+        context.elevated = c.elevated;
+        context.nativeProgramFiles = c.stub64;
+        context.userPrograms = c.userPrograms;
+        EXPECT_EQ(FindDefaultInstallFolder("Editor", probe, context), c.expected) << c.name;
     }
 }
 

@@ -12,8 +12,10 @@ namespace {
 using test::ScratchFolder;
 using test::UninstallEntry;
 
+// Every process under wine is elevated: the per-user folder is never proposed
+// here (the portable table covers it). The 64-bit build takes the native folder.
 AnsiText ProgramFilesProposal() {
-    if (PathExists("C:\\Program Files (x86)")) return "C:\\Program Files (x86)";
+    if (sizeof(void*) == 4 && PathExists("C:\\Program Files (x86)")) return "C:\\Program Files (x86)";
     if (PathExists("C:\\Program Files")) return "C:\\Program Files";
     return "C:\\";
 }
@@ -37,10 +39,12 @@ TEST(DefaultFolderOnWindows, PathExistsForFilesAndFolders) {
 }
 
 TEST(DefaultFolderOnWindows, WithoutAnEarlierInstallationProposesProgramFiles) {
-    // The prefix has both Program Files folders: the (x86) one wins.
+    // The prefix has both Program Files folders: the (x86) one wins for the
+    // 32-bit build, the native one for the 64-bit build.
     ASSERT_TRUE(PathExists("C:\\Program Files"));
     ASSERT_TRUE(PathExists("C:\\Program Files (x86)"));
-    EXPECT_EQ(FindDefaultInstallFolder("SfxkitNeverInstalled"), "C:\\Program Files (x86)");
+    EXPECT_EQ(FindDefaultInstallFolder("SfxkitNeverInstalled"),
+              sizeof(void*) == 8 ? "C:\\Program Files" : "C:\\Program Files (x86)");
 }
 
 TEST(DefaultFolderOnWindows, ProposesTheParentOfAnEarlierInstallation) {

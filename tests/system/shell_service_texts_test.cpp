@@ -14,6 +14,14 @@ TEST(ShellServiceTexts, DesktopFolderEndsInExactlyOneSeparator) {
     EXPECT_EQ(WithTrailingSeparator("C:\\\x81\x5C"), "C:\\\x81\x5C\\");
 }
 
+TEST(ShellServiceTexts, AProgramStartsInItsOwnFolder) {
+    EXPECT_EQ(ProgramFolderOf("C:\\Apps\\Editor\\editor.exe"), "C:\\Apps\\Editor\\");
+    EXPECT_EQ(ProgramFolderOf("C:\\editor.exe"), "C:\\");
+    EXPECT_EQ(ProgramFolderOf("editor.exe"), "");
+    // A double-byte character ending in 0x5C is no separator.
+    EXPECT_EQ(ProgramFolderOf("C:\\A\\\x81\x5C.exe"), "C:\\A\\");
+}
+
 TEST(ShellServiceTexts, LinkPathWithoutADotGetsTheLinkExtension) {
     EXPECT_EQ(ShortcutFilePath("C:\\Desktop\\Editor"), "C:\\Desktop\\Editor.lnk");
     EXPECT_EQ(ShortcutFilePath("C:\\Desktop\\Editor.lnk"), "C:\\Desktop\\Editor.lnk");

@@ -141,7 +141,7 @@ TEST_F(ShellServices, DesktopFolderEndsInExactlyOneSeparator) {
 }
 
 struct SavedLink {
-    std::string path, description;
+    std::string path, description, workingFolder;
 };
 
 SavedLink ReadLink(const std::string& linkFile) {
@@ -154,10 +154,11 @@ SavedLink ReadLink(const std::string& linkFile) {
     if (FAILED(link.get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) return {};
     UniqueInterface<IPersistFile> fileOwner(file);
     if (FAILED(file->Load(test::Widened(linkFile).c_str(), STGM_READ))) return {};
-    char path[MAX_PATH] = {}, description[MAX_PATH] = {};
+    char path[MAX_PATH] = {}, description[MAX_PATH] = {}, workingFolder[MAX_PATH] = {};
     link.get()->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
     link.get()->GetDescription(description, MAX_PATH);
-    return {path, description};
+    link.get()->GetWorkingDirectory(workingFolder, MAX_PATH);
+    return {path, description, workingFolder};
 }
 
 TEST_F(ShellServices, ShortcutIsSavedAndReadsBack) {
@@ -179,6 +180,7 @@ TEST_F(ShellServices, ShortcutIsSavedAndReadsBack) {
         const SavedLink saved = ReadLink(c.savedAs);
         EXPECT_EQ(saved.path, target) << c.savedAs;
         EXPECT_EQ(saved.description, description) << c.savedAs;
+        EXPECT_EQ(saved.workingFolder, scratch.Path() + "\\") << c.savedAs;
     }
     EXPECT_FALSE(test::FileExists(scratch / "my.links\\Editor.lnk"));
     EXPECT_EQ(CreateShortcutFile(scratch / "missing\\Editor", target, description), 0);

@@ -112,7 +112,7 @@ TEST_F(CodePage, TheWindowShowsThePackagesTexts) {
     EXPECT_EQ(test::WideWindowText(running.Control(WindowControl::AcceptButton)), WideOf(captions::kInstall));
     EXPECT_EQ(test::WideWindowText(running.Control(WindowControl::RejectButton)), WideOf(captions::kCancel));
     PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(running.ExitCode(), 0);
+    EXPECT_EQ(running.ExitCode(), 1602);
 }
 
 // Chinese folder and file names (one entry marked UTF-8) into a folder whose
@@ -195,7 +195,7 @@ TEST_F(CodePage, TheDefaultFolderIsFoundFromAChineseUninstallEntry) {
     ASSERT_NE(running.Window(), nullptr);
     EXPECT_EQ(test::WideWindowText(running.Control(WindowControl::FolderBox)), prefix);
     PostMessageW(running.Window(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(running.ExitCode(), 0);
+    EXPECT_EQ(running.ExitCode(), 1602);
     entry.reset();
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), KEY_WOW64_64KEY, 0);
 }

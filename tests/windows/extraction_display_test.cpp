@@ -256,7 +256,7 @@ TEST_F(ExtractionOnDisplay, CancelOrCloseDuringTheExtractionStopsAndRemovesTheSt
             PostMessageA(running.Window(), WM_CLOSE, 0, 0);
         else
             PostMessageA(running.Control(WindowControl::RejectButton), BM_CLICK, 0, 0);
-        EXPECT_EQ(running.ExitCode(5000), 0);
+        EXPECT_EQ(running.ExitCode(5000), 1602) << "a stopped run is no installation";
         const int renewed = RenewedParts(c.earlier ? kOld : "");
         EXPECT_GT(renewed, 0);
         EXPECT_LT(renewed, kPayloadFiles) << "the extraction did not stop";
@@ -277,12 +277,12 @@ TEST_F(ExtractionOnDisplay, TheSessionEndIsRefusedAndWhenItComesAnywayTheRunStop
     EXPECT_EQ(answer, 0u) << "the session end was not refused";
     EXPECT_EQ(running.ExitCode(0), -1);
     SendMessageTimeoutA(running.Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, kRunPatience, &answer);
-    EXPECT_EQ(running.ExitCode(5000), 0);
+    EXPECT_EQ(running.ExitCode(5000), 1602);
     EXPECT_LT(RenewedParts(""), kPayloadFiles) << "the extraction did not stop";
 }
 
 // Cancel as soon as the log shows a step, before or between the staging
-// write and the extraction: the installer ends with 0 and no staged archive
+// write and the extraction: the installer ends as cancelled and no staged archive
 // stays, whenever the click comes.
 TEST_F(ExtractionOnDisplay, CancelAtAnyStepLeavesNoStagedArchive) {
     for (const ByteView step : {status_lines::kPreparing, status_lines::kStaging, status_lines::kExtracting}) {
@@ -302,7 +302,7 @@ TEST_F(ExtractionOnDisplay, CancelAtAnyStepLeavesNoStagedArchive) {
         }
         ASSERT_TRUE(seen);
         PostMessageA(running.Control(WindowControl::RejectButton), BM_CLICK, 0, 0);
-        EXPECT_EQ(running.ExitCode(kRunPatience), 0);
+        EXPECT_EQ(running.ExitCode(kRunPatience), 1602);
         EXPECT_FALSE(test::FileExists(target_ + "\\" + kStagedArchiveName)) << "staged archive left behind";
         EXPECT_LT(ExtractedFiles(), kPayloadFiles) << "the cancel was not taken";
         test::RemoveTree(target_);
@@ -396,7 +396,7 @@ TEST_F(OneLargeEntryOnDisplay, CancelOrCloseInsideTheEntryLeavesNoPartialFile) {
             PostMessageA(running.Window(), WM_CLOSE, 0, 0);
         else
             PostMessageA(running.Control(WindowControl::RejectButton), BM_CLICK, 0, 0);
-        EXPECT_EQ(running.ExitCode(kRunPatience), 0);
+        EXPECT_EQ(running.ExitCode(kRunPatience), 1602);
         EXPECT_FALSE(test::FileExists(LargeFile())) << "the partly written file stayed";
         EXPECT_FALSE(test::FileExists(target_ + "\\" + kOneEntryStagedArchiveName)) << "staged archive left behind";
         test::RemoveTree(target_);

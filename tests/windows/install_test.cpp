@@ -148,13 +148,13 @@ std::string DesktopFolder() {
 }
 
 struct ShortcutContents {
-    std::string target, description;
+    std::string target, description, workingFolder;
 };
 
 // Code page 936 texts, whatever the system's code page.
 ShortcutContents ReadShortcut(const std::string& linkFile) {
     const test::ShortcutContents contents = test::ReadShortcut(WideOf(linkFile));
-    return {Cp936Of(contents.target), Cp936Of(contents.description)};
+    return {Cp936Of(contents.target), Cp936Of(contents.description), Cp936Of(contents.workingFolder)};
 }
 
 TEST_F(InstallRun, ASuccessfulInstallationExtractsLinksStartsAndEnds) {
@@ -180,6 +180,7 @@ TEST_F(InstallRun, ASuccessfulInstallationExtractsLinksStartsAndEnds) {
     const ShortcutContents shortcut = ReadShortcut(lnk);
     EXPECT_EQ(shortcut.target, target_ + "\\app\\recorder.exe");
     EXPECT_EQ(shortcut.description, "Demo description");
+    EXPECT_EQ(shortcut.workingFolder, target_ + "\\app\\") << "the link starts the program where the finish does";
     DeleteFileA(lnk.c_str());
     // The program ran in its own folder (not the installer's, where planted
     // files may lie), with its arguments.
@@ -266,18 +267,41 @@ std::string FailureReport(ByteView firstLine, const std::string& helpUrl) {
            Line(std::string(status_lines::kTryAsAdministrator) + helpUrl) + Line(status_lines::kClickCancel);
 }
 
-TEST_F(InstallRun, AMissingTargetFolderFailsTheStagingWriteAndOpensTheHelpPage) {
+// A folder where the staged archive would go makes the staging write fail.
+TEST_F(InstallRun, AFailedStagingWriteIsReportedAndOpensTheHelpPage) {
     const std::string record = Ansi(scratch_.Path()) + "browser-record.txt";
     test::RecordingBrowser browser(record);
     const std::string installer = Pack({});
-    const std::string missing = target_ + "\\missing";
-    const Outcome outcome = Install(installer, missing);
+    const std::string staged = target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip";
+    ASSERT_TRUE(CreateDirectoryW(WideOf(staged).c_str(), nullptr));
+    const Outcome outcome = Install(installer, target_);
+    RemoveDirectoryW(WideOf(staged).c_str());
     EXPECT_EQ(outcome.log, Line(status_lines::kPreparing) +
                                FailureReport(status_lines::kStagingFailed, "https://help.example/install"));
     EXPECT_TRUE(failedButtonDisabled_);
-    EXPECT_EQ(outcome.exitCode, 0) << "cancel ends the failed installer";
-    EXPECT_FALSE(FileExists(missing)) << "no folder is created";
+    EXPECT_EQ(outcome.exitCode, 1603) << "cancel ends the failed installer as failed";
     EXPECT_EQ(RecordedAddress(record), "https://help.example/install");
+}
+
+// A folder that does not exist yet is made, parents included; one that
+// cannot be made is named, without hints about rights, and nothing opens.
+TEST_F(InstallRun, AMissingFolderIsMadeAndOneThatCannotBeIsNamed) {
+    const std::string record = Ansi(scratch_.Path()) + "browser-record-3.txt";
+    test::RecordingBrowser browser(record);
+    const std::string installer = Pack({});
+    const std::string missing = target_ + "\\new parent\\new folder";
+    Outcome outcome = Install(installer, missing);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(missing + "\\docs\\readme.txt"), "read me");
+    ASSERT_TRUE(test::WriteFileBytes(target_ + "\\a file", "x"));
+    const std::string blocked = target_ + "\\a file\\folder";
+    outcome = Install(installer, blocked);
+    EXPECT_EQ(outcome.log, Line(status_lines::kPreparing) +
+                               Line(std::string(status_lines::kFolderNotMade) + blocked + "\\") +
+                               Line(status_lines::kClickCancel));
+    EXPECT_EQ(outcome.exitCode, 1603);
+    Sleep(500);
+    EXPECT_FALSE(FileExists(record)) << "the help page opened for a folder that cannot be made";
 }
 
 // A disk that fills up during the staging write: a 1 MiB file system that the
@@ -303,7 +327,7 @@ TEST_F(InstallRun, AStagingWriteThatFillsTheDiskFailsAndDeletesWhatItWrote) {
     settings.helpUrl = "";
     const Outcome outcome = Install(Pack(settings), disk);
     EXPECT_EQ(outcome.log, Line(status_lines::kPreparing) + FailureReport(status_lines::kStagingFailed, ""));
-    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.exitCode, 1603);
     EXPECT_FALSE(FileExists(disk + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip"))
         << "the partly written archive stayed";
 }
@@ -323,7 +347,7 @@ TEST_F(InstallRun, AnExtractionFailureIsReportedAndTheStagedArchiveDeleted) {
     EXPECT_EQ(outcome.log, Line(status_lines::kPreparing) + Line(status_lines::kStaging) +
                                Line(status_lines::kExtracting) +
                                FailureReport(std::string(status_lines::kExtractionFailed) + "0", ""));
-    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.exitCode, 1603);
     EXPECT_FALSE(FileExists(target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip"));
     Sleep(500);
     EXPECT_FALSE(FileExists(record)) << "an empty help address opens nothing";
@@ -348,7 +372,7 @@ TEST_F(InstallRun, AnEntryTheInstallerCannotReadFailsTheRun) {
     EXPECT_EQ(outcome.log, Line(status_lines::kPreparing) + Line(status_lines::kStaging) +
                                Line(status_lines::kExtracting) +
                                FailureReport(std::string(status_lines::kExtractionFailed) + "0", ""));
-    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.exitCode, 1603);
     EXPECT_EQ(ReadFileBytes(target_ + "\\docs\\readme.txt"), "read me");
     EXPECT_FALSE(FileExists(target_ + "\\docs\\program.bz2"));
 }
@@ -401,7 +425,7 @@ TEST_F(InstallRun, CancelOrCloseDuringThePauseEndsBeforeTheArchiveIsWritten) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome outcome = Install(installer, target_, c.stop);
-        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.exitCode, 1602);
         EXPECT_FALSE(FileExists(target_ + "\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip"));
         EXPECT_FALSE(FileExists(target_ + "\\docs"));
     }

@@ -110,7 +110,8 @@ TEST_F(SilentInstall, InstallsIntoTheGivenFolderWithoutAWindowAndLogsEachLine) {
     EXPECT_EQ(text.substr(firstEnd + 2),
               Line(status_lines::kPreparing) + Line(status_lines::kStaging) + Line(status_lines::kExtracting) +
                   Line(status_lines::kExtracted) + Line(status_lines::kCreatingShortcut) +
-                  Line(status_lines::kInstalled) + "exit code 0\r\n");
+                  Line(status_lines::kInstalledSilently) + "exit code 0\r\n")
+        << "the log says that a program is opened";
 }
 
 // A relative log file is relative to the folder the installer was started
@@ -136,6 +137,7 @@ TEST_F(SilentInstall, EndsWithTheCodeOfWhatHappened) {
     ASSERT_TRUE(test::WriteFileBytes(damaged, bytes));
     const std::string browserRecord = scratch_ / "browser.txt";
     test::RecordingBrowser browser(browserRecord);
+    ASSERT_TRUE(test::WriteFileBytes(scratch_ / "a file", "x"));
     struct Case {
         const char* name;
         std::string installer, switches;
@@ -145,7 +147,7 @@ TEST_F(SilentInstall, EndsWithTheCodeOfWhatHappened) {
         {"LowerCaseAndQuotedFolder", installer_, "/s /D=\"" + target + "\"", 0},
         {"LogFolderMissing", installer_, "/S /LOG=\"" + (scratch_ / "no such folder\\setup.log") + "\" /D=" + target, 0},
         {"DamagedPackage", damaged, "/S /D=" + target, 1620},
-        {"MissingTargetFolder", installer_, "/S /D=" + (scratch_ / "missing"), 1603},
+        {"FolderThatCannotBeMade", installer_, "/S /D=" + (scratch_ / "a file\\folder"), 1603},
         {"UnknownSwitch", installer_, "/S /quiet /D=" + target, 87},
         {"RelativeFolder", installer_, "/S /D=relative\\folder", 87},
     };
@@ -155,21 +157,39 @@ TEST_F(SilentInstall, EndsWithTheCodeOfWhatHappened) {
         EXPECT_FALSE(outcome.windowShown) << c.name;
     }
     EXPECT_EQ(test::ReadFileBytes(target + "\\docs\\readme.txt"), "read me");
-    EXPECT_FALSE(FileExists(scratch_ / "missing")) << "no folder is created";
     Sleep(1000);
     EXPECT_FALSE(FileExists(browserRecord)) << "a silent failure opened the help page";
 }
 
-TEST_F(SilentInstall, AFailureGoesToTheLogWithItsCode) {
-    const std::string log = scratch_ / "failed.log";
-    EXPECT_EQ(Run(installer_, "/S /LOG=" + log + " /D=" + (scratch_ / "missing")).exitCode, 1603);
-    const std::string text = test::ReadFileBytes(log);
-    const std::string tail = Line(status_lines::kPreparing) + Line(status_lines::kStagingFailed) +
-                             Line(status_lines::kNoRights) +
-                             Line(std::string(status_lines::kTryAsAdministrator) + "https://help.example/silent") +
-                             Line(status_lines::kClickCancel) + "exit code 1603\r\n";
-    ASSERT_GE(text.size(), tail.size()) << text;
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+// Whatever stops a run is in the log: a folder that cannot be made is named
+// (no hints about rights, no cancel to click), a bad switch is said to be one.
+TEST_F(SilentInstall, WhatStopsTheRunGoesToTheLogWithItsCode) {
+    ASSERT_TRUE(test::WriteFileBytes(scratch_ / "a file", "x"));
+    const std::string blocked = scratch_ / "a file\\folder";
+    const std::string staged = scratch_ / "staged\\Silent\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip";
+    ASSERT_TRUE(test::MakeFolders(staged + "\\"));  // a folder where the staged archive would go
+    const std::string stagingFailure =
+        Line(status_lines::kStagingFailed) + Line(status_lines::kNoRights) +
+        Line(std::string(status_lines::kTryAsAdministrator) + "https://help.example/silent");
+    struct Case {
+        const char* name;
+        std::string switches, tail;
+        long exitCode;
+    };
+    const Case cases[] = {
+        {"FolderThatCannotBeMade", "/D=" + blocked,
+         Line(status_lines::kPreparing) + Line(std::string(status_lines::kFolderNotMade) + blocked + "\\"), 1603},
+        {"StagingFailed", "/D=" + (scratch_ / "staged"), Line(status_lines::kPreparing) + stagingFailure, 1603},
+        {"UnknownSwitch", "/quiet", Utf8("\xC3\xFC\xC1\xEE\xD0\xD0\xB2\xCE\xCA\xFD\xB4\xED\xCE\xF3\xA3\xA1") + "\r\n", 87},  // 命令行参数错误！
+    };
+    for (const Case& c : cases) {
+        const std::string log = scratch_ / (std::string(c.name) + ".log");
+        EXPECT_EQ(Run(installer_, "/S /LOG=" + log + " " + c.switches).exitCode, c.exitCode) << c.name;
+        const std::string text = test::ReadFileBytes(log);
+        const std::string tail = c.tail + "exit code " + std::to_string(c.exitCode) + "\r\n";
+        ASSERT_GE(text.size(), tail.size()) << c.name << text;
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << c.name;
+    }
 }
 
 // Without /S the switches change nothing that a person sees, but /? and /D=.
@@ -185,7 +205,7 @@ TEST_F(SilentInstall, InteractiveRunsIgnoreUnknownSwitchesAndExplainTheKnownOnes
         PostMessageA(window, WM_CLOSE, 0, 0);
         DWORD exitCode = 1;
         EXPECT_TRUE(child.WaitForExit(10000, exitCode));
-        EXPECT_EQ(exitCode, 0u);
+        EXPECT_EQ(exitCode, 1602u) << "closed before installing";
     }
     ChildProcess child = ChildProcess::Start(test::Widened(installer_), L"/?");
     const test::MessageBoxContents box = test::WaitForMessageBox(child.Id(), 15000);

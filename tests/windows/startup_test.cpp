@@ -64,7 +64,7 @@ protected:
         test::PressOk(box.box);
         DWORD exitCode = 99;
         ASSERT_TRUE(installer.WaitForExit(kPatience, exitCode));
-        EXPECT_EQ(exitCode, 0u);
+        EXPECT_EQ(exitCode, 1620u) << "a tool waiting for the installer learns that it is damaged";
     }
 
     // Runs the installer and expects it to show its window and wait; closes it.
@@ -84,7 +84,7 @@ protected:
         EXPECT_TRUE(IsWindowVisible(window));
         PostMessageA(window, WM_CLOSE, 0, 0);
         ASSERT_TRUE(installer.WaitForExit(kPatience, exitCode));
-        EXPECT_EQ(exitCode, 0u);
+        EXPECT_EQ(exitCode, 1602u) << "closed before installing";
     }
 
     test::TempFolder scratch_{L"sfxkit-startup"};
@@ -95,7 +95,7 @@ TEST_F(StubStartup, AValidPackageLoadsAndTheInstallerWaits) {
     ExpectLoadedAndWaiting(Write(L"setup.exe", InstallerWith(PackageOf(data, CheckTextOf(data)))));
 }
 
-TEST_F(StubStartup, BrokenPackagesEndWithTheirMessageAndExitCodeZero) {
+TEST_F(StubStartup, BrokenPackagesEndWithTheirMessageAndTheDamagedPackageCode) {
     const std::string data = InstallDataWithArchive();
     const std::string check = CheckTextOf(data);
     std::string tampered = data;

@@ -6,6 +6,7 @@
 #include "stub_fixture_win32.h"
 #include "test_files_win32.h"
 #include "uninstall_entry_win32.h"
+#include "utils/wide_text.h"
 
 namespace sfx {
 namespace {
@@ -171,7 +172,9 @@ TEST_F(StubWindow, ADoubleClickOnAcceptSwitchesAndStartsTheRun) {
     EXPECT_NE(installer.ControlText(WindowControl::ContentBox), "Agreement text");
 }
 
-TEST_F(StubWindow, RejectAndCancelEndTheInstallerWithExitCodeZero) {
+// Refusing the licence or cancelling installs nothing: a tool waiting for the
+// installer (winget --interactive) must not read success.
+TEST_F(StubWindow, RejectAndCancelEndTheInstallerAsCancelled) {
     for (const int clicksOnAccept : {0, 1}) {
         SCOPED_TRACE(clicksOnAccept ? "folder page" : "licence page");
         RunningInstaller installer(InstallerPath(FullValues()));
@@ -181,7 +184,7 @@ TEST_F(StubWindow, RejectAndCancelEndTheInstallerWithExitCodeZero) {
             Settle(installer);
         }
         Click(installer.Control(WindowControl::RejectButton));
-        EXPECT_EQ(installer.ExitCode(), 0);
+        EXPECT_EQ(installer.ExitCode(), 1602);
     }
 }
 
@@ -195,7 +198,7 @@ TEST_F(StubWindow, FirstFocusIsOnRejectWhereSpaceEndsAndEnterDoesNothing) {
     Settle(installer);
     EXPECT_EQ(installer.ExitCode(300), -1) << "Enter must do nothing";
     PressKey(reject, VK_SPACE);
-    EXPECT_EQ(installer.ExitCode(), 0);
+    EXPECT_EQ(installer.ExitCode(), 1602);
 }
 
 TEST_F(StubWindow, TabCyclesTheControlsOfEachPage) {
@@ -239,8 +242,9 @@ TEST_F(StubWindow, AfterAFailedRunTabMovesTheFocusAndEscapeCloses) {
     ASSERT_NE(accept, nullptr);
     Click(accept);
     Settle(installer);
-    SendMessageA(installer.Control(WindowControl::FolderBox), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>("C:\\sfxkit-missing-folder\\target"));
+    // A folder that cannot be made: its parent is a file.
+    const std::string blocked = Cp936Of(scratch_.Write(L"not a folder", "file")) + "\\target";
+    SendMessageA(installer.Control(WindowControl::FolderBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(blocked.c_str()));
     SetForegroundWindow(installer.Window());
     for (int i = 0; i < 8 && installer.FocusedControl() != accept; ++i) {
         PressKey(installer.FocusedControl(), VK_TAB);
@@ -263,7 +267,7 @@ TEST_F(StubWindow, AfterAFailedRunTabMovesTheFocusAndEscapeCloses) {
     EXPECT_NE(moved, nullptr);
     EXPECT_NE(moved, reject);
     PressKey(moved ? moved : reject, VK_ESCAPE);
-    EXPECT_EQ(installer.ExitCode(), 0);
+    EXPECT_EQ(installer.ExitCode(), 1603) << "closed after a failed run";
 }
 
 TEST_F(StubWindow, EscapeFromTheContentBoxClosesTheWindow) {
@@ -271,7 +275,7 @@ TEST_F(StubWindow, EscapeFromTheContentBoxClosesTheWindow) {
     HWND content = installer.Control(WindowControl::ContentBox);
     ASSERT_NE(content, nullptr);
     PressKey(content, VK_ESCAPE);
-    EXPECT_EQ(installer.ExitCode(), 0);
+    EXPECT_EQ(installer.ExitCode(), 1602);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "stub_fixture_win32.h"
 #include "test_files_win32.h"
 #include "tools/sfxpack/sfxpack.h"
+#include "uninstall_fixture_win32.h"
 #include "utils/wide_text.h"
 
 namespace sfx {
@@ -94,34 +96,66 @@ bool TestProcessElevated() {
 
 std::wstring Widened(const std::string& cp936) { return test::Widened(cp936); }
 
-// Runs `installer` with the limited token linked to this process's elevated
-// one, as a user without administrator rights would: its exit code, -1 when
-// it did not run, -2 when there is no such token to run it with.
-long RunWithoutAdministratorRights(const std::string& installer, const std::string& switches) {
-    HANDLE own = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) return -2;
-    const UniqueHandle ownToken(own);
-    TOKEN_LINKED_TOKEN linked{};
-    DWORD size = 0;
-    if (!GetTokenInformation(ownToken.get(), TokenLinkedToken, &linked, sizeof linked, &size)) return -2;
-    const UniqueHandle linkedToken(linked.LinkedToken);
-    HANDLE primary = nullptr;
-    if (!DuplicateTokenEx(linkedToken.get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &primary))
-        return -2;
-    const UniqueHandle limited(primary);
-    std::wstring commandLine = L"\"" + test::Widened(installer) + L"\" " + test::Widened(switches);
+// Runs `commandLine` as a package manager does, unchanged (the program
+// quoted or not, as written), with `token` when given: its exit code, -1
+// when it did not run or end.
+long RunCommandLine(std::wstring commandLine, HANDLE token = nullptr) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessAsUserW(limited.get(), nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &startup, &started))
-        return -1;
+    const bool running = token ? CreateProcessAsUserW(token, nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                                      nullptr, nullptr, &startup, &started)
+                               : CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                                nullptr, &startup, &started);
+    if (!running) return -1;
     const UniqueHandle process(started.hProcess), thread(started.hThread);
     DWORD exitCode = 0;
     if (WaitForSingleObject(process.get(), kRunPatience) != WAIT_OBJECT_0 ||
         !GetExitCodeProcess(process.get(), &exitCode))
         return -1;
     return long(exitCode);
+}
+
+// The limited token linked to this process's elevated one, as a user
+// without administrator rights has it; null when there is none.
+UniqueHandle LimitedToken() {
+    HANDLE own = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) return {};
+    const UniqueHandle ownToken(own);
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    if (!GetTokenInformation(ownToken.get(), TokenLinkedToken, &linked, sizeof linked, &size)) return {};
+    const UniqueHandle linkedToken(linked.LinkedToken);
+    HANDLE primary = nullptr;
+    if (!DuplicateTokenEx(linkedToken.get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &primary))
+        return {};
+    return UniqueHandle(primary);
+}
+
+// Runs `installer` with the limited token: its exit code, -1 when it did not
+// run, -2 when there is no such token to run it with.
+long RunWithoutAdministratorRights(const std::string& installer, const std::string& switches) {
+    const UniqueHandle limited = LimitedToken();
+    if (!limited) return -2;
+    return RunCommandLine(L"\"" + test::Widened(installer) + L"\" " + test::Widened(switches), limited.get());
+}
+
+// The uninstallers' temporary copies (sfx*.tmp) in the two folders they are
+// made in: %TEMP%, and the Windows folder's Temp for an elevated run.
+std::set<std::wstring> UninstallerCopies() {
+    std::set<std::wstring> copies;
+    wchar_t temp[MAX_PATH + 1] = {}, windows[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    for (const std::wstring& folder : {std::wstring(temp), std::wstring(windows) + L"\\Temp\\"}) {
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileW((folder + L"sfx*.tmp").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) continue;
+        do copies.insert(folder + found.cFileName);
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return copies;
 }
 
 struct ReadValue {
@@ -175,11 +209,12 @@ protected:
         DeleteFileA((DesktopFolder() + "\\" + kLinkName + ".lnk").c_str());
     }
 
-    std::string Pack(const std::string& file, const std::string& name, std::vector<std::string> extra) {
+    std::string Pack(const std::string& file, const std::string& name, std::vector<std::string> extra,
+                     const std::string& payload = "payload") {
         const std::string installer = scratch_ / file;
         std::vector<std::string> args = {"build", "-o", installer, "--stub",
                                          test::AnsiTestProgramFolder() + "sfxstub.exe", "--files",
-                                         scratch_ / "payload", "--name", name, "--run", "app\\recorder",
+                                         scratch_ / payload, "--name", name, "--run", "app\\recorder",
                                          "--shortcut", "app\\recorder.exe|" + kLinkName, "--help-url",
                                          "https://help.example/entry"};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -280,7 +315,7 @@ TEST_F(UninstallEntryInstall, WritesTheKeyWithEveryValueInTheNativeView) {
     const std::string text = test::ReadFileBytes(log);
     const auto line = [](ByteView status) { return Utf8Of(WideOf(std::string(status))) + "\r\n"; };
     EXPECT_NE(text.find(line(status_lines::kCreatingShortcut) + line(status_lines::kCreatingUninstaller) +
-                        line(status_lines::kInstalled) + "exit code 0\r\n"),
+                        line(status_lines::kInstalledSilently) + "exit code 0\r\n"),
               std::string::npos)
         << text;
 }
@@ -306,6 +341,106 @@ TEST_F(UninstallEntryInstall, TheUninstallerIsTheStubCarryingTheRecordOfTheInsta
     EXPECT_EQ(Sorted(record.files), Sorted({"app\\recorder.exe", "docs\\readme.txt"}));
     // The archive's folders, and the software's folder made for the uninstaller.
     EXPECT_EQ(Sorted(record.dirs), Sorted({"app\\", "docs\\", kName + "\\"}));
+}
+
+// The entry's QuietUninstallString, run as the registry holds it and as a
+// package manager runs it: the exit code, and whether anything of the
+// uninstaller stayed in a temporary folder.
+struct QuietUninstall {
+    long exitCode = -1;
+    std::set<std::wstring> copiesLeft;
+};
+
+QuietUninstall RunQuietUninstallString(const KeyPlace* place, HANDLE token = nullptr) {
+    QuietUninstall outcome;
+    if (!place) return outcome;
+    const UniqueRegistryKey key = OpenKey(*place, kKeyPath + kName);
+    const std::wstring quiet = key ? Read(key.get(), "QuietUninstallString").text : L"";
+    if (quiet.empty()) return outcome;
+    const std::set<std::wstring> before = UninstallerCopies();
+    outcome.exitCode = RunCommandLine(quiet, token);
+    // The copy deletes the original after handing back the code: give it time.
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 15000; Sleep(100)) {
+        outcome.copiesLeft.clear();
+        for (const std::wstring& copy : UninstallerCopies())
+            if (!before.count(copy)) outcome.copiesLeft.insert(copy);
+        if (outcome.copiesLeft.empty()) break;
+    }
+    return outcome;
+}
+
+// As winget runs it: /S, /LOG= and /D= last, naming a folder that does not
+// exist yet (blanks in it); then the quiet uninstall string as the registry
+// holds it takes everything away again, leaving nothing in a temporary folder.
+TEST_F(UninstallEntryInstall, APackageManagersInstallIntoANewFolderAndItsQuietUninstallLeaveNothing) {
+    const std::string parent = scratch_ / "Package Manager\\New Location";
+    const std::string log = scratch_ / "winget.log";
+    ASSERT_FALSE(FileExists(scratch_ / "Package Manager"));
+    ASSERT_EQ(RunCommandLine(L"\"" + Widened(installer_) + L"\" /S /LOG=" + Widened(log) + L" /D=" + Widened(parent)), 0)
+        << test::ReadFileBytes(log);
+    EXPECT_EQ(test::ReadFileBytes(parent + "\\docs\\readme.txt"), "read me");
+    EXPECT_TRUE(FileExists(parent + "\\" + kName + "\\uninstall.exe"));
+    const KeyPlace* place = WrittenPlace(kName);
+    ASSERT_NE(place, nullptr) << "no entry";
+    const UniqueRegistryKey key = OpenKey(*place, kKeyPath + kName);
+    EXPECT_EQ(Read(key.get(), "InstallLocation").text, Widened(parent + "\\" + kName + "\\"));
+
+    const QuietUninstall uninstall = RunQuietUninstallString(place);
+    EXPECT_EQ(uninstall.exitCode, 0);
+    EXPECT_TRUE(test::WaitUntilGone(parent + "\\" + kName));
+    for (const char* file : {"\\docs\\readme.txt", "\\docs", "\\app\\recorder.exe", "\\app"})
+        EXPECT_FALSE(FileExists(parent + file)) << file;
+    EXPECT_FALSE(FileExists(DesktopFolder() + "\\" + kLinkName + ".lnk"));
+    EXPECT_EQ(WrittenPlace(kName), nullptr) << "the entry stayed";
+    EXPECT_TRUE(uninstall.copiesLeft.empty()) << Utf8Of(*uninstall.copiesLeft.begin());
+}
+
+// A standard user (the limited token wine gives too): a silent run without
+// /D= installs into the proposal, the user's own programs folder, made for
+// it; the quiet uninstall string run by the same user removes everything,
+// the uninstaller's temporary copy in %TEMP% included.
+TEST_F(UninstallEntryInstall, AStandardUserInstallsIntoTheirProgramsFolderAndUninstallsLeavingNothing) {
+    const UniqueHandle limited = LimitedToken();
+    if (!limited) GTEST_SKIP() << "this process has no limited token to start the installer with";
+    wchar_t* localAppData = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &localAppData)));
+    const std::string programs = Cp936Of(localAppData) + "\\Programs";
+    CoTaskMemFree(localAppData);
+    ASSERT_TRUE(test::MakeFolders(scratch_ / ("user\\" + kName + "\\")));
+    ASSERT_TRUE(test::WriteFileBytes(scratch_ / ("user\\" + kName + "\\readme.txt"), "mine"));
+    const std::string installer = Pack("user-setup.exe", kName, {"--uninstall"}, "user");
+    ASSERT_EQ(RunCommandLine(L"\"" + Widened(installer) + L"\" /S", limited.get()), 0);
+    EXPECT_EQ(test::ReadFileBytes(programs + "\\" + kName + "\\readme.txt"), "mine");
+    const KeyPlace* place = WrittenPlace(kName);
+    EXPECT_EQ(place, &kUser64);
+    const QuietUninstall uninstall = RunQuietUninstallString(place, limited.get());
+    EXPECT_EQ(uninstall.exitCode, 0);
+    EXPECT_TRUE(test::WaitUntilGone(programs + "\\" + kName));
+    EXPECT_EQ(WrittenPlace(kName), nullptr) << "the entry stayed";
+    EXPECT_TRUE(uninstall.copiesLeft.empty()) << Utf8Of(*uninstall.copiesLeft.begin());
+}
+
+// Version 2 over version 1 in the same folder (proposed from the entry),
+// then uninstall: the record covers both versions, so nothing of either stays.
+TEST_F(UninstallEntryInstall, VersionOneThenVersionTwoThenUninstallLeavesNothing) {
+    for (const auto& [payload, files] : {std::pair<std::string, std::vector<std::string>>{"v1", {"a.txt", "b.txt"}},
+                                         {"v2", {"b.txt", "c.txt"}}}) {
+        ASSERT_TRUE(test::MakeFolders(scratch_ / (payload + "\\" + kName + "\\")));
+        for (const std::string& file : files)
+            ASSERT_TRUE(test::WriteFileBytes(scratch_ / (payload + "\\" + kName + "\\" + file), payload));
+    }
+    const std::string v1 = Pack("v1-setup.exe", kName, {"--uninstall", "--version", "1.0"}, "v1");
+    const std::string v2 = Pack("v2-setup.exe", kName, {"--uninstall", "--version", "2.0"}, "v2");
+    const std::string target = scratch_ / "upgraded";
+    ASSERT_TRUE(test::MakeFolders(target + "\\"));
+    ASSERT_EQ(RunSilent(v1, "/S /D=" + target), 0);
+    ASSERT_EQ(ProposedFolder(v2), target + "\\") << "version 2 is not proposed version 1's folder";
+    ASSERT_EQ(RunSilent(v2, "/S /D=" + target), 0);
+    EXPECT_EQ(test::ReadFileBytes(target + "\\" + kName + "\\a.txt"), "v1");
+    EXPECT_EQ(test::ReadFileBytes(target + "\\" + kName + "\\c.txt"), "v2");
+    EXPECT_EQ(RunQuietUninstallString(WrittenPlace(kName)).exitCode, 0);
+    EXPECT_TRUE(test::WaitUntilGone(target + "\\" + kName)) << "a version's files stayed";
+    EXPECT_EQ(WrittenPlace(kName), nullptr) << "the entry stayed";
 }
 
 // The next installer of the same software finds this one through its key.
@@ -372,7 +507,7 @@ TEST_F(UninstallEntryInstall, ACloseAfterAnyLineEndsWithZeroOnlyOnceTheEntryIsIn
     const ByteView lines[] = {status_lines::kPreparing,         status_lines::kStaging,
                               status_lines::kExtracting,        status_lines::kExtracted,
                               status_lines::kCreatingShortcut,  status_lines::kCreatingUninstaller,
-                              status_lines::kInstalled};
+                              status_lines::kInstalledSilently};
     int step = 0;
     for (const ByteView line : lines) {
         SCOPED_TRACE(step);
@@ -410,7 +545,7 @@ TEST_F(UninstallEntryInstall, AnUninstallerThatCannotBeWrittenIsReportedAndTheIn
     EXPECT_NE(text.find(line(status_lines::kCreatingUninstaller) + line(status_lines::kUninstallerFailed) +
                         line(status_lines::kNoRights) +
                         line(std::string(status_lines::kTryAsAdministrator) + "https://help.example/entry") +
-                        line(status_lines::kInstalled) + "exit code 0\r\n"),
+                        line(status_lines::kInstalledSilently) + "exit code 0\r\n"),
               std::string::npos)
         << text;
 }

@@ -161,7 +161,7 @@ TEST_F(UninstallRecordInstall, AFolderTheRecordCannotHoldGetsNoUninstallerAndNoK
     EXPECT_FALSE(KeyExistsAnywhere());
     const std::string text = test::ReadFileBytes(log);
     EXPECT_NE(text.find(LogLine(status_lines::kCreatingUninstaller) +
-                        LogLine(status_lines::kUninstallRecordUnreadable) + LogLine(status_lines::kInstalled) +
+                        LogLine(status_lines::kUninstallRecordUnreadable) + LogLine(status_lines::kInstalledSilently) +
                         "exit code 0\r\n"),
               std::string::npos)
         << text;

@@ -12,7 +12,7 @@ namespace sfx {
     const bool silent = switches.silent;
     window.SetServices(services);
     services.SetFront(silent, &log);
-    if (!window.Create(instance, !silent)) EndProcessAfterShutdown(ExitCodeOf(silent, kExitInstallFailed));
+    if (!window.Create(instance, !silent)) EndWithoutWindow();
     // Interactive, /D= is the folder proposed; silent, the folder used.
     if (switches.targetFolder) window.SetFolderText(*switches.targetFolder);
     if (silent) {
@@ -22,8 +22,8 @@ namespace sfx {
         EndInstaller(kExitInstallFailed);
     }
     RunMessageLoop();
-    // The window was destroyed by a close request: the same end, exit code 0.
-    EndProcessAfterShutdown(0);
+    // The window was destroyed by a close request: the end a cancel gives.
+    EndProcessAfterShutdown(services.UserEndCode());
 }
 
 }  // namespace sfx

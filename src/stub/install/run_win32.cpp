@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "archive/archive_file_system.h"
 #include "plans/install_plan.h"
 #include "stub/process/switches.h"
 #include "package/self_image_win32.h"
@@ -130,6 +131,14 @@ void InstallRun::BeginInstall(ByteView folderText) {
 
 void InstallRun::InstallToFolder(ByteView folderText) {
     state_.TargetFolder = TargetFolderOf(folderText);
+    // Deployment tools name new folders (/D=), and the per-user programs
+    // folder may not exist yet: the folder is made here, parents included.
+    if (!archive_fs::PathExists(state_.TargetFolder.c_str()) && !CreateFolderPath(state_.TargetFolder.c_str())) {
+        failed_ = true;
+        Report(AnsiText(status_lines::kFolderNotMade) + state_.TargetFolder);
+        if (!unattended_) Report(status_lines::kClickCancel);
+        return;
+    }
     stagedArchive_ = StagedArchivePathOf(state_.TargetFolder, state_.SoftwareName);
     const AnsiText& stagedArchive = stagedArchive_;
     // From the staging write until the staged archive is deleted, cancel and
@@ -193,11 +202,13 @@ void InstallRun::Report(ByteView line) {
 }
 
 void InstallRun::ReportFailure(ByteView firstLine, bool installationStands) {
+    if (!installationStands) failed_ = true;
     Report(firstLine);
     Report(status_lines::kNoRights);
     Report(AnsiText(status_lines::kTryAsAdministrator) + state_.HelpPageAddress);
-    // The finish goes on after a failure that leaves the installation standing.
-    if (!installationStands) Report(status_lines::kClickCancel);
+    // The finish goes on after a failure that leaves the installation
+    // standing; a silent run has no cancel to click.
+    if (!installationStands && !unattended_) Report(status_lines::kClickCancel);
     if (!unattended_) services_.OpenWebPage(state_.HelpPageAddress);
 }
 
@@ -226,7 +237,7 @@ void InstallRun::FinishInstall() {
                                    [&target](const AnsiText& path) { return IsProgramInside(target, path); });
     if (state_.Uninstall.requested)
         WriteUninstallEntryOf(linked ? &shortcut : nullptr, launch ? ByteView(launch->program) : ByteView());
-    Report(status_lines::kInstalled);
+    Report(unattended_ ? status_lines::kInstalledSilently : status_lines::kInstalled);
     window_.SetVisible(false);
     if (!unattended_) {
         if (launch) {

@@ -31,6 +31,8 @@ public:
     // installer: every file in place and, when the package asks for it, its
     // uninstall entry written (or its failure reported).
     bool Installed() const { return filesInPlace_ && (!state_.Uninstall.requested || uninstallEntryDone_); }
+    // The run reported a failure that leaves no installation standing.
+    bool Failed() const { return failed_; }
     // The session is ending: what a cancel removes goes before the process ends.
     void RemoveStagedArchive();
 
@@ -61,6 +63,7 @@ private:
     bool unattended_ = false;
     bool filesInPlace_ = false;
     bool uninstallEntryDone_ = false;
+    bool failed_ = false;
     InstallLog* log_ = nullptr;
     AnsiText stagedArchive_;
     // What the archive put in place, for the uninstall record; listed only

@@ -24,9 +24,11 @@ void StubServices::FinishInstall() { run_.FinishInstall(); }
 void StubServices::EndInstaller(std::int32_t exitCode) { sfx::EndInstaller(exitCode); }
 
 // Once every file is in place a close during the finish's waits cannot undo
-// the installation: a silent run then ends as installed.
-void StubServices::CancelInstaller() {
-    sfx::EndInstaller(ExitCodeOf(silent_, run_.Installed() ? kExitInstalled : kExitCancelled));
+// the installation: the run then ends as installed.
+std::int32_t StubServices::UserEndCode() const {
+    return run_.Installed() ? kExitInstalled : run_.Failed() ? kExitInstallFailed : kExitCancelled;
 }
+
+void StubServices::CancelInstaller() { sfx::EndInstaller(UserEndCode()); }
 
 }  // namespace sfx

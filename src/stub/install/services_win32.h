@@ -25,14 +25,13 @@ public:
 
     // A silent run: its install run opens no web page and starts no program;
     // a cancel ends with its own exit code.
-    void SetFront(bool silent, InstallLog* log) {
-        silent_ = silent;
-        run_.SetFront(silent, log);
-    }
+    void SetFront(bool silent, InstallLog* log) { run_.SetFront(silent, log); }
+    // What reject, cancel or close end with: installed once every file is in
+    // place, failed after a reported failure, else cancelled.
+    std::int32_t UserEndCode() const;
 
 private:
     InstallRun run_;
-    bool silent_ = false;
 };
 
 }  // namespace sfx

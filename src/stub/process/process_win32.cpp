@@ -60,6 +60,11 @@ AnsiText OwnModulePath() {
     ExitProcess(static_cast<UINT>(exitCode));
 }
 
+[[noreturn]] void EndWithoutWindow() {
+    Process().log.Line("\xCE\xDE\xB7\xA8\xB4\xB4\xBD\xA8\xB3\xCC\xD0\xF2\xB4\xB0\xBF\xDA\xA3\xA1");  // 无法创建程序窗口！
+    EndProcessAfterShutdown(kExitInstallFailed);
+}
+
 void SetBeforeExit(void (*beforeExit)(std::int32_t exitCode)) { Process().beforeExit = beforeExit; }
 
 // A silent run shows no message box: the message goes to the log alone.
@@ -99,7 +104,7 @@ void LoadPackage() {
         ReportFatalError(DamagedPackageMessage(GetExecutableName()));
         break;
     }
-    EndInstaller(ExitCodeOf(Process().switches.silent, kExitPackageDamaged));
+    EndInstaller(kExitPackageDamaged);
 }
 
 void BeginProcess() {

@@ -43,6 +43,9 @@ AnsiText OwnModulePath();
 // log's last line, then what was set to run last, then the exit.
 [[noreturn]] void EndProcessAfterShutdown(std::int32_t exitCode);
 void SetBeforeExit(void (*beforeExit)(std::int32_t exitCode));
+// The window could not be made (no usable display, a service account): the
+// log says so and the run ends as failed.
+[[noreturn]] void EndWithoutWindow();
 // A fatal message: to the log, and in a message box unless silent.
 void ReportFatalError(ByteView message, ByteView caption = kDamagedInstallerCaption);
 

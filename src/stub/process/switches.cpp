@@ -1,5 +1,7 @@
 #include "stub/process/switches.h"
 
+#include <algorithm>
+
 #include "utils/cp936.h"
 
 namespace sfx {
@@ -78,9 +80,10 @@ InstallerSwitches ParseInstallerSwitches(ByteView commandLine) {
                 switches.invalid = true;
             break;
         }
-        // Tools put their log path in unquoted, blanks and all: it runs to the next switch.
+        // Tools put their log path in unquoted, blanks and all: it runs to the
+        // next switch, quoted whole ("/D=C:\My Apps") as some tools pass it or not.
         if (HasName(commandLine.substr(at), "/LOG=") && commandLine.substr(at + 5, 1) != "\"") {
-            std::size_t end = commandLine.find(" /", at);
+            std::size_t end = std::min(commandLine.find(" /", at), commandLine.find(" \"/", at));
             if (end == ByteView::npos) end = commandLine.size();
             const ByteView file = WithoutTrailingBlanks(commandLine.substr(at + 5, end - at - 5));
             if (file.empty())

@@ -16,7 +16,8 @@
 
 namespace sfx {
 
-// Exit codes of a silent run, as deployment tools already read them.
+// Exit codes, as deployment tools already read them; an interactive run ends
+// with the same, so a tool waiting for it learns what happened.
 inline constexpr std::int32_t kExitInstalled = 0;
 inline constexpr std::int32_t kExitInvalidSwitch = 87;         // ERROR_INVALID_PARAMETER
 inline constexpr std::int32_t kExitInstallFailed = 1603;       // ERROR_INSTALL_FAILURE
@@ -32,7 +33,7 @@ struct InstallerSwitches {
     std::optional<AnsiText> logFile;
 };
 
-// The /? message: the switches and the exit codes of a silent run.
+// The /? message: the switches and the exit codes.
 inline constexpr char kSwitchesHelp[] =
     "\xB0\xB2\xD7\xB0\xB3\xCC\xD0\xF2\xB5\xC4\xC3\xFC\xC1\xEE\xD0\xD0\xB2\xCE\xCA\xFD\xA3\xA8\xB2\xBB\xC7\xF8\xB7\xD6\xB4\xF3\xD0\xA1\xD0\xB4\xA3\xA9\xA3\xBA\x0D\x0A"  // 安装程序的命令行参数（不区分大小写）：
     "\x0D\x0A"
@@ -45,7 +46,7 @@ inline constexpr char kSwitchesHelp[] =
     "/?\x0D\x0A"  // /?
     "    \xCF\xD4\xCA\xBE\xB1\xBE\xCB\xB5\xC3\xF7\xA1\xA3\x0D\x0A"  //     显示本说明。
     "\x0D\x0A"
-    "\xBE\xB2\xC4\xAC\xB0\xB2\xD7\xB0\xB5\xC4\xCD\xCB\xB3\xF6\xB4\xFA\xC2\xEB\xA3\xBA" "0 \xB0\xB2\xD7\xB0\xB3\xC9\xB9\xA6\xA3\xBB" "1603 \xB0\xB2\xD7\xB0\xCA\xA7\xB0\xDC\xA3\xBB" "1620 \xB0\xB2\xD7\xB0\xB0\xFC\xB2\xBB\xCD\xEA\xD5\xFB\xBB\xF2\xD2\xD1\xCB\xF0\xBB\xB5\xA3\xBB" "1602 \xB0\xB2\xD7\xB0\xB1\xBB\xC8\xA1\xCF\xFB\xA3\xBB" "87 \xB2\xCE\xCA\xFD\xB4\xED\xCE\xF3\xA1\xA3"  // 静默安装的退出代码：0 安装成功；1603 安装失败；1620 安装包不完整或已损坏；1602 安装被取消；87 参数错误。
+    "\xCD\xCB\xB3\xF6\xB4\xFA\xC2\xEB\xA3\xBA" "0 \xB0\xB2\xD7\xB0\xB3\xC9\xB9\xA6\xA3\xBB" "1603 \xB0\xB2\xD7\xB0\xCA\xA7\xB0\xDC\xA3\xBB" "1620 \xB0\xB2\xD7\xB0\xB0\xFC\xB2\xBB\xCD\xEA\xD5\xFB\xBB\xF2\xD2\xD1\xCB\xF0\xBB\xB5\xA3\xBB" "1602 \xB0\xB2\xD7\xB0\xB1\xBB\xC8\xA1\xCF\xFB\xA3\xBB" "87 \xB2\xCE\xCA\xFD\xB4\xED\xCE\xF3\xA1\xA3"  // 退出代码：0 安装成功；1603 安装失败；1620 安装包不完整或已损坏；1602 安装被取消；87 参数错误。
     ;
 
 // Where the program's own name ends: it is quoted, or runs to the first blank.
@@ -57,9 +58,5 @@ InstallerSwitches ParseInstallerSwitches(ByteView commandLine);
 // "X:\..." or "\\server\share...": a folder that does not depend on the
 // current drive or folder.
 bool IsAbsoluteFolder(ByteView folder);
-
-// The exit code a silent run ends with for what the installer asked; an
-// interactive run always ends with 0.
-inline std::int32_t ExitCodeOf(bool silent, std::int32_t silentCode) { return silent ? silentCode : 0; }
 
 }  // namespace sfx

@@ -41,7 +41,10 @@ void RestrictDllSearchToSystem32() {
     if (switches.logFile) log.Open(*switches.logFile, uninstaller ? OwnUninstallerName() : GetExecutableName());
     EnterOwnFolder();
 
-    if (silent && switches.invalid) EndProcessAfterShutdown(kExitInvalidSwitch);
+    if (silent && switches.invalid) {
+        log.Line("\xC3\xFC\xC1\xEE\xD0\xD0\xB2\xCE\xCA\xFD\xB4\xED\xCE\xF3\xA3\xA1");  // 命令行参数错误！
+        EndProcessAfterShutdown(kExitInvalidSwitch);
+    }
     if (switches.help) {
         if (!silent) ShowMessageBox(uninstaller ? kUninstallerSwitchesHelp : kSwitchesHelp, MB_ICONINFORMATION, "");
         EndProcessAfterShutdown(0);

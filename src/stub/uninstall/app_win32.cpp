@@ -33,11 +33,10 @@ public:
     void FinishInstall() override;
     void EndInstaller(std::int32_t exitCode) override;
     // Once the run is through, a close ends it as it went.
-    void CancelInstaller() override {
-        EndInstaller(ExitCodeOf(silent, !run.Finished() ? kExitCancelled
-                                        : run.Failed()  ? kExitInstallFailed
-                                                        : kExitInstalled));
+    std::int32_t UserEndCode() const {
+        return !run.Finished() ? kExitCancelled : run.Failed() ? kExitInstallFailed : kExitInstalled;
     }
+    void CancelInstaller() override { EndInstaller(UserEndCode()); }
 
     UninstallRecord record;
     PackageLoadResult loaded = PackageLoadResult::Damaged;
@@ -135,7 +134,7 @@ void RunUninstaller(HINSTANCE instance, bool silent, InstallLog& log) {
     uninstaller.silent = silent;
     if (uninstaller.loaded != PackageLoadResult::Loaded) {
         ReportFatalError(DamagedRecordMessage(OwnUninstallerName()), kDamagedRecordCaption);
-        EndProcessAfterShutdown(ExitCodeOf(silent, kExitPackageDamaged));
+        EndProcessAfterShutdown(kExitPackageDamaged);
     }
     const UninstallRecord& record = uninstaller.record;
     uninstaller.guardFolders = SystemGuardFolders(record.folder);
@@ -145,7 +144,7 @@ void RunUninstaller(HINSTANCE instance, bool silent, InstallLog& log) {
     SetBeforeExit(RemoveOwnFiles);
     InstallerWindow& window = uninstaller.window;
     window.SetServices(uninstaller);
-    if (!window.Create(instance, false)) EndProcessAfterShutdown(ExitCodeOf(silent, kExitInstallFailed));
+    if (!window.Create(instance, false)) EndWithoutWindow();
     if (silent) {
         window.RunInstall(record.folder);
         uninstaller.EndInstaller(kExitInstallFailed);
@@ -153,7 +152,7 @@ void RunUninstaller(HINSTANCE instance, bool silent, InstallLog& log) {
     window.AskToConfirm(captions::kUninstall);
     window.SetVisible(true);
     RunMessageLoop();
-    EndProcessAfterShutdown(0);
+    EndProcessAfterShutdown(uninstaller.UserEndCode());
 }
 
 }  // namespace sfx

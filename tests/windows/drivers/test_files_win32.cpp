@@ -236,6 +236,8 @@ ShortcutContents ReadShortcut(const std::wstring& linkFile) {
     contents.target = text;
     link.get()->GetDescription(text, MAX_PATH);
     contents.description = text;
+    link.get()->GetWorkingDirectory(text, MAX_PATH);
+    contents.workingFolder = text;
     return contents;
 }
 

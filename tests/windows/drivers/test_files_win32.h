@@ -67,7 +67,7 @@ private:
 
 // What a shortcut file points at, as UTF-16 (COM initialised by the caller).
 struct ShortcutContents {
-    std::wstring target, description;
+    std::wstring target, description, workingFolder;
 };
 ShortcutContents ReadShortcut(const std::wstring& linkFile);
 
