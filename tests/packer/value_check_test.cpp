@@ -195,8 +195,11 @@ TEST(ArchiveLayout, WarnsWhereFilesWouldLieLooseInTheInstallFolder) {
         const std::string layout = "sfxpack: warning: --files" + c.warning;
         const bool warned = !lines.empty() && lines.back().rfind(layout, 0) == 0;
         EXPECT_EQ(warned, !c.warning.empty()) << c.label << ": " << run.err;
-        if (!c.warning.empty()) EXPECT_NE(lines.back().find(c.warning), std::string::npos) << run.err;
-        if (c.warning.empty()) EXPECT_EQ(run.err.find("placed directly"), std::string::npos) << c.label;
+        if (!c.warning.empty()) {
+            EXPECT_NE(lines.back().find(c.warning), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err.find("placed directly"), std::string::npos) << c.label;
+        }
     }
     // A --zip archive alike, a missing folder entry added or not.
     WriteFile(temp.Path("flat.zip"), MakeZip({{"readme.txt", "r"}}));
