@@ -23,8 +23,7 @@ public:
         CancelInstaller();
     }
 
-    // A silent run: its install run opens no web page and starts no program;
-    // a cancel ends with its own exit code.
+    // A silent run: its install run opens no web page and starts no program.
     void SetFront(bool silent, InstallLog* log) { run_.SetFront(silent, log); }
     // What reject, cancel or close end with: installed once every file is in
     // place, failed after a reported failure, else cancelled.
