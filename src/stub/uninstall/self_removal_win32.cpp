@@ -2,6 +2,7 @@
 
 #include <windows.h>
 // After <windows.h>.
+#include <aclapi.h>
 #include <ntsecapi.h>
 #include <sddl.h>
 #include <winternl.h>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "package/self_image_win32.h"
+#include "stub/uninstall/removal_win32.h"
+#include "stub/uninstall/temporary_copy.h"
 #include "system/uninstall_key_win32.h"
 #include "utils/cp936.h"
 #include "utils/wide_text.h"
@@ -83,9 +86,10 @@ bool WriteOwnImage(HANDLE target) {
 }
 
 // The copy, written where only the account and administrators may write,
-// then opened again for reading only, without write sharing and to be
-// deleted when this process lets go of it (the running copy keeps the file
-// until it ends). Null when any step fails.
+// then opened again for reading only, without write or delete sharing (so
+// another run's clean-up cannot take it meanwhile) and to be deleted when
+// this process lets go of it (on Windows the copy's file stays while the
+// copy runs). Null when any step fails.
 UniqueFile WriteTemporaryCopy(const std::wstring& copy) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kCopySecurity, SDDL_REVISION_1, &descriptor, nullptr))
@@ -102,11 +106,51 @@ UniqueFile WriteTemporaryCopy(const std::wstring& copy) {
             return {};
         }
     }
-    UniqueFile kept(CreateFileW(copy.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    UniqueFile kept(CreateFileW(copy.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     // The same file, not one put in its place meanwhile.
     if (!kept || !GetFileInformationByHandle(kept.get(), &reopened) || !SameFile(written, reopened)) return {};
     return kept;
+}
+
+// Copies earlier runs left in `folder` (the copy folder, ending in "\\"):
+// each entry named as a copy is opened as itself, never through a link, and
+// deleted through that handle only when IsLeftoverCopy takes it. A copy
+// still running cannot be deleted yet; it goes at a later run.
+void RemoveLeftoverCopies(const AnsiText& folder) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+    const UniqueHandle ownToken(token);
+    // The owner a file made by this process gets: the token's default owner.
+    alignas(TOKEN_OWNER) unsigned char ownerBuffer[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    if (!GetTokenInformation(token, TokenOwner, ownerBuffer, sizeof ownerBuffer, &size)) return;
+    const PSID ownOwner = reinterpret_cast<TOKEN_OWNER*>(ownerBuffer)->Owner;
+    const AnsiText finalFolder = FinalPathOf(folder);
+    WIN32_FIND_DATAW found;
+    const HANDLE first =
+        FindFirstFileExW(WideOf(folder + "sfx*.tmp").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (first == INVALID_HANDLE_VALUE) return;
+    const UniqueFindHandle search(first);
+    if (finalFolder.empty()) return;
+    do {
+        const AnsiText name = Cp936Of(found.cFileName);
+        if (!IsTemporaryCopyName(name)) continue;
+        const UniqueFile entry = OpenForRemoval(folder + name, false, DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES);
+        BY_HANDLE_FILE_INFORMATION information{};
+        PSID owner = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (!entry || !GetFileInformationByHandle(entry.get(), &information) ||
+            GetSecurityInfo(entry.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                            &descriptor) != ERROR_SUCCESS)
+            continue;
+        const UniqueLocal ownedDescriptor(descriptor);
+        const CopyFolderEntry facts{(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                                    (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+                                    information.nNumberOfLinks, owner && EqualSid(owner, ownOwner) != FALSE,
+                                    FinalPathOfHandle(entry.get())};
+        if (IsLeftoverCopy(facts, finalFolder)) MarkForDeletion(entry.get(), true);
+    } while (FindNextFileW(search.get(), &found));
 }
 
 // The process that started this one; 0 when it cannot be read.
@@ -133,7 +177,8 @@ bool RunFromTemporaryCopy(ByteView ownPath, ByteView switches, std::int32_t& exi
     const AnsiText token = RandomToken();
     const AnsiText folder = CopyFolder();
     if (token.empty() || folder.empty()) return false;
-    const AnsiText copy = folder + "sfx" + token.substr(0, 12) + ".tmp";
+    RemoveLeftoverCopies(folder);
+    const AnsiText copy = folder + TemporaryCopyName(token);
     const std::wstring wideCopy = WideOf(copy);
     UniqueFile kept = WriteTemporaryCopy(wideCopy);
     if (!kept) return false;
