@@ -113,41 +113,46 @@ UniqueFile WriteTemporaryCopy(const std::wstring& copy) {
     return kept;
 }
 
+// The owner of an open file, its descriptor held by `descriptor`; null when
+// it cannot be read.
+PSID OwnerOf(HANDLE file, UniqueLocal& descriptor) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR read = nullptr;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &read) !=
+        ERROR_SUCCESS)
+        return nullptr;
+    descriptor.reset(read);
+    return owner;
+}
+
 // Copies earlier runs left in `folder` (the copy folder, ending in "\\"):
 // each entry named as a copy is opened as itself, never through a link, and
-// deleted through that handle only when IsLeftoverCopy takes it. A copy
-// still running cannot be deleted yet; it goes at a later run.
-void RemoveLeftoverCopies(const AnsiText& folder) {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
-    const UniqueHandle ownToken(token);
-    // The owner a file made by this process gets: the token's default owner.
-    alignas(TOKEN_OWNER) unsigned char ownerBuffer[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    if (!GetTokenInformation(token, TokenOwner, ownerBuffer, sizeof ownerBuffer, &size)) return;
-    const PSID ownOwner = reinterpret_cast<TOKEN_OWNER*>(ownerBuffer)->Owner;
+// deleted through that handle only when IsLeftoverCopy takes it, owned as
+// `ownCopy` (this run's copy: the owner the system gives this process's
+// files) is. `ownCopy` is held without delete sharing, so it cannot be
+// opened here to be deleted; nor can a copy another run holds, and one still
+// running cannot be deleted yet: it goes at a later run.
+void RemoveLeftoverCopies(const AnsiText& folder, HANDLE ownCopy) {
+    UniqueLocal ownDescriptor;
+    const PSID ownOwner = OwnerOf(ownCopy, ownDescriptor);
     const AnsiText finalFolder = FinalPathOf(folder);
     WIN32_FIND_DATAW found;
     const HANDLE first =
         FindFirstFileExW(WideOf(folder + "sfx*.tmp").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (first == INVALID_HANDLE_VALUE) return;
     const UniqueFindHandle search(first);
-    if (finalFolder.empty()) return;
+    if (!ownOwner || finalFolder.empty()) return;
     do {
         const AnsiText name = Cp936Of(found.cFileName);
         if (!IsTemporaryCopyName(name)) continue;
         const UniqueFile entry = OpenForRemoval(folder + name, false, DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES);
         BY_HANDLE_FILE_INFORMATION information{};
-        PSID owner = nullptr;
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        if (!entry || !GetFileInformationByHandle(entry.get(), &information) ||
-            GetSecurityInfo(entry.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                            &descriptor) != ERROR_SUCCESS)
-            continue;
-        const UniqueLocal ownedDescriptor(descriptor);
+        if (!entry || !GetFileInformationByHandle(entry.get(), &information)) continue;
+        UniqueLocal descriptor;
+        const PSID owner = OwnerOf(entry.get(), descriptor);
         const CopyFolderEntry facts{(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                                     (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
-                                    information.nNumberOfLinks, owner && EqualSid(owner, ownOwner) != FALSE,
+                                    information.nNumberOfLinks, owner && EqualSid(owner, ownOwner),
                                     FinalPathOfHandle(entry.get())};
         if (IsLeftoverCopy(facts, finalFolder)) MarkForDeletion(entry.get(), true);
     } while (FindNextFileW(search.get(), &found));
@@ -177,11 +182,11 @@ bool RunFromTemporaryCopy(ByteView ownPath, ByteView switches, std::int32_t& exi
     const AnsiText token = RandomToken();
     const AnsiText folder = CopyFolder();
     if (token.empty() || folder.empty()) return false;
-    RemoveLeftoverCopies(folder);
     const AnsiText copy = folder + TemporaryCopyName(token);
     const std::wstring wideCopy = WideOf(copy);
     UniqueFile kept = WriteTemporaryCopy(wideCopy);
     if (!kept) return false;
+    RemoveLeftoverCopies(folder, kept.get());
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr, self = nullptr;
     const bool piped = CreatePipe(&readEnd, &writeEnd, &inheritable, 0);

@@ -9,14 +9,15 @@
 
 namespace sfx {
 
-// The original: removes the copies earlier runs left in its copy folder
-// (%TEMP%, or the Windows folder's Temp when elevated), copies itself
-// (`ownPath`) there, writable only by its account and administrators, keeps
-// the copy open without write or delete sharing, starts it with the
+// The original: copies itself (`ownPath`) where only its account and
+// administrators can write (%TEMP%, or the Windows folder's Temp when
+// elevated), keeps the copy open without write or delete sharing, removes
+// the copies earlier runs left there (plain files of its own owner named
+// as copies, by identity; see IsLeftoverCopy), starts the copy with the
 // hand-over switch and `switches` (the original's own, as given), passing
 // it exactly two handles, and waits for the copy's exit code. The copy's
-// file is deleted when this process ends, where the system lets it (wine);
-// on Windows the copy still runs then and its file waits for the next run.
+// file is deleted when this process ends where the system lets it (wine);
+// on Windows the copy still runs then, and its file waits for the next run.
 // False when the copy could not be made or started: the original then runs
 // itself.
 bool RunFromTemporaryCopy(ByteView ownPath, ByteView switches, std::int32_t& exitCode);
