@@ -42,46 +42,35 @@ TEST(TemporaryCopy, OnlyTheCopysExactNameQualifies) {
 // differ, and it makes no junctions), so the table holds every fact.
 TEST(TemporaryCopy, ALeftoverGoesOnlyWhenItIsAPlainFileOfThisAccountInTheCopyFolder) {
     const AnsiText folder = "C:\\Windows\\Temp";
-    const AnsiText leftover = folder + "\\sfx0123456789ab.tmp";
-    const CopyFolderEntry plain{false, false, 1, true, leftover};
-    const auto with = [&](auto change) {
-        CopyFolderEntry entry = plain;
-        change(entry);
-        return entry;
-    };
+    const char* const leftover = "C:\\Windows\\Temp\\sfx0123456789ab.tmp";
+    // A plain file of this account with one name, at `finalPath`.
+    const auto at = [](const char* finalPath) { return CopyFolderEntry{false, false, 1, true, finalPath}; };
     const struct {
         const char* what;
-        CopyFolderEntry entry;
+        CopyFolderEntry entry;  // directory, reparse point, links, owner, final path
         AnsiText copyFolder;
         bool removed;
     } cases[] = {
-        {"a copy an earlier run left", plain, folder, true},
-        {"the folder with its trailing separator", plain, folder + "\\", true},
-        {"the drive letter in another case", with([](CopyFolderEntry& e) { e.finalPath = "c:\\windows\\temp\\sfx0123456789ab.tmp"; }),
-         folder, true},
-        {"directly in a drive's root", with([](CopyFolderEntry& e) { e.finalPath = "D:\\sfx0123456789ab.tmp"; }), "D:\\",
-         true},
-        {"a folder", with([](CopyFolderEntry& e) { e.isDirectory = true; }), folder, false},
-        {"a link or junction", with([](CopyFolderEntry& e) { e.isReparsePoint = true; }), folder, false},
-        {"a junction to a folder", with([](CopyFolderEntry& e) { e.isReparsePoint = e.isDirectory = true; }), folder,
+        {"a copy an earlier run left", at(leftover), folder, true},
+        {"the folder with its trailing separator", at(leftover), folder + "\\", true},
+        {"the names in another case", at("c:\\windows\\temp\\sfx0123456789ab.tmp"), folder, true},
+        {"directly in a drive's root", at("D:\\sfx0123456789ab.tmp"), "D:\\", true},
+        {"a folder", {true, false, 1, true, leftover}, folder, false},
+        {"a link or junction", {false, true, 1, true, leftover}, folder, false},
+        {"a junction to a folder", {true, true, 1, true, leftover}, folder, false},
+        {"a second name of another file", {false, false, 2, true, leftover}, folder, false},
+        {"no link count read", {false, false, 0, true, leftover}, folder, false},
+        {"another account's file", {false, false, 1, false, leftover}, folder, false},
+        {"reached elsewhere", at("C:\\Users\\me\\sfx0123456789ab.tmp"), folder, false},
+        {"in a folder inside the copy folder", at("C:\\Windows\\Temp\\sub\\sfx0123456789ab.tmp"), folder, false},
+        {"in the copy folder's parent", at("C:\\Windows\\sfx0123456789ab.tmp"), folder, false},
+        {"in a folder whose name begins like the copy folder's", at("C:\\Windows\\Temp2\\sfx0123456789ab.tmp"), folder,
          false},
-        {"a second name of another file", with([](CopyFolderEntry& e) { e.linkCount = 2; }), folder, false},
-        {"no link count read", with([](CopyFolderEntry& e) { e.linkCount = 0; }), folder, false},
-        {"another account's file", with([](CopyFolderEntry& e) { e.ownedAsOwnCopy = false; }), folder, false},
-        {"reached elsewhere", with([](CopyFolderEntry& e) { e.finalPath = "C:\\Users\\me\\sfx0123456789ab.tmp"; }),
-         folder, false},
-        {"in a folder inside the copy folder",
-         with([](CopyFolderEntry& e) { e.finalPath = "C:\\Windows\\Temp\\sub\\sfx0123456789ab.tmp"; }), folder, false},
-        {"in the copy folder's parent", with([](CopyFolderEntry& e) { e.finalPath = "C:\\Windows\\sfx0123456789ab.tmp"; }),
-         folder, false},
-        {"in a folder whose name begins like the copy folder's",
-         with([](CopyFolderEntry& e) { e.finalPath = "C:\\Windows\\Temp2\\sfx0123456789ab.tmp"; }), folder, false},
-        {"on another drive", with([](CopyFolderEntry& e) { e.finalPath = "D:\\Windows\\Temp\\sfx0123456789ab.tmp"; }),
-         folder, false},
-        {"a final name that is not a copy's", with([](CopyFolderEntry& e) { e.finalPath = "C:\\Windows\\Temp\\other.exe"; }),
-         folder, false},
-        {"no final path read", with([](CopyFolderEntry& e) { e.finalPath.clear(); }), folder, false},
-        {"no copy folder read", plain, "", false},
+        {"on another drive", at("D:\\Windows\\Temp\\sfx0123456789ab.tmp"), folder, false},
+        {"a final name that is not a copy's", at("C:\\Windows\\Temp\\other.exe"), folder, false},
+        {"a final name in another case", at("C:\\Windows\\Temp\\SFX0123456789AB.TMP"), folder, false},
+        {"no final path read", at(""), folder, false},
+        {"no copy folder read", at(leftover), "", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsLeftoverCopy(c.entry, c.copyFolder), c.removed) << c.what;
 }

@@ -199,7 +199,7 @@ TEST_F(Uninstall, TheHandOverRemovesLeftoverCopiesAndNothingElse) {
         RemoveDirectoryW(test::Widened(folder).c_str());
     });
     ASSERT_TRUE(test::WriteFileBytes(leftover, "an earlier run's copy"));
-    for (const std::string& file : nearMisses) ASSERT_TRUE(test::WriteFileBytes(file, "named almost as a copy")) << file;
+    for (const std::string& file : nearMisses) ASSERT_TRUE(test::WriteFileBytes(file, "a near miss")) << file;
     ASSERT_TRUE(test::MakeFolders(folder));
     ASSERT_TRUE(test::WriteFileBytes(linked, "reached through a link"));
     ASSERT_TRUE(test::MakeLink(symbolicLink, linked, false));

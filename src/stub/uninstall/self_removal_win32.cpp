@@ -137,8 +137,8 @@ void RemoveLeftoverCopies(const AnsiText& folder, HANDLE ownCopy) {
     const PSID ownOwner = OwnerOf(ownCopy, ownDescriptor);
     const AnsiText finalFolder = FinalPathOf(folder);
     WIN32_FIND_DATAW found;
-    const HANDLE first =
-        FindFirstFileExW(WideOf(folder + "sfx*.tmp").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    const HANDLE first = FindFirstFileExW(WideOf(folder + "sfx*.tmp").c_str(), FindExInfoBasic, &found,
+                                          FindExSearchNameMatch, nullptr, 0);
     if (first == INVALID_HANDLE_VALUE) return;
     const UniqueFindHandle search(first);
     if (!ownOwner || finalFolder.empty()) return;
