@@ -129,12 +129,14 @@ PSID OwnerOf(HANDLE file, UniqueLocal& descriptor) {
 // each entry named as a copy is opened as itself, never through a link, and
 // deleted through that handle only when IsLeftoverCopy takes it, owned as
 // `ownCopy` (this run's copy: the owner the system gives this process's
-// files) is. `ownCopy` is held without delete sharing, so it cannot be
-// opened here to be deleted; nor can a copy another run holds, and one still
+// files) is, and never `ownCopy` itself. A copy another run holds cannot be
+// opened to be deleted (it is held without delete sharing), and one still
 // running cannot be deleted yet: it goes at a later run.
 void RemoveLeftoverCopies(const AnsiText& folder, HANDLE ownCopy) {
     UniqueLocal ownDescriptor;
     const PSID ownOwner = OwnerOf(ownCopy, ownDescriptor);
+    BY_HANDLE_FILE_INFORMATION own{};
+    if (!GetFileInformationByHandle(ownCopy, &own)) return;
     const AnsiText finalFolder = FinalPathOf(folder);
     WIN32_FIND_DATAW found;
     const HANDLE first = FindFirstFileExW(WideOf(folder + "sfx*.tmp").c_str(), FindExInfoBasic, &found,
@@ -147,7 +149,7 @@ void RemoveLeftoverCopies(const AnsiText& folder, HANDLE ownCopy) {
         if (!IsTemporaryCopyName(name)) continue;
         const UniqueFile entry = OpenForRemoval(folder + name, false, DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES);
         BY_HANDLE_FILE_INFORMATION information{};
-        if (!entry || !GetFileInformationByHandle(entry.get(), &information)) continue;
+        if (!entry || !GetFileInformationByHandle(entry.get(), &information) || SameFile(information, own)) continue;
         UniqueLocal descriptor;
         const PSID owner = OwnerOf(entry.get(), descriptor);
         const CopyFolderEntry facts{(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
