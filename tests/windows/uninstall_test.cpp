@@ -14,8 +14,10 @@
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "stub_fixture_win32.h"
+#include "system/uninstall_key_win32.h"
 #include "uninstall_fixture_win32.h"
 #include "test_files_win32.h"
+#include "utils/scope_exit.h"
 #include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 
@@ -162,6 +164,59 @@ TEST_F(Uninstall, RunsItselfWhenNoCopyCanBeMade) {
     EXPECT_FALSE(FileExists(folder_ + "\\top.txt"));
     EXPECT_FALSE(KeyExists(kName));
     EXPECT_TRUE(FileExists(uninstaller));
+}
+
+// The folder an uninstaller started from here puts its copy in: the
+// Windows folder's Temp when elevated (every run under wine), else %TEMP%.
+std::string CopyFolder() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    if (!IsProcessElevated()) {
+        GetTempPathW(MAX_PATH + 1, folder);
+        return Cp936Of(folder);
+    }
+    GetSystemWindowsDirectoryW(folder, MAX_PATH);
+    return Cp936Of(folder) + "\\Temp\\";
+}
+
+// On Windows a copy's file outlives its run (a running program's file
+// cannot be deleted); the next hand-over removes such leftovers by what they
+// are, and nothing else named like them. wine deletes every run's copy and
+// runs every program as the same administrator: another account's file and
+// a copy still running are left to the portable table (TemporaryCopy).
+TEST_F(Uninstall, TheHandOverRemovesLeftoverCopiesAndNothingElse) {
+    const std::string copies = CopyFolder();
+    const std::string leftover = copies + "sfx0123456789ab.tmp";
+    const std::vector<std::string> nearMisses = {copies + "sfx0123456789AC.tmp", copies + "sfx0123456789a.tmp",
+                                                 copies + "sfx0123456789abcd.tmp", copies + "sfx0123456789ag.tmp"};
+    const std::string folder = copies + "sfx111111111111.tmp";
+    // Its target is named as a copy too: only where it lies tells them apart.
+    const std::string symbolicLink = copies + "sfx222222222222.tmp", linked = scratch_ / "sfx222222222222.tmp";
+    const std::string hardLink = copies + "sfx333333333333.tmp", hardLinked = scratch_ / "hard-linked.txt";
+    const ScopeExit cleanUp([&] {
+        test::RemoveLink(symbolicLink, false);
+        for (const std::string& file : nearMisses) DeleteFileW(test::Widened(file).c_str());
+        for (const std::string& file : {leftover, hardLink}) DeleteFileW(test::Widened(file).c_str());
+        RemoveDirectoryW(test::Widened(folder).c_str());
+    });
+    ASSERT_TRUE(test::WriteFileBytes(leftover, "an earlier run's copy"));
+    for (const std::string& file : nearMisses) ASSERT_TRUE(test::WriteFileBytes(file, "a near miss")) << file;
+    ASSERT_TRUE(test::MakeFolders(folder));
+    ASSERT_TRUE(test::WriteFileBytes(linked, "reached through a link"));
+    ASSERT_TRUE(test::MakeLink(symbolicLink, linked, false));
+    ASSERT_TRUE(test::WriteFileBytes(hardLinked, "a second name"));
+    ASSERT_TRUE(CreateHardLinkW(test::Widened(hardLink).c_str(), test::Widened(hardLinked).c_str(), nullptr));
+    const std::string uninstaller = WriteUninstaller();
+    EXPECT_EQ(Run(uninstaller, "/S"), 0);
+    EXPECT_FALSE(FileExists(leftover)) << "the leftover copy stayed";
+    for (const std::string& file : nearMisses) EXPECT_TRUE(FileExists(file)) << file;
+    EXPECT_TRUE(FileExists(folder + "\\")) << "a folder named as a copy went";
+    EXPECT_TRUE(FileExists(symbolicLink)) << "a link named as a copy went";
+    EXPECT_EQ(test::ReadFileBytes(linked), "reached through a link");
+    EXPECT_TRUE(FileExists(hardLink)) << "a second name of another file went";
+    EXPECT_EQ(test::ReadFileBytes(hardLinked), "a second name");
+    for (const std::string& file : record_.files) EXPECT_FALSE(FileExists(folder_ + "\\" + file)) << file;
+    EXPECT_FALSE(KeyExists(kName));
+    EXPECT_TRUE(WaitUntilGone(uninstaller)) << "the uninstaller stayed";
 }
 
 // What stops a run before anything is removed, and what it ends with.

@@ -84,7 +84,10 @@ void RemoveOwnFiles(std::int32_t exitCode) {
             for (const UninstallStep& step : uninstaller.plan.steps)
                 if (step.kind == UninstallStepKind::RemoveFolderIfEmpty) uninstaller.remover->RemoveFolderIfEmpty(step.path);
         }
-        RemoveAtNextStartUp(ownPath);
+        // This copy's own file: it cannot be deleted while it runs on Windows
+        // (under wine the original's handle takes it along), and a delete at
+        // the next start-up would go by its name, in a folder where users
+        // create files. The next run's hand-over removes it by what it is.
     } else if (done) {
         RemoveAtNextStartUp(ownPath);
         // Its folder, emptied by then (the name is the path's last part).

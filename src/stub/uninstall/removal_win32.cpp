@@ -13,12 +13,7 @@ namespace {
 
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-// `followLink` false: a link at the path's end is opened as itself.
-UniqueFile OpenForRemoval(ByteView path, bool followLink, DWORD access) {
-    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    return UniqueFile(CreateFileW(WideOf(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, flags, nullptr));
-}
+}  // namespace
 
 AnsiText FinalPathOfHandle(HANDLE handle) {
     std::wstring name(MAX_PATH, L'\0');
@@ -33,14 +28,16 @@ AnsiText FinalPathOfHandle(HANDLE handle) {
     }
 }
 
-// The final path of what `path` names (links on the way followed, as
-// Windows opens it); empty when it cannot be opened.
+UniqueFile OpenForRemoval(ByteView path, bool followLink, DWORD access) {
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    return UniqueFile(CreateFileW(WideOf(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, flags, nullptr));
+}
+
 AnsiText FinalPathOf(ByteView path) {
     const UniqueFile opened = OpenForRemoval(path, true, FILE_READ_ATTRIBUTES);
     return opened ? FinalPathOfHandle(opened.get()) : AnsiText();
 }
-
-}  // namespace
 
 InstallationRemover::InstallationRemover(ByteView folder, const std::vector<AnsiText>& guardFolders) {
     const UniqueFile opened = OpenForRemoval(folder, true, FILE_READ_ATTRIBUTES);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 // After <windows.h>.
+#include <aclapi.h>
 #include <ntsecapi.h>
 #include <sddl.h>
 #include <winternl.h>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "package/self_image_win32.h"
+#include "stub/uninstall/removal_win32.h"
+#include "stub/uninstall/temporary_copy.h"
 #include "system/uninstall_key_win32.h"
 #include "utils/cp936.h"
 #include "utils/wide_text.h"
@@ -83,9 +86,10 @@ bool WriteOwnImage(HANDLE target) {
 }
 
 // The copy, written where only the account and administrators may write,
-// then opened again for reading only, without write sharing and to be
-// deleted when this process lets go of it (the running copy keeps the file
-// until it ends). Null when any step fails.
+// then opened again for reading only, without write or delete sharing (so
+// another run's clean-up cannot take it meanwhile) and to be deleted when
+// this process lets go of it (on Windows the copy's file stays while the
+// copy runs). Null when any step fails.
 UniqueFile WriteTemporaryCopy(const std::wstring& copy) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kCopySecurity, SDDL_REVISION_1, &descriptor, nullptr))
@@ -102,11 +106,58 @@ UniqueFile WriteTemporaryCopy(const std::wstring& copy) {
             return {};
         }
     }
-    UniqueFile kept(CreateFileW(copy.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    UniqueFile kept(CreateFileW(copy.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     // The same file, not one put in its place meanwhile.
     if (!kept || !GetFileInformationByHandle(kept.get(), &reopened) || !SameFile(written, reopened)) return {};
     return kept;
+}
+
+// The owner of an open file, its descriptor held by `descriptor`; null when
+// it cannot be read.
+PSID OwnerOf(HANDLE file, UniqueLocal& descriptor) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR read = nullptr;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &read) !=
+        ERROR_SUCCESS)
+        return nullptr;
+    descriptor.reset(read);
+    return owner;
+}
+
+// Copies earlier runs left in `folder` (the copy folder, ending in "\\"):
+// each entry named as a copy is opened as itself, never through a link, and
+// deleted through that handle only when IsLeftoverCopy takes it, owned as
+// `ownCopy` (this run's copy: the owner the system gives this process's
+// files) is, and never `ownCopy` itself. A copy another run holds cannot be
+// opened to be deleted (it is held without delete sharing), and one still
+// running cannot be deleted yet: it goes at a later run.
+void RemoveLeftoverCopies(const AnsiText& folder, HANDLE ownCopy) {
+    UniqueLocal ownDescriptor;
+    const PSID ownOwner = OwnerOf(ownCopy, ownDescriptor);
+    BY_HANDLE_FILE_INFORMATION own{};
+    if (!GetFileInformationByHandle(ownCopy, &own)) return;
+    const AnsiText finalFolder = FinalPathOf(folder);
+    WIN32_FIND_DATAW found;
+    const HANDLE first = FindFirstFileExW(WideOf(folder + "sfx*.tmp").c_str(), FindExInfoBasic, &found,
+                                          FindExSearchNameMatch, nullptr, 0);
+    if (first == INVALID_HANDLE_VALUE) return;
+    const UniqueFindHandle search(first);
+    if (!ownOwner || finalFolder.empty()) return;
+    do {
+        const AnsiText name = Cp936Of(found.cFileName);
+        if (!IsTemporaryCopyName(name)) continue;
+        const UniqueFile entry = OpenForRemoval(folder + name, false, DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES);
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!entry || !GetFileInformationByHandle(entry.get(), &information) || SameFile(information, own)) continue;
+        UniqueLocal descriptor;
+        const PSID owner = OwnerOf(entry.get(), descriptor);
+        const CopyFolderEntry facts{(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                                    (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+                                    information.nNumberOfLinks, owner && EqualSid(owner, ownOwner),
+                                    FinalPathOfHandle(entry.get())};
+        if (IsLeftoverCopy(facts, finalFolder)) MarkForDeletion(entry.get(), true);
+    } while (FindNextFileW(search.get(), &found));
 }
 
 // The process that started this one; 0 when it cannot be read.
@@ -133,10 +184,11 @@ bool RunFromTemporaryCopy(ByteView ownPath, ByteView switches, std::int32_t& exi
     const AnsiText token = RandomToken();
     const AnsiText folder = CopyFolder();
     if (token.empty() || folder.empty()) return false;
-    const AnsiText copy = folder + "sfx" + token.substr(0, 12) + ".tmp";
+    const AnsiText copy = folder + TemporaryCopyName(token);
     const std::wstring wideCopy = WideOf(copy);
     UniqueFile kept = WriteTemporaryCopy(wideCopy);
     if (!kept) return false;
+    RemoveLeftoverCopies(folder, kept.get());
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr, self = nullptr;
     const bool piped = CreatePipe(&readEnd, &writeEnd, &inheritable, 0);

@@ -11,11 +11,15 @@ namespace sfx {
 
 // The original: copies itself (`ownPath`) where only its account and
 // administrators can write (%TEMP%, or the Windows folder's Temp when
-// elevated), keeps the copy open without write sharing, starts it with the
+// elevated), keeps the copy open without write or delete sharing, removes
+// the copies earlier runs left there (plain files of its own owner named
+// as copies, by identity; see IsLeftoverCopy), starts the copy with the
 // hand-over switch and `switches` (the original's own, as given), passing
 // it exactly two handles, and waits for the copy's exit code. The copy's
-// file goes when both have ended. False when the copy could not be made or
-// started: the original then runs itself.
+// file is deleted when this process ends where the system lets it (wine);
+// on Windows the copy still runs then, and its file waits for the next run.
+// False when the copy could not be made or started: the original then runs
+// itself.
 bool RunFromTemporaryCopy(ByteView ownPath, ByteView switches, std::int32_t& exitCode);
 
 // The copy, at its start: true when the switch's handles are a pipe whose
