@@ -59,7 +59,9 @@ TEST(DerReader, LengthsThatDoNotFitEndTheReading) {
         der::Reader reader(c.bytes);
         der::Element element;
         EXPECT_EQ(reader.Next(element), c.reads) << c.label;
-        if (c.reads) EXPECT_EQ(element.content, "xy") << c.label;
+        if (c.reads) {
+            EXPECT_EQ(element.content, "xy") << c.label;
+        }
         EXPECT_TRUE(reader.AtEnd()) << c.label;
     }
 }
@@ -89,7 +91,9 @@ TEST(DerReader, ObjectIdentifiersAndTimes) {
         element.content = t.value;
         std::string text;
         EXPECT_EQ(der::TimeValue(element, text), t.text != nullptr) << t.value;
-        if (t.text) EXPECT_EQ(text, t.text);
+        if (t.text) {
+            EXPECT_EQ(text, t.text);
+        }
     }
 }
 

@@ -199,7 +199,9 @@ TEST_F(SignedBuild, CutOrChangedSignaturesReadSafely) {
     for (std::size_t length = 0; length < blob.size(); ++length) {
         const SignatureReport cut = ReadSignedData(blob.substr(0, length));
         // The padding after the structure is all that may go.
-        if (cut.problem.empty()) EXPECT_GT(length, blob.size() - 8) << length;
+        if (cut.problem.empty()) {
+            EXPECT_GT(length, blob.size() - 8) << length;
+        }
     }
     for (std::size_t at = 0; at < blob.size(); ++at) {
         ByteBuffer changed(blob);
