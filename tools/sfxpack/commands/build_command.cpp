@@ -424,10 +424,9 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
             summary.installerSize = signedFile.size();
             return CheckInstaller(signedFile, layout, views, request, true, problem);
         };
-        if (!SignIntoPlace(installer, *request.signCommand, request.output, checkSigned, error)) {
-            if (error.rfind("--sign:", 0) == 0) error = NameOfOption(request, "--sign") + error.substr(6);
+        if (!SignIntoPlace(installer, *request.signCommand, NameOfOption(request, "--sign"), request.output,
+                           checkSigned, error))
             return false;
-        }
     } else if (!installer.MoveIntoPlace(request.output, error)) {
         return false;
     }

@@ -132,6 +132,7 @@ toml::table SignatureObject(const SignatureReport& signature) {
         object.insert("time_stamp_kind", signature.timeStampKind);
     }
     object.insert("signed_digest", LowerHex(signature.signedDigest));
+    if (signature.hashChecked) object.insert("file_digest", LowerHex(signature.fileDigest));
     object.insert("hash", !signature.hashChecked ? "not checked" : signature.hashMatches ? "matches" : "mismatch");
     if (!signature.hashNote.empty()) object.insert("hash_note", signature.hashNote);
     object.insert("chain_verified", false);

@@ -62,34 +62,35 @@ std::string SignFolderProblem(const std::string& output) {
                                                  "), but " + problem;
 }
 
-bool SignIntoPlace(InstallerFile& installer, const std::string& command, const std::string& output,
-                   const std::function<bool(ByteView, std::string&)>& checkPackage, std::string& error) {
+bool SignIntoPlace(InstallerFile& installer, const std::string& command, const std::string& option,
+                   const std::string& output, const std::function<bool(ByteView, std::string&)>& checkPackage,
+                   std::string& error) {
+    const std::string prefix = option + ": ";
     // A Ctrl-C meanwhile reaches the command, and ends this program once the folder is gone.
     EndingSignalsWait wait;
     PrivateFolder folder;
     std::string problem;
     if (!folder.Make(output, problem)) {
-        error = "--sign: " + problem;
+        error = prefix + problem;
         return false;
     }
     const std::string path = folder.PathOf(kSignedName);
     const std::optional<std::string> quoted = QuotedPath(path, SystemShell());
     if (!quoted) {
-        error = "--sign: " + UnquotablePathProblem(path);
+        error = prefix + UnquotablePathProblem(path);
         return false;
     }
     if (!installer.MoveIntoPlace(path, error)) return false;
     const CommandOutcome outcome = RunShellCommand(ExpandSignCommand(command, *quoted), problem);
     if (!outcome.started || outcome.exitCode != 0) {
-        error = "--sign: " + (outcome.started ? CommandFailure(outcome) : problem) + "; no installer was written";
+        error = prefix + (outcome.started ? CommandFailure(outcome) : problem) + "; no installer was written";
         return false;
     }
     if (!CheckSignedFile(path, checkPackage, problem)) {
-        error = "--sign: " + problem + "; no installer was written";
+        error = prefix + problem + "; no installer was written";
         return false;
     }
-    if (!ReplaceWith(path, output, error)) return false;
-    return true;
+    return ReplaceWith(path, output, error);
 }
 
 }  // namespace sfx::packer

@@ -20,8 +20,10 @@ std::string SignFolderProblem(const std::string& output);
 // `checkPackage` reads the package back as the installer does, and the file
 // must carry a signature whose hash is the file's. Then the signed file
 // replaces `output`. On any failure `output` is untouched and the folder is
-// gone with all the command wrote there.
-bool SignIntoPlace(InstallerFile& installer, const std::string& command, const std::string& output,
-                   const std::function<bool(ByteView, std::string&)>& checkPackage, std::string& error);
+// gone with all the command wrote there; `error` starts with `option`, the
+// option as messages name it.
+bool SignIntoPlace(InstallerFile& installer, const std::string& command, const std::string& option,
+                   const std::string& output, const std::function<bool(ByteView, std::string&)>& checkPackage,
+                   std::string& error);
 
 }  // namespace sfx::packer
