@@ -322,13 +322,14 @@ std::optional<std::string> FindTagBytes(ByteView value) {
 
 // The written installer, read back: the package where it was planned, every
 // field as given, InstallData as long as planned, and a check text that the
-// installer's own code verifies. A `signed` file may be longer: its
+// installer's own code verifies. A signed file may be longer: its
 // certificate table follows the trailer.
 bool CheckInstaller(ByteView installer, const InstallerLayout& layout, const PackageViews& values,
                     const BuildRequest& request, bool signedFile, std::string& error) {
     const ByteView package = LocateInstallPackage(installer);
     const std::uint64_t packageAt = layout.installerSize - kTrailerSize - layout.packageSize;
-    const bool sizeHolds = signedFile ? installer.size() >= layout.installerSize : installer.size() == layout.installerSize;
+    const bool sizeHolds =
+        signedFile ? installer.size() >= layout.installerSize : installer.size() == layout.installerSize;
     if (package.size() != layout.packageSize || !sizeHolds ||
         std::uint64_t(package.data() - installer.data()) != packageAt) {
         error = "the installer does not read back as it was written";

@@ -17,7 +17,8 @@ std::string UnquotablePathProblem(std::string_view path) {
             return std::string("cmd.exe expands ") + c + " even inside quotes, so a path holding it cannot be given " +
                    "to the command; build into a folder whose path holds no % and no !";
         if (c == '"') return "a path holding a double quote cannot be quoted for cmd.exe";
-        if (static_cast<unsigned char>(c) < 0x20) return "a path holding a control character cannot be given to cmd.exe";
+        if (static_cast<unsigned char>(c) < 0x20)
+            return "a path holding a control character cannot be given to cmd.exe";
     }
     return {};
 }
