@@ -1,5 +1,6 @@
 #include <windows.h>
 // after windows.h, which it needs
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <climits>
@@ -386,6 +387,8 @@ EndingSignalsWait::~EndingSignalsWait() {
 
 namespace {
 
+void FreeLocalMemory(void* memory) { LocalFree(memory); }
+
 // The folder of `file` made absolute, with its trailing separator.
 bool FullFolderWithSeparator(const std::string& file, std::wstring& folder, std::string& error) {
     const std::wstring wide = Wide(file);
@@ -415,13 +418,22 @@ bool FullFolderOf(const std::string& file, std::string& folder, std::string& err
 bool MakePrivateFolder(const std::string& beside, std::string& folder, std::string& error) {
     std::wstring parent;
     if (!FullFolderWithSeparator(beside, parent, error)) return false;
+    // Only the system, administrators and the owner (this account) may reach
+    // the folder and what is made in it, whoever may write the output's folder.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)", SDDL_REVISION_1, &descriptor, nullptr)) {
+        error = "cannot make a folder beside " + beside + ": " + LastErrorText();
+        return false;
+    }
+    const UniqueAny<void*, FreeLocalMemory> ownedDescriptor(descriptor);
+    SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         wchar_t suffix[16];
         std::swprintf(suffix, 16, L"%08x", unsigned(random()));
         const std::wstring path = parent + L".sfxpack-sign-" + suffix;
-        // A folder made inside the user's own folder keeps its owner's rights.
-        if (CreateDirectoryW(path.c_str(), nullptr)) {
+        if (CreateDirectoryW(path.c_str(), &security)) {
             folder = Utf8Of(path);
             return true;
         }
