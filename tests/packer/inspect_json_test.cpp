@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "commands/sha256.h"
+#include "signing/sha.h"
 #include "packer_test_support.h"
 #include "support/pe_image_builder.h"
 

@@ -1,6 +1,6 @@
-// A real sfxpack run stopped by a signal in the middle of a build or an
-// extraction: nothing new is left beside the output, and an earlier output
-// stays as it was.
+// A real sfxpack run stopped by a signal in the middle of a build, a
+// signing or an extraction: nothing new is left beside the output, and an
+// earlier output stays as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -44,11 +44,8 @@ bool HoldsFileIn(pid_t pid, const std::string& folder, const std::string& except
 }
 
 // Starts sfxpack with `args`, its signals as a terminal would deliver them
-// (a test started in the background inherits SIGINT ignored), and waits
-// until it holds a file open in `folder` other than `except`. False when it
-// ended before.
-bool StartAndWaitForScratchFile(const std::vector<std::string>& args, const std::string& folder,
-                                const std::string& except, pid_t& pid) {
+// (a test started in the background inherits SIGINT ignored).
+bool Start(const std::vector<std::string>& args, pid_t& pid) {
     const std::string program = SFXPACK_PROGRAM;
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -66,7 +63,14 @@ bool StartAndWaitForScratchFile(const std::vector<std::string>& args, const std:
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) return false;
+    return spawned == 0;
+}
+
+// Starts sfxpack and waits until it holds a file open in `folder` other than
+// `except`. False when it ended before.
+bool StartAndWaitForScratchFile(const std::vector<std::string>& args, const std::string& folder,
+                                const std::string& except, pid_t& pid) {
+    if (!Start(args, pid)) return false;
     int status = 0;
     while (!HoldsFileIn(pid, folder, except)) {
         if (waitpid(pid, &status, WNOHANG) == pid) return false;
@@ -128,6 +132,33 @@ TEST_P(InterruptedBuild, AnExtractionLeavesNothingBesideItsFolder) {
     EXPECT_TRUE(left == std::vector<std::string>{"setup.exe"} ||
                 left == (std::vector<std::string>{"out", "setup.exe"}))
         << "left: " << ::testing::PrintToString(left);
+}
+
+// A signal while the sign command runs waits for the command, then the
+// folder it ran in goes with what it wrote there, and then sfxpack ends by
+// that signal.
+TEST_P(InterruptedBuild, ASigningLeavesNothingBesideTheOutput) {
+    TempFolder temp;
+    fs::create_directories(FsPath(temp.Path("src")));
+    fs::create_directories(FsPath(temp.Path("out")));
+    WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
+    WriteFile(temp.Path("src/data.txt"), "data");
+    WriteFile(temp.Path("out/setup.exe"), "an earlier installer");
+    const std::string output = temp.Path("out/setup.exe"), started = temp.Path("signer started");
+    pid_t pid = 0;
+    ASSERT_TRUE(Start({"build", "-o", output, "--stub", temp.Path("stub.exe"), "--files", temp.Path("src"), "--sign",
+                       "cp {file} {file}.signed && touch '" + started + "' && sleep 1"},
+                      pid));
+    int status = 0;
+    while (!Exists(started)) {
+        ASSERT_NE(waitpid(pid, &status, WNOHANG), pid) << "sfxpack ended before its sign command started";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(StopWith(pid, GetParam()));
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(FsPath(temp.Path("out")))) left.push_back(item.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{output});
+    EXPECT_EQ(ReadFile(output), "an earlier installer");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedBuild, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

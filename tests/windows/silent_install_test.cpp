@@ -114,6 +114,20 @@ TEST_F(SilentInstall, InstallsIntoTheGivenFolderWithoutAWindowAndLogsEachLine) {
         << "the log says that a program is opened";
 }
 
+// An installer that build --sign signed (the native packer with osslsigncode,
+// in the fixture step make_packer_signed_installer) installs as any other.
+TEST_F(SilentInstall, AnInstallerThePackerSignedInstalls) {
+    const std::string signedInstaller = test::AnsiTestProgramFolder() + "fixtures\\packer-signed-setup.exe";
+    ASSERT_TRUE(FileExists(signedInstaller)) << "the signing fixture must run first";
+    const std::string target = scratch_ / "signed target";
+    ASSERT_TRUE(test::MakeFolders(target + "\\"));
+    const SilentOutcome outcome = Run(signedInstaller, "/S /D=" + target);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_FALSE(outcome.windowShown);
+    EXPECT_EQ(test::ReadFileBytes(target + "\\Signed\\readme.txt"), "signed by the packer\n");
+    DeleteFileA((DesktopFolder() + "\\Signed.lnk").c_str());
+}
+
 // A relative log file is relative to the folder the installer was started
 // from, as for any program, not to the installer's own folder.
 TEST_F(SilentInstall, ARelativeLogLiesInTheFolderTheInstallerWasStartedFrom) {

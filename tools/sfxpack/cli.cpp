@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "sfxkit_version.h"
 #include "sfxpack.h"
+#include "signing/sign_command.h"
 
 namespace sfx {
 namespace {
@@ -199,7 +200,7 @@ bool AddPackageFile(ParsedArguments& parsed, std::string& packageFile,
 
 int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::vector<std::string_view> known = {"-o", "--stub", "--files", "--zip", "--salt-hex", "--encoding", "--exclude",
-                                           "--version", "--publisher"};
+                                           "--version", "--publisher", "--sign"};
     for (const auto& option : kFieldOptions) known.push_back(option.name);
     ParsedArguments parsed;
     std::string error;
@@ -256,6 +257,11 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (const std::string* version = parsed.Find("--version")) request.version = *version;
     if (const std::string* publisher = parsed.Find("--publisher")) request.publisher = *publisher;
     if (!ReadSalt(parsed, request.salt, error)) return UsageError(err, error, "build");
+    if (const std::string* sign = parsed.Find("--sign")) {
+        if (const std::string problem = packer::SignCommandProblem(*sign); !problem.empty())
+            return UsageError(err, packer::NameOfOption(request, "--sign") + ": " + problem, "build");
+        request.signCommand = *sign;
+    }
     if (const std::string* encoding = parsed.Find("--encoding");
         encoding && !packer::ParseTextEncoding(*encoding, request.encoding))
         return UsageError(err, packer::NameOfOption(request, "--encoding") + ": expected gbk, utf-8 or utf-16, not " +

@@ -46,6 +46,12 @@ constexpr CommandHelp kCommands[] = {
      "                          canvas or its own icon instead of --cover or --icon\n"
      "  --quiet                 no progress line on a terminal and no notes, only\n"
      "                          warnings, errors and the last line\n"
+     "  --sign COMMAND          sign the written installer: COMMAND runs in the\n"
+     "                          system's shell (sh; cmd.exe on Windows) with {file}\n"
+     "                          for the quoted path of the file to sign in place, e.g.\n"
+     "                          'signtool sign /fd sha256 /a {file}'; the installer is\n"
+     "                          put in place only once its package and signature\n"
+     "                          check out (sfxpack(1) has an osslsigncode example)\n"
      "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
      "A PACKAGE.toml file gives the same options as keys without the dashes (output\n"
      "for -o, true for --strict, --strict-zip, --quiet and --uninstall, a list for\n"
@@ -62,7 +68,10 @@ constexpr CommandHelp kCommands[] = {
      "inspect exits with 0 when the package checks out, 1 when it does not,\n"
      "2 when FILE holds no package. It reports the stub's architecture (x86 or\n"
      "x64, as a winget manifest's Architecture), the cover's format and size and\n"
-     "how it fills the canvas, and the icon file's images and the ones the window takes.\n"},
+     "how it fills the canvas, and the icon file's images and the ones the window takes.\n"
+     "It reports the signature: its signer, its time stamp, and whether the hash it\n"
+     "signs is the file's (a signed file whose hash does not match fails the check);\n"
+     "the certificate chain is not checked, so a match is no trust verdict.\n"},
     {"extract", "sfxpack extract [--salt-hex HEX] [--force] [--all] FILE DIR\n",
      "extract options:\n"
      "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"

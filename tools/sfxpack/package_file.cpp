@@ -18,7 +18,7 @@ struct PackageKey {
     KeyKind kind;
 };
 
-constexpr std::array<PackageKey, 25> kPackageKeys = {{
+constexpr std::array<PackageKey, 26> kPackageKeys = {{
     {"name", "--name", KeyKind::Text},
     {"licence-title", "--licence-title", KeyKind::Text},
     {"licence", "--licence", KeyKind::InputFile},
@@ -42,6 +42,7 @@ constexpr std::array<PackageKey, 25> kPackageKeys = {{
     {"strict", "--strict", KeyKind::Switch},
     {"quiet", "--quiet", KeyKind::Switch},
     {"stub", "--stub", KeyKind::InputFile},
+    {"sign", "--sign", KeyKind::Text},
     {"license", "--licence", KeyKind::InputFile},
     {"license-title", "--licence-title", KeyKind::Text},
 }};

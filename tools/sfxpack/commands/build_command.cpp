@@ -11,6 +11,7 @@
 #include "checks/text_encoding.h"
 #include "checks/text_input.h"
 #include "commands/installer_file.h"
+#include "commands/signed_output.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
@@ -321,11 +322,16 @@ std::optional<std::string> FindTagBytes(ByteView value) {
 
 // The written installer, read back: the package where it was planned, every
 // field as given, InstallData as long as planned, and a check text that the
-// installer's own code verifies.
+// installer's own code verifies. A signed file may be longer: its
+// certificate table follows the trailer.
 bool CheckInstaller(ByteView installer, const InstallerLayout& layout, const PackageViews& values,
-                    const BuildRequest& request, std::string& error) {
+                    const BuildRequest& request, bool signedFile, std::string& error) {
     const ByteView package = LocateInstallPackage(installer);
-    if (package.size() != layout.packageSize || installer.size() != layout.installerSize) {
+    const std::uint64_t packageAt = layout.installerSize - kTrailerSize - layout.packageSize;
+    const bool sizeHolds =
+        signedFile ? installer.size() >= layout.installerSize : installer.size() == layout.installerSize;
+    if (package.size() != layout.packageSize || !sizeHolds ||
+        std::uint64_t(package.data() - installer.data()) != packageAt) {
         error = "the installer does not read back as it was written";
         return false;
     }
@@ -352,6 +358,10 @@ bool CheckInstaller(ByteView installer, const InstallerLayout& layout, const Pac
 
 bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::string& error) {
     if (!CheckOutputIsNoInput(request, error)) return false;
+    if (request.signCommand && !(error = SignFolderProblem(request.output)).empty()) {
+        error = NameOfOption(request, "--sign") + ": " + error;
+        return false;
+    }
     ByteBuffer stub;
     std::uint64_t stubSize = 0;
     switch (ReadFileUpTo(request.stub, kLargestInstallerSize, stub, stubSize, error)) {
@@ -406,11 +416,21 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
     }
     InstallerFile installer;
     if (!installer.Write(request.output, stub, views, request.salt, error) ||
-        !CheckInstaller(installer.Bytes(), layout, views, request, error))
+        !CheckInstaller(installer.Bytes(), layout, views, request, false, error))
         return false;
     summary.packageSize = layout.packageSize;
     summary.installerSize = layout.installerSize;
-    if (!installer.MoveIntoPlace(request.output, error)) return false;
+    if (request.signCommand) {
+        const auto checkSigned = [&](ByteView signedFile, std::string& problem) {
+            summary.installerSize = signedFile.size();
+            return CheckInstaller(signedFile, layout, views, request, true, problem);
+        };
+        if (!SignIntoPlace(installer, *request.signCommand, NameOfOption(request, "--sign"), request.output,
+                           checkSigned, error))
+            return false;
+    } else if (!installer.MoveIntoPlace(request.output, error)) {
+        return false;
+    }
     // Only a build that succeeded warns about its values: a refusal says only what stopped it.
     summary.warnings.insert(summary.warnings.end(), problems.warnings.begin(), problems.warnings.end());
     return true;

@@ -74,6 +74,7 @@ struct BuildRequest {
     std::optional<std::string> version;    // --version, UTF-8; only with uninstall
     std::optional<std::string> publisher;  // --publisher, UTF-8; only with uninstall
     ByteBuffer salt;
+    std::optional<std::string> signCommand;  // --sign: the shell command, {file} standing for the installer
     std::optional<std::int64_t> fixedTime;  // SOURCE_DATE_EPOCH
     ProgressReport progress;                 // hears how packing --files goes, when set
 };

@@ -51,6 +51,11 @@ files = "dist"
 # version = "1.0"
 # publisher = "Example Ltd."
 
+# A command that signs the installer in place, run by the system's shell
+# (sh, or cmd.exe on Windows) once it is written; {file} is its quoted path.
+# sign = "osslsigncode sign -certs cert.pem -key key.pem -in {file} -out {file}.signed && mv {file}.signed {file}"
+# sign = "signtool sign /fd sha256 /a {file}"
+
 # The stub (default: the one installed with sfxpack), and no notes or progress.
 # stub = "sfxstub.exe"
 # quiet = false

@@ -14,6 +14,7 @@
 #include "package/package_reader.h"
 #include "plans/uninstall_settings.h"
 #include "platform/platform.h"
+#include "signing/authenticode.h"
 
 namespace sfx::packer {
 namespace {
@@ -76,6 +77,34 @@ bool PrintUninstallSettings(std::ostream& out, ByteView value, ByteView software
     return false;
 }
 
+// The signature, indented under one line; what it says holds only for the
+// file's bytes (the certificate chain is not checked).
+void PrintSignature(std::ostream& out, const SignatureReport& signature) {
+    if (!signature.present) {
+        out << "signature: none\n";
+        return;
+    }
+    if (!signature.problem.empty()) {
+        out << "signature: unreadable: " << signature.problem << '\n';
+        return;
+    }
+    out << "signature: Authenticode, " << signature.digestAlgorithm << '\n';
+    out << "  signer: " << (signature.subject.empty() ? "(its certificate is not in the signature)" : signature.subject)
+        << '\n';
+    if (signature.timeStamp.empty())
+        out << "  time stamp: none\n";
+    else
+        out << "  time stamp: " << signature.timeStamp << " ("
+            << (signature.timeStampKind == "rfc3161" ? "RFC 3161" : "counter-signature") << ")\n";
+    if (!signature.hashChecked)
+        out << "  signed hash: not checked (sfxpack computes sha256 and sha1)\n";
+    else if (signature.hashMatches)
+        out << "  signed hash: matches the file (the certificate chain is not checked: this is no trust verdict)\n";
+    else
+        out << "  signed hash: does not match the file: it was changed after signing"
+            << (signature.hashNote.empty() ? "" : " (" + signature.hashNote + ")") << '\n';
+}
+
 // Lists the archive; false when the installer could not install it.
 bool PrintArchive(std::ostream& out, ByteView archive) {
     std::vector<ZipEntry> entries;
@@ -123,6 +152,10 @@ bool OpenInstallerPackage(const std::string& path, MappedFile& file, ByteView& i
     return true;
 }
 
+bool SignatureHolds(const SignatureReport& signature) {
+    return !signature.present || (signature.problem.empty() && (!signature.hashChecked || signature.hashMatches));
+}
+
 InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err) {
     MappedFile file;
     ByteView image, package;
@@ -148,8 +181,10 @@ InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostr
     }
     const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);
     out << "check: " << (checkHolds ? "ok" : "mismatch") << '\n';
+    const SignatureReport signature = ReadSignature(image);
+    PrintSignature(out, signature);
     const bool archiveUsable = PrintArchive(out, archive);
-    return checkHolds && archiveUsable && settingsHold ? kInspectOk : kInspectMismatch;
+    return checkHolds && archiveUsable && settingsHold && SignatureHolds(signature) ? kInspectOk : kInspectMismatch;
 }
 
 }  // namespace sfx::packer

@@ -30,11 +30,18 @@ inline constexpr const char* kUninstallWithoutName =
     "the package gives no name, and the entry's key and the uninstaller, NAME\\uninstall.exe, are named after "
     "the software: every install would fail to write them";
 
+struct SignatureReport;
+
+// Whether an installer's signature lets it pass inspect: none at all, or one
+// that reads and whose hash is the file's (or uses an algorithm sfxpack does
+// not compute). Says nothing of trust: the certificate chain is not checked.
+bool SignatureHolds(const SignatureReport& signature);
+
 enum InspectResult { kInspectOk = 0, kInspectMismatch = 1, kInspectUnusable = 2 };
 
-// Prints the fields, the check and the archive's entries to `out`. Ok when
-// the check holds, the installer takes the settings (and can name the entry) and could install the archive; Mismatch
-// otherwise; Unusable (with one line on `err`) when there is no package.
+// Prints the fields, the check, the signature and the archive's entries to `out`. Ok when
+// the check holds, the installer takes the settings (and can name the entry) and could install the archive, and
+// the signature holds; Mismatch otherwise; Unusable (with one line on `err`) when there is no package.
 InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err);
 
 }  // namespace sfx::packer

@@ -9,12 +9,13 @@
 #include "checks/picture_check.h"
 #include "commands/build_command.h"
 #include "commands/inspect_command.h"
-#include "commands/sha256.h"
+#include "signing/sha.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
 #include "plans/uninstall_settings.h"
 #include "platform/platform.h"
+#include "signing/authenticode.h"
 
 namespace sfx::packer {
 namespace {
@@ -115,6 +116,29 @@ void AddUninstallKeys(toml::table& fields, ByteView value) {
     if (!settings.publisher.empty()) fields.insert("publisher", DecodeCodePage936(settings.publisher));
 }
 
+// The signature as inspect reports it; "hash" is "matches", "mismatch" or
+// "not checked", and "chain_verified" is always false: sfxpack judges no trust.
+toml::table SignatureObject(const SignatureReport& signature) {
+    toml::table object{{"present", signature.present}};
+    if (!signature.present) return object;
+    if (!signature.problem.empty()) {
+        object.insert("problem", signature.problem);
+        return object;
+    }
+    object.insert("digest_algorithm", signature.digestAlgorithm);
+    if (!signature.subject.empty()) object.insert("signer", signature.subject);
+    if (!signature.timeStamp.empty()) {
+        object.insert("time_stamp", signature.timeStamp);
+        object.insert("time_stamp_kind", signature.timeStampKind);
+    }
+    object.insert("signed_digest", LowerHex(signature.signedDigest));
+    if (signature.hashChecked) object.insert("file_digest", LowerHex(signature.fileDigest));
+    object.insert("hash", !signature.hashChecked ? "not checked" : signature.hashMatches ? "matches" : "mismatch");
+    if (!signature.hashNote.empty()) object.insert("hash_note", signature.hashNote);
+    object.insert("chain_verified", false);
+    return object;
+}
+
 }  // namespace
 
 InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err) {
@@ -146,18 +170,20 @@ InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std
     const bool archiveUsable = archiveObject["installable"].value_or(false);
     toml::table uninstallObject = UninstallObject(settings, ReadInnerField(installData, PackageField::SoftwareName));
     const bool settingsHold = !uninstallObject.contains("problem");
+    const SignatureReport signature = ReadSignature(image);
     toml::table root{
         {"package", toml::table{{"offset", std::int64_t(package.data() - image.data())},
                                 {"size", std::int64_t(package.size())}}},
         {"architecture", ArchitectureOf(image)},
-        {"signed", ReadPeLayout(image).certificateSize != 0},
+        {"signed", signature.present},
+        {"signature", SignatureObject(signature)},
         {"check", checkHolds ? "ok" : "mismatch"},
         {"fields", std::move(fields)},
         {"archive", std::move(archiveObject)},
         {"uninstall", std::move(uninstallObject)},
     };
     out << toml::json_formatter{root} << '\n';
-    return checkHolds && archiveUsable && settingsHold ? kInspectOk : kInspectMismatch;
+    return checkHolds && archiveUsable && settingsHold && SignatureHolds(signature) ? kInspectOk : kInspectMismatch;
 }
 
 }  // namespace sfx::packer

@@ -36,7 +36,7 @@ _sfxpack() {
         return
         ;;
     --name | --licence-title | --license-title | --agreement-title | --run | --kill | --shortcut | --help-url | \
-        --version | --publisher | --salt-hex | --exclude)
+        --version | --publisher | --salt-hex | --exclude | --sign)
         return
         ;;
     esac
@@ -46,7 +46,7 @@ _sfxpack() {
     build)
         options='-o --output --stub --files --zip --exclude --name --licence-title --licence
             --agreement-title --agreement --encoding --icon --cover --run --kill --shortcut --help-url
-            --uninstall --version --publisher --salt-hex --strict-zip --strict --quiet --help'
+            --uninstall --version --publisher --sign --salt-hex --strict-zip --strict --quiet --help'
         [[ $cur == -* ]] || { _filedir toml; return; }
         ;;
     inspect)

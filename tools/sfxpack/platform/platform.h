@@ -156,6 +156,48 @@ private:
 // makes no unnamed ones; lets tests take that path.
 void NameScratchFilesAlways(bool always);
 
+// A command line run by the system's shell: /bin/sh -c on POSIX systems,
+// cmd.exe /d /v:off /s /c from the system folder on Windows. It shares this
+// program's standard input, output and error.
+struct CommandOutcome {
+    bool started = false;
+    int exitCode = -1;     // when it ended by itself
+    int endedBySignal = 0;  // POSIX: the signal that ended it
+};
+CommandOutcome RunShellCommand(const std::string& commandLine, std::string& error);
+// Whether RunShellCommand hands its line to cmd.exe (else to sh).
+bool ShellIsWindowsCmd();
+
+// While the object lives, the signals and console events that end this
+// program (Ctrl-C, SIGTERM, ...) wait until it is gone (a command run
+// meanwhile gets them as usual), so that what was made meanwhile can be
+// removed first.
+class EndingSignalsWait {
+public:
+    EndingSignalsWait();
+    ~EndingSignalsWait();
+    EndingSignalsWait(const EndingSignalsWait&) = delete;
+    EndingSignalsWait& operator=(const EndingSignalsWait&) = delete;
+};
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// The absolute path of the folder that holds `file` (which need not exist),
+// without a trailing separator but for a root.
+bool FullFolderOf(const std::string& file, std::string& folder, std::string& error);
+// A new folder that only this user can open, in the folder of `beside`; its
+// absolute path, without a trailing separator.
+bool MakePrivateFolder(const std::string& beside, std::string& folder, std::string& error);
+// Removes the file, the empty folder or the link (never what it leads to) at `path`.
+bool RemoveEntry(const std::string& path, std::string& error);
+// Makes the file at `from` executable, flushed to the disk, and puts it in
+// place as `to` (on the same volume), replacing what is there.
+bool ReplaceWith(const std::string& from, const std::string& to, std::string& error);
+
 // The program's arguments after its name, as UTF-8.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 std::optional<std::string> EnvironmentValue(const char* name);

@@ -227,6 +227,57 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool FullFolderOf(const std::string& file, std::string& folder, std::string& error) {
+    const std::size_t slash = file.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    char resolved[PATH_MAX];
+    if (!realpath(parent.c_str(), resolved)) {
+        error = "cannot find the folder of " + file + ": " + ErrorText(errno);
+        return false;
+    }
+    folder = resolved;
+    return true;
+}
+
+bool MakePrivateFolder(const std::string& beside, std::string& folder, std::string& error) {
+    std::string parent;
+    if (!FullFolderOf(beside, parent, error)) return false;
+    std::string pattern = parent + (parent == "/" ? "" : "/") + ".sfxpack-sign-XXXXXX";
+    if (!mkdtemp(pattern.data())) {  // mode 0700
+        error = "cannot make a folder beside " + beside + ": " + ErrorText(errno);
+        return false;
+    }
+    folder = pattern;
+    return true;
+}
+
+bool RemoveEntry(const std::string& path, std::string& error) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT) return true;
+        error = "cannot remove " + path + ": " + ErrorText(errno);
+        return false;
+    }
+    if ((S_ISDIR(status.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str())) != 0) {
+        error = "cannot remove " + path + ": " + ErrorText(errno);
+        return false;
+    }
+    return true;
+}
+
+bool ReplaceWith(const std::string& from, const std::string& to, std::string& error) {
+    const int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int problem = fd < 0 ? errno : 0;
+    if (problem == 0 && (fchmod(fd, 0755) != 0 || fsync(fd) != 0)) problem = errno;
+    if (fd >= 0) close(fd);
+    if (problem == 0 && rename(from.c_str(), to.c_str()) != 0) problem = errno;
+    if (problem != 0) {
+        error = "cannot write " + to + ": " + ErrorText(problem);
+        return false;
+    }
+    return true;
+}
+
 // POSIX terminals take UTF-8 as it is.
 Utf8Console::Utf8Console() { previousCodePage_ = 0; }
 Utf8Console::~Utf8Console() = default;

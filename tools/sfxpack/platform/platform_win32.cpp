@@ -1,8 +1,12 @@
 #include <windows.h>
 // after windows.h, which it needs
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <climits>
+#include <cstdio>
+#include <iostream>
+#include <random>
 
 #include "platform/platform.h"
 #include "utils/wide_text.h"
@@ -311,6 +315,155 @@ bool IsRegularFile(const std::string& path) {
 bool IsFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ShellIsWindowsCmd() { return true; }
+
+CommandOutcome RunShellCommand(const std::string& commandLine, std::string& error) {
+    CommandOutcome outcome;
+    std::cout.flush();
+    std::cerr.flush();
+    // cmd.exe from the system folder, never one found through the current folder or PATH.
+    wchar_t system[MAX_PATH + 1];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        error = "cannot find the system folder: " + LastErrorText();
+        return outcome;
+    }
+    const std::wstring shell = std::wstring(system, length) + L"\\cmd.exe";
+    // /d: no AutoRun commands; /v:off: ! stays a plain character; /s: the
+    // quotes around the line are removed and the rest is taken as it is.
+    std::wstring line = L"cmd.exe /d /v:off /s /c \"" + Wide(commandLine) + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessW(shell.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &started)) {
+        error = "cannot run cmd.exe: " + LastErrorText();
+        return outcome;
+    }
+    const UniqueHandle process(started.hProcess), thread(started.hThread);
+    outcome.started = true;
+    DWORD code = 0;
+    if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.get(), &code)) {
+        error = "cannot wait for the command: " + LastErrorText();
+        return outcome;
+    }
+    outcome.exitCode = int(code);
+    return outcome;
+}
+
+namespace {
+
+// Ctrl-C and Ctrl-Break reach every program of the console: the command gets
+// them, and this program ends once it has cleaned up.
+LONG g_waitDepth = 0;
+volatile LONG g_eventCame = 0;
+
+BOOL WINAPI NoteConsoleEvent(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    InterlockedExchange(&g_eventCame, 1);
+    return TRUE;
+}
+
+}  // namespace
+
+EndingSignalsWait::EndingSignalsWait() {
+    if (g_waitDepth++ == 0) {
+        InterlockedExchange(&g_eventCame, 0);
+        SetConsoleCtrlHandler(NoteConsoleEvent, TRUE);
+    }
+}
+
+EndingSignalsWait::~EndingSignalsWait() {
+    if (--g_waitDepth != 0) return;
+    SetConsoleCtrlHandler(NoteConsoleEvent, FALSE);
+    if (g_eventCame) ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+namespace {
+
+void FreeLocalMemory(void* memory) { LocalFree(memory); }
+
+// The folder of `file` made absolute, with its trailing separator.
+bool FullFolderWithSeparator(const std::string& file, std::wstring& folder, std::string& error) {
+    const std::wstring wide = Wide(file);
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD length = size == 0 ? 0 : GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) {
+        error = "cannot find the folder of " + file + ": " + LastErrorText();
+        return false;
+    }
+    full.resize(length);
+    folder = FolderOf(full);
+    return true;
+}
+
+}  // namespace
+
+bool FullFolderOf(const std::string& file, std::string& folder, std::string& error) {
+    std::wstring full;
+    if (!FullFolderWithSeparator(file, full, error)) return false;
+    // A root keeps its separator: C:\ .
+    if (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+    folder = Utf8Of(full);
+    return true;
+}
+
+bool MakePrivateFolder(const std::string& beside, std::string& folder, std::string& error) {
+    std::wstring parent;
+    if (!FullFolderWithSeparator(beside, parent, error)) return false;
+    // Only the system, administrators and the owner (this account) may reach
+    // the folder and what is made in it, whoever may write the output's folder.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)", SDDL_REVISION_1, &descriptor, nullptr)) {
+        error = "cannot make a folder beside " + beside + ": " + LastErrorText();
+        return false;
+    }
+    const UniqueAny<void*, FreeLocalMemory> ownedDescriptor(descriptor);
+    SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t suffix[16];
+        std::swprintf(suffix, 16, L"%08x", unsigned(random()));
+        const std::wstring path = parent + L".sfxpack-sign-" + suffix;
+        if (CreateDirectoryW(path.c_str(), &security)) {
+            folder = Utf8Of(path);
+            return true;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    error = "cannot make a folder beside " + beside + ": " + LastErrorText();
+    return false;
+}
+
+bool RemoveEntry(const std::string& path, std::string& error) {
+    const std::wstring wide = Wide(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    // A junction or a folder link is removed as the link, by RemoveDirectory.
+    const bool removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(wide.c_str())
+                                                                 : DeleteFileW(wide.c_str());
+    if (!removed) {
+        error = "cannot remove " + path + ": " + LastErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool ReplaceWith(const std::string& from, const std::string& to, std::string& error) {
+    if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = "cannot write " + to + ": " + LastErrorText();
+        return false;
+    }
+    return true;
 }
 
 Utf8Console::Utf8Console() : previousCodePage_(GetConsoleOutputCP()) {
