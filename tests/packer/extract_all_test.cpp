@@ -19,7 +19,7 @@ TEST(ExtractAll, ThePackageFileRebuildsTheSameInstaller) {
     WriteFile(temp.Path("dist/readme.txt"), "read me");
     WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
     WriteFile(temp.Path("licence.txt"), "许可协议\nline \"2\"\n");
-    WriteFile(temp.Path("app.ico"), ByteView("\0\0\1\0icon", 8));
+    WriteFile(temp.Path("app.ico"), sfx::test::MakeIconFile({32, 16}));
     WriteFile(temp.Path("cover.png"), "\x89PNG\r\n\x1A\n not really");
     ByteBuffer salt(BuiltInPackageSalt());
     salt[3] = char(salt[3] ^ 0x55);
