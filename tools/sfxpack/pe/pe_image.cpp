@@ -219,8 +219,7 @@ bool PlanResourcePlace(ByteView stub, const PeHeaders& headers, ResourcePlace& p
 bool ReplaceResources(ByteView stub, const std::vector<std::uint16_t>& replacedTypes,
                       const std::vector<ResourceEntry>& added, ByteBuffer& result, std::string& error) {
     PeHeaders headers;
-    std::vector<ResourceEntry> resources;
-    if (!ReadPeHeaders(stub, headers, error) || !ReadResources(stub, headers, resources, error)) return false;
+    if (!ReadPeHeaders(stub, headers, error)) return false;
     if (headers.directories.size() <= kResourceDirectory) return Fail(error, "it has no resource directory entry");
     if (headers.symbolTable != 0) return Fail(error, "it carries COFF symbols behind its sections; strip it");
     std::uint64_t sectionsEnd = headers.sizeOfHeaders;
@@ -228,7 +227,9 @@ bool ReplaceResources(ByteView stub, const std::vector<std::uint16_t>& replacedT
         if (section.rawSize != 0) sectionsEnd = std::uint64_t(section.rawOffset) + section.rawSize;
     if (stub.size() > sectionsEnd) return Fail(error, "it holds data behind its sections");
     ResourcePlace place;
-    if (!PlanResourcePlace(stub, headers, place, error)) return false;
+    std::vector<ResourceEntry> resources;
+    if (!PlanResourcePlace(stub, headers, place, error) || !ReadResources(stub, headers, resources, error))
+        return false;
 
     const auto replaced = [&](const ResourceEntry& resource) {
         if (resource.type.name.empty() &&
