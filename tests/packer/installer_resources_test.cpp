@@ -284,7 +284,9 @@ TEST(FileIcon, IsRefusedWhereWindowsWouldNotTakeIt) {
         const bool made = MakeIconResources(c.icon, 0x409, resources, problem);
         EXPECT_EQ(made, c.problem.empty()) << c.label;
         EXPECT_EQ(problem, c.problem) << c.label;
-        if (made) EXPECT_EQ(resources.back().type.number, kResourceGroupIcon) << c.label;
+        if (made) {
+            EXPECT_EQ(resources.back().type.number, kResourceGroupIcon) << c.label;
+        }
     }
 }
 
