@@ -69,6 +69,7 @@ inline bool MarkForDeletion(HANDLE file, bool deleteIt) {
 inline void CloseRegistryKey(HKEY key) { ::RegCloseKey(key); }
 inline void UnloadLibrary(HMODULE library) { ::FreeLibrary(library); }
 inline void DeleteFont(HFONT font) { ::DeleteObject(font); }
+inline void DeleteBitmap(HBITMAP bitmap) { ::DeleteObject(bitmap); }
 inline void CloseFindHandle(HANDLE search) { ::FindClose(search); }
 template <typename Interface>
 void ReleaseInterface(Interface* object) {
@@ -81,6 +82,8 @@ using UniqueModule = UniqueAny<HMODULE, UnloadLibrary>;
 // Fonts made for the window's controls (invalid: null); a control does not
 // own the font it is given, so the font must outlive its use there.
 using UniqueFont = UniqueAny<HFONT, DeleteFont>;
+// Bitmaps a call hands over to the caller (GetIconInfo's colour and mask).
+using UniqueBitmap = UniqueAny<HBITMAP, DeleteBitmap>;
 // Directory searches from FindFirstFile (construct with null for INVALID_HANDLE_VALUE).
 using UniqueFindHandle = UniqueAny<HANDLE, CloseFindHandle>;
 // A COM interface pointer, released once.

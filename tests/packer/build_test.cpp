@@ -90,7 +90,7 @@ TEST_F(BuildTest, StoresEveryFieldAsCodePage936) {
     EXPECT_EQ(run.err,
               "sfxpack: warning: --cover: the installer will show a plain canvas: it is not a picture the installer "
               "reads (BMP, JPEG, PNG, GIF, PCX, ICO or CUR)\n"
-              "sfxpack: warning: --icon: the window will show the installer's own icon: it is not an icon file "
+              "sfxpack: warning: --icon: the window and the installer file keep the stub's own icon: it is not an icon file "
               "(.ico)\n"
               "sfxpack: warning: --files: files will be placed directly in the install folder, e.g. C:\\Program "
               "Files (x86)\\b.txt: the installer extracts the archive into the folder the user picks, and the archive "
@@ -141,13 +141,16 @@ TEST_F(BuildTest, SameInputsGiveIdenticalInstallers) {
     for (const bool withEpoch : {true, false}) {
         SCOPED_TRACE(withEpoch ? "with SOURCE_DATE_EPOCH" : "without SOURCE_DATE_EPOCH");
         ScopedEnvironment scoped("SOURCE_DATE_EPOCH", withEpoch ? std::optional<std::string>(kEpoch) : std::nullopt);
-        ASSERT_EQ(Build({"--name", "示例软件"}, "first.exe").status, 0);
+        // One file name for both: it is the installer's OriginalFilename.
+        fs::create_directories(FsPath(temp.Path("first")));
+        fs::create_directories(FsPath(temp.Path("second")));
+        ASSERT_EQ(Build({"--name", "示例软件"}, "first/setup.exe").status, 0);
         if (withEpoch) {  // a changed file time must not matter then
             const fs::path touched = FsPath(temp.Path("src/readme.txt"));
             fs::last_write_time(touched, fs::last_write_time(touched) - std::chrono::hours(30));
         }
-        ASSERT_EQ(Build({"--name", "示例软件"}, "second.exe").status, 0);
-        EXPECT_EQ(ReadFile(temp.Path("first.exe")), ReadFile(temp.Path("second.exe")));
+        ASSERT_EQ(Build({"--name", "示例软件"}, "second/setup.exe").status, 0);
+        EXPECT_EQ(ReadFile(temp.Path("first/setup.exe")), ReadFile(temp.Path("second/setup.exe")));
     }
 }
 

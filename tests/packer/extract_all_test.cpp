@@ -19,7 +19,7 @@ TEST(ExtractAll, ThePackageFileRebuildsTheSameInstaller) {
     WriteFile(temp.Path("dist/readme.txt"), "read me");
     WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
     WriteFile(temp.Path("licence.txt"), "许可协议\nline \"2\"\n");
-    WriteFile(temp.Path("app.ico"), ByteView("\0\0\1\0icon", 8));
+    WriteFile(temp.Path("app.ico"), sfx::test::MakeIconFile({32, 16}));
     WriteFile(temp.Path("cover.png"), "\x89PNG\r\n\x1A\n not really");
     ByteBuffer salt(BuiltInPackageSalt());
     salt[3] = char(salt[3] ^ 0x55);
@@ -48,6 +48,20 @@ TEST(ExtractAll, ThePackageFileRebuildsTheSameInstaller) {
     run = RunCli({"build", temp.Path("got/sfxkit.toml"), "--stub", temp.Path("stub.exe"), "--salt-hex", HexOf(salt)});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(ReadFile(temp.Path("got/setup.exe")) == ReadFile(temp.Path("setup.exe")));
+
+    // Without --uninstall the version and publisher live in the file's version resource alone.
+    run = RunCli({"build", "-o", temp.Path("file-only.exe"), "--stub", temp.Path("stub.exe"), "--files",
+                  temp.Path("dist"), "--name", "编辑器", "--version", "2.1", "--publisher", "示例公司"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = RunCli({"extract", "--all", temp.Path("file-only.exe"), temp.Path("file-only")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string fileOnly(ReadFile(temp.Path("file-only/sfxkit.toml")));
+    for (const char* key : {"version = '2.1'", "publisher = '示例公司'"})
+        EXPECT_NE(fileOnly.find(key), std::string::npos) << key << "\n" << fileOnly;
+    EXPECT_EQ(fileOnly.find("uninstall"), std::string::npos) << fileOnly;
+    run = RunCli({"build", temp.Path("file-only/sfxkit.toml"), "--stub", temp.Path("stub.exe")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadFile(temp.Path("file-only/file-only.exe")) == ReadFile(temp.Path("file-only.exe")));
 
     // Into a folder that holds something only with --force; a plain archive has no package.
     EXPECT_EQ(RunCli({"extract", "--all", "--salt-hex", HexOf(salt), temp.Path("setup.exe"), temp.Path("got")}).status,

@@ -88,7 +88,7 @@ TEST_F(PictureCheck, TheCoverIsReportedAsTheCanvasWillShowIt) {
 
 TEST_F(PictureCheck, TheIconFilesImagesAreListedWithTheOnesTheWindowTakes) {
     using sfx::test::PictureFixture;
-    const std::string own = "--icon: the window will show the installer's own icon: ";
+    const std::string notIcon = "--icon: the window and the installer file keep the stub's own icon: ";
     const std::string trueColour = PictureFixture("true-colour.ico");
     const PictureCase cases[] = {
         {"true_colour", trueColour,
@@ -97,16 +97,19 @@ TEST_F(PictureCheck, TheIconFilesImagesAreListedWithTheOnesTheWindowTakes) {
          ""},
         {"only_a_256_pixel_png", PictureFixture("png-image.ico"),
          "  image 1: 256x256 PNG (the window's large and small icons)\n", ""},
-        {"directory_cut_short", trueColour.substr(0, 30),
-         "  the window will show the installer's own icon: the icon file's directory of images is damaged\n",
-         own + "the icon file's directory of images is damaged"},
         {"a_jpeg", PictureFixture("jpeg.jpg"),
          "  the window will show the installer's own icon: it is not an icon file (.ico)\n",
-         own + "it is not an icon file (.ico)"},
+         notIcon + "it is not an icon file (.ico)"},
         {"text_file", kNotAPicture, "  the window will show the installer's own icon: it is not an icon file (.ico)\n",
-         own + "it is not an icon file (.ico)"},
+         notIcon + "it is not an icon file (.ico)"},
     };
     for (const PictureCase& c : cases) ExpectReport("--icon", "icon", c);
+    // An icon file Windows would not take as the installer file's icon is refused.
+    const CliRun cut = Build("--icon", trueColour.substr(0, 30));
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err,
+              "sfxpack: --icon: Windows would not take it as the installer file's icon: it holds no images, or its "
+              "directory of images is damaged\n");
 }
 
 TEST_F(PictureCheck, StrictRefusesWhatWouldNotBeShownAndWritesNothing) {
@@ -122,7 +125,8 @@ TEST_F(PictureCheck, StrictRefusesWhatWouldNotBeShownAndWritesNothing) {
               "stub = \"stub.exe\"\nzip = \"a.zip\"\nname = \"app\"\nicon = \"picture\"\nstrict = true\n");
     const CliRun key = RunCli({"build", temp.Path("package.toml"), "-o", temp.Path("setup.exe")});
     EXPECT_EQ(key.status, 1);
-    EXPECT_NE(key.err.find("package.toml:4: icon: the window will show the installer's own icon"), std::string::npos)
+    EXPECT_NE(key.err.find("package.toml:4: icon: the window and the installer file keep the stub's own icon"),
+              std::string::npos)
         << key.err;
     EXPECT_FALSE(Exists(temp.Path("setup.exe")));
 

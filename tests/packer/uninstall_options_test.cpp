@@ -72,8 +72,9 @@ TEST_F(UninstallOptions, RefuseValuesTheEntryCannotCarry) {
         int status;
         std::string message;
     } cases[] = {
-        {{"--version", "1.0"}, 2, "--version describes the uninstall entry: it goes with --uninstall"},
-        {{"--publisher", "Me"}, 2, "--publisher describes the uninstall entry: it goes with --uninstall"},
+        // They describe the installer file too, so they are judged without --uninstall as well.
+        {{"--version", "1.0\nb"}, 1, "--version: the value must be one line"},
+        {{"--publisher", ""}, 1, "--publisher: the value is empty"},
         {{"--uninstall", "--version", "1.0\r\nuninstall=0"}, 1, "--version: the value must be one line"},
         {{"--uninstall", "--publisher", "a\nb"}, 1, "--publisher: the value must be one line"},
         {{"--uninstall", "--version", ""}, 1, "--version: the value is empty"},
@@ -190,10 +191,11 @@ TEST_F(UninstallOptions, ComeFromThePackageFile) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Settings(), "uninstall=1\r\nversion=3.0\r\npublisher=Example\r\n");
 
+    // Without the entry the version describes the installer file alone.
     WriteFile(toml, "uninstall = false\nversion = \"3.0\"\n");
-    run = Build({toml}, "refused.exe");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("--version describes the uninstall entry"), std::string::npos) << run.err;
+    run = Build({toml}, "file-only.exe");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Settings("file-only.exe"), "");
     WriteFile(toml, "uninstall = \"yes\"\n");
     run = Build({toml}, "refused.exe");
     EXPECT_NE(run.err.find("uninstall: expected true or false"), std::string::npos) << run.err;

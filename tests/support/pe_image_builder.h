@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sfx::test {
 
@@ -17,6 +18,10 @@ std::string MakePeImage(std::size_t sectionSize = 512, PeMachine machine = PeMac
 // Appends a certificate table the way a signing tool does (8-byte aligned,
 // security directory updated) and returns the signed image.
 std::string SignPeImage(std::string image, std::size_t certificateSize = 64);
+
+// An icon file (.ico) of one 32-bit bitmap image per width, each square and
+// filled with `colour` (BGRA), its mask clear; `type` 2 makes a cursor file.
+std::string MakeIconFile(const std::vector<int>& widths, std::uint32_t colour = 0xFF2040C0, int type = 1);
 
 // Writes `value` little-endian at `offset`.
 void PutLittleEndian32(std::string& bytes, std::size_t offset, std::uint32_t value);

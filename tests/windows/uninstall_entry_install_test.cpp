@@ -326,7 +326,11 @@ TEST_F(UninstallEntryInstall, TheUninstallerIsTheStubCarryingTheRecordOfTheInsta
     ASSERT_EQ(RunSilent(installer_, "/S /D=" + target), 0);
     const std::string uninstaller = test::ReadFileBytes(target + "\\" + kName + "\\uninstall.exe");
     ASSERT_FALSE(uninstaller.empty());
-    const std::string& stub = test::StubBytes();
+    // The installer's own stub part, its icon and version resource included.
+    const std::string installer = test::ReadFileBytes(installer_);
+    MemoryByteSource installerSource(installer);
+    ByteBuffer stub;
+    ASSERT_TRUE(CopyInstallerStub(installerSource, stub));
     EXPECT_EQ(uninstaller.compare(0, stub.size(), stub), 0) << "the uninstaller's stub is not the installer's";
 
     UninstallRecord record;

@@ -229,10 +229,6 @@ int RunBuild(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (zip && parsed.Find("--exclude"))
         return UsageError(err, "--exclude goes with --files, not --zip", "build");
     const bool uninstall = parsed.Find("--uninstall") != nullptr;
-    for (const char* entryOption : {"--version", "--publisher"})
-        if (parsed.Find(entryOption) && !uninstall)
-            return UsageError(
-                err, std::string(entryOption) + " describes the uninstall entry: it goes with --uninstall", "build");
     const auto outputOrigin = origins.find("-o");
     if (!CheckOutputPath(*output, outputOrigin == origins.end() ? "-o" : outputOrigin->second, error)) {
         err << "sfxpack: " << error << '\n';

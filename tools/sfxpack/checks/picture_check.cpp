@@ -116,9 +116,15 @@ void CheckPictures(const PackageValues& values, const FieldLabel& label, bool st
     const CoverReport cover = ReportCover(values[PackageField::CoverBytes]);
     if (!cover.problem.empty())
         lines.push_back(label(PackageField::CoverBytes) + ": the installer will show a plain canvas: " + cover.problem);
+    // Not an icon file at all: neither the window nor the file's icon takes it. A
+    // damaged icon file is refused by the build (Windows would not take it
+    // as the file's icon); --strict refuses it here already.
     const IconReport icon = ReportIcon(values[PackageField::IconBytes]);
+    const bool iconFile = IsIconFormat(RecognisePictureFormat(values[PackageField::IconBytes]));
     if (!icon.problem.empty())
-        lines.push_back(label(PackageField::IconBytes) + ": the window will show the installer's own icon: " +
+        lines.push_back(label(PackageField::IconBytes) +
+                        (iconFile ? ": the window will show the installer's own icon: "
+                                  : ": the window and the installer file keep the stub's own icon: ") +
                         icon.problem);
     for (std::string& line : lines) {
         if (strict)

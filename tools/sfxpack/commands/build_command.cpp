@@ -11,11 +11,13 @@
 #include "checks/text_encoding.h"
 #include "checks/text_input.h"
 #include "commands/installer_file.h"
+#include "commands/installer_resources.h"
 #include "commands/signed_output.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
 #include "package/package_writer.h"
+#include "pe/pe_image.h"
 #include "plans/uninstall_settings.h"
 #include "platform/platform.h"
 #include "utils/cp936.h"
@@ -109,25 +111,28 @@ bool LoadValue(const FieldOption& option, const std::string& label, const std::s
     return false;
 }
 
-// The uninstall settings field: empty unless --uninstall asks for the entry.
-// A text that cannot be converted stops the build, as for the other values;
-// a value the entry cannot carry joins the other problems.
-bool LoadUninstallSettings(const BuildRequest& request, ByteBuffer& value, ValueProblems& problems,
-                           std::string& error) {
-    value.clear();
-    if (!request.uninstall) return true;
-    AnsiText version, publisher;
-    for (const auto& [option, given, converted] : {std::tuple{"--version", &request.version, &version},
-                                                   std::tuple{"--publisher", &request.publisher, &publisher}}) {
+// The texts that describe the installer file (its version resource), and the
+// uninstall settings field: empty unless --uninstall asks for the entry. A
+// text that cannot be converted stops the build, as for the other values; a
+// value the file or the entry cannot carry joins the other problems.
+bool LoadFileTexts(const BuildRequest& request, const PackageValues& values, FileTexts& texts, ByteBuffer& settings,
+                   ValueProblems& problems, std::string& error) {
+    if (!values[PackageField::SoftwareName].empty()) texts.name = values[PackageField::SoftwareName];
+    for (const auto& [option, given, converted] : {std::tuple{"--version", &request.version, &texts.version},
+                                                   std::tuple{"--publisher", &request.publisher, &texts.publisher}}) {
         if (!*given) continue;
         const std::string label = NameOfOption(request, option);
-        if (!ConvertText(label, **given, *converted, error)) return false;
-        if (converted->empty())
+        AnsiText text;
+        if (!ConvertText(label, **given, text, error)) return false;
+        if (text.empty())
             problems.errors.push_back(label + ": the value is empty; leave it out instead");
-        else if (!IsUsableSettingValue(*converted))
+        else if (!IsUsableSettingValue(text))
             problems.errors.push_back(label + ": the value must be one line: no line break");
+        *converted = std::move(text);
     }
-    value = UninstallSettingsText(version, publisher);
+    settings.clear();
+    if (request.uninstall)
+        settings = UninstallSettingsText(texts.version.value_or(AnsiText()), texts.publisher.value_or(AnsiText()));
     return true;
 }
 
@@ -382,7 +387,9 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
     }
     const FieldLabel label = [&request](PackageField field) { return OptionOf(field, request); };
     ValueProblems problems;
-    if (!LoadUninstallSettings(request, values[PackageField::UninstallSettings], problems, error)) return false;
+    FileTexts fileTexts;
+    if (!LoadFileTexts(request, values, fileTexts, values[PackageField::UninstallSettings], problems, error))
+        return false;
     CheckValueForms(values, label, problems);
     CheckPictures(values, label, request.strict, problems);
     if (!problems.errors.empty()) return JoinLines(problems.errors, error);
@@ -394,6 +401,19 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
     for (const PackageFieldInfo& info : kPackageFields) views[info.field] = values[info.field];
     views[PackageField::ArchiveBytes] = archive.Bytes();
 
+    // The stub refusals of the installer image (not a PE image, signed, carrying a package).
+    std::string unused;
+    if (!AssembleInstallerImage(stub, ByteView(), unused, error)) {
+        error = "--stub: " + error;
+        return false;
+    }
+    std::vector<ResourceEntry> resources;
+    if (PeHeaders headers; !ReadPeHeaders(stub, headers, error)) {
+        error = "--stub: " + error;
+        return false;
+    }
+    if (!PrepareInstallerStub(request, values[PackageField::IconBytes], fileTexts, stub, resources, error))
+        return false;
     const InstallerLayout layout = PlanInstaller(stub, views);
     if (layout.installerSize > kLargestInstallerSize) {
         error = "the installer would be " + SizeText(layout.installerSize) +
@@ -408,15 +428,10 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
             return false;
         }
     }
-    // The stub refusals of the installer image (not a PE image, signed, carrying a package).
-    std::string unused;
-    if (!AssembleInstallerImage(stub, ByteView(), unused, error)) {
-        error = "--stub: " + error;
-        return false;
-    }
     InstallerFile installer;
     if (!installer.Write(request.output, stub, views, request.salt, error) ||
-        !CheckInstaller(installer.Bytes(), layout, views, request, false, error))
+        !CheckInstaller(installer.Bytes(), layout, views, request, false, error) ||
+        !CheckInstallerImage(installer.Bytes(), resources, error))
         return false;
     summary.packageSize = layout.packageSize;
     summary.installerSize = layout.installerSize;

@@ -71,8 +71,10 @@ struct BuildRequest {
     std::vector<std::pair<const FieldOption*, std::string>> fields;  // option and its argument
     TextEncoding encoding = TextEncoding::Utf8;  // of the TextFile values
     bool uninstall = false;  // ask for the uninstall entry
-    std::optional<std::string> version;    // --version, UTF-8; only with uninstall
-    std::optional<std::string> publisher;  // --publisher, UTF-8; only with uninstall
+    // --version and --publisher, UTF-8: the installer file's version resource,
+    // and the uninstall entry with uninstall.
+    std::optional<std::string> version;
+    std::optional<std::string> publisher;
     ByteBuffer salt;
     std::optional<std::string> signCommand;  // --sign: the shell command, {file} standing for the installer
     std::optional<std::int64_t> fixedTime;  // SOURCE_DATE_EPOCH

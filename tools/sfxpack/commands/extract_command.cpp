@@ -214,8 +214,8 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
     if (request.all) {
         std::vector<std::string> notes;
         std::string problem;
-        if (!ExportPackage(ReadInstallData(package), FileNameOf(request.file), request.folder, request.force, notes,
-                           problem)) {
+        if (!ExportPackage(ReadInstallData(package), mapped.Bytes(), FileNameOf(request.file), request.folder,
+                           request.force, notes, problem)) {
             err << "sfxpack: " << problem << '\n';
             return kFailed;
         }

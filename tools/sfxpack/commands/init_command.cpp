@@ -45,8 +45,8 @@ files = "dist"
 # The page opened when installing fails.
 # help-url = "https://example.com/help"
 # An entry in the system's list of installed programs, with an uninstaller
-# (it needs name); version and publisher are what the entry shows (they need
-# uninstall = true).
+# (it needs name); version and publisher describe the installer file (its
+# version resource, with name) and are what the entry shows.
 # uninstall = false
 # version = "1.0"
 # publisher = "Example Ltd."

@@ -6,6 +6,7 @@
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/md5.h"
+#include "pe/pe_image.h"
 #include "zip/file_output.h"
 
 namespace sfx::packer {
@@ -20,13 +21,15 @@ std::uint64_t FieldSize(ByteView name, std::uint64_t valueSize) {
 
 class PackageWriter {
 public:
-    explicit PackageWriter(FileOutput& output) : output_(output) {}
+    PackageWriter(FileOutput& output, std::uint64_t checksumAt) : output_(output), checksum_(checksumAt) {}
 
-    // Writes `bytes`, hashing them too while InstallData is being written.
+    // Writes `bytes`, hashing them too while InstallData is being written;
+    // the image checksum sees everything.
     bool Put(ByteView bytes) {
         for (std::size_t at = 0; at < bytes.size(); at += kPieceSize) {
             const ByteView piece = bytes.substr(at, kPieceSize);
             if (hashing_) md5_.Update(piece);
+            checksum_.Update(piece);
             if (!output_.Write(piece)) return false;
         }
         return true;
@@ -39,10 +42,12 @@ public:
         hashing_ = false;
         return HexText(md5_.Finish());
     }
+    std::uint32_t Checksum() const { return checksum_.Finish(); }
 
 private:
     FileOutput& output_;
     Md5 md5_;
+    PeChecksum checksum_;
     bool hashing_ = false;
 };
 
@@ -78,8 +83,12 @@ bool InstallerFile::Write(const std::string& output, ByteView stub, const Packag
                           std::string& error) {
     const InstallerLayout layout = PlanInstaller(stub, values);
     if (!file_.Create(output, error)) return false;
+    // The stub's headers were read before the build went this far.
+    PeHeaders headers;
+    std::string ignored;
+    ReadPeHeaders(stub, headers, ignored);
     FileOutput out(file_, kLargestInstallerSize);
-    PackageWriter writer(out);
+    PackageWriter writer(out, headers.checksumAt);
     bool ok = writer.Put(stub) && writer.Put(std::string(layout.padding, '\0')) &&
               writer.Put(OpeningTag(tag_names::kInstallData));
     writer.StartHashing();
@@ -90,7 +99,11 @@ bool InstallerFile::Write(const std::string& output, ByteView stub, const Packag
     for (std::uint64_t length = layout.packageSize, i = 0; i < 8; ++i, length >>= 8) trailer += char(length & 0xFF);
     trailer += kTrailerMagic;
     ok = ok && writer.Put(ClosingTag(tag_names::kInstallData)) &&
-         writer.PutField(tag_names::kIntegrityCheck, checkText) && writer.Put(trailer) && out.Flush();
+         writer.PutField(tag_names::kIntegrityCheck, checkText) && writer.Put(trailer);
+    // The checksum covers the whole file (its own field counted as 0), so it goes in last.
+    std::string checksum(4, '\0');
+    for (std::uint32_t value = writer.Checksum(), i = 0; i < 4; ++i, value >>= 8) checksum[i] = char(value & 0xFF);
+    ok = ok && out.Seek(headers.checksumAt) && out.Write(checksum) && out.Flush();
     if (!ok || !file_.Finish(true, error)) {
         error = "cannot write " + output + ": " + (ok ? error : out.Error());
         return false;

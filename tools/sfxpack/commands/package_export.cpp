@@ -10,6 +10,8 @@
 #include "checks/text_input.h"
 #include "commands/build_command.h"
 #include "package/package_reader.h"
+#include "pe/file_resources.h"
+#include "pe/pe_image.h"
 #include "plans/uninstall_settings.h"
 #include "platform/platform.h"
 
@@ -59,6 +61,25 @@ void ExportUninstallSettings(ByteView field, toml::table& keys, std::vector<std:
                         "are no code page 936 text); a rebuild differs");
 }
 
+// Version and publisher from the installer file's version resource, as build
+// writes it (simplified Chinese), when there is one.
+void ExportFileTexts(ByteView installer, toml::table& keys) {
+    PeHeaders headers;
+    std::vector<ResourceEntry> resources;
+    std::string ignored;
+    if (!ReadPeHeaders(installer, headers, ignored) || !ReadResources(installer, headers, resources, ignored)) return;
+    for (const ResourceEntry& resource : resources) {
+        VersionStrings version;
+        if (resource.type.number != kResourceVersion || resource.language != kVersionLanguage ||
+            !ReadVersionResource(resource.data, version))
+            continue;
+        for (const auto& [string, key] : {std::pair{"ProductVersion", "version"}, std::pair{"CompanyName", "publisher"}})
+            if (const auto found = version.strings.find(string); found != version.strings.end())
+                keys.insert(key, Utf8OfUtf16(found->second));
+        return;
+    }
+}
+
 }  // namespace
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -80,7 +101,7 @@ bool WriteNewFile(const std::string& path, ByteView bytes, std::string& error, b
     return true;
 }
 
-bool ExportPackage(ByteView installData, const std::string& installerName, const std::string& folder, bool replace,
+bool ExportPackage(ByteView installData, ByteView installer, const std::string& installerName, const std::string& folder, bool replace,
                    std::vector<std::string>& notes, std::string& error) {
     toml::table keys;
     keys.insert("output", installerName);
@@ -115,6 +136,8 @@ bool ExportPackage(ByteView installData, const std::string& installerName, const
     }
     if (const ByteView settings = ReadInnerField(installData, PackageField::UninstallSettings); !settings.empty())
         ExportUninstallSettings(settings, keys, notes);
+    else
+        ExportFileTexts(installer, keys);
     if (!ReadInnerField(installData, PackageField::UninstallRecord).empty())
         notes.push_back("the package holds an uninstaller's record, which build does not write; a rebuild differs");
     std::ostringstream text;
