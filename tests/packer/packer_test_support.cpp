@@ -49,6 +49,12 @@ ByteBuffer ReadFile(const std::string& path) {
 
 bool Exists(const std::string& path) { return fs::exists(FsPath(path)); }
 
+std::vector<std::string> FolderListing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(FsPath(folder))) names.push_back(item.path().filename().u8string());
+    return names;
+}
+
 CliRun RunCli(const std::vector<std::string>& args) {
     std::ostringstream out, err;
     CliRun run;

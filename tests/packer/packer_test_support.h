@@ -30,6 +30,8 @@ std::filesystem::path FsPath(const std::string& utf8);
 void WriteFile(const std::string& path, sfx::ByteView bytes);
 sfx::ByteBuffer ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// The names in `folder` (UTF-8), in no particular order.
+std::vector<std::string> FolderListing(const std::string& folder);
 
 
 struct CliRun {

@@ -92,13 +92,6 @@ protected:
                        "App", "--sign", command});
     }
 
-    // What the output's folder holds.
-    std::vector<std::string> Listing(const std::string& folder) {
-        std::vector<std::string> names;
-        for (const auto& item : fs::directory_iterator(FsPath(folder))) names.push_back(item.path().filename().u8string());
-        return names;
-    }
-
     TempFolder temp;
 };
 
@@ -107,7 +100,7 @@ TEST_F(SignBuild, EmptyOrPlaceholderlessCommandsAreUsageErrors) {
         const CliRun run = Build(temp.Path("out/setup.exe"), command);
         EXPECT_EQ(run.status, 2) << command;
         EXPECT_NE(run.err.find("sfxpack: --sign: "), std::string::npos) << run.err;
-        EXPECT_TRUE(Listing(temp.Path("out")).empty());
+        EXPECT_TRUE(FolderListing(temp.Path("out")).empty());
     }
 }
 
@@ -135,7 +128,7 @@ TEST_F(SignBuild, FailingCommandsStopTheBuildAndLeaveNothing) {
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(std::string("sfxpack: --sign: ") + c.message), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("no installer was written"), std::string::npos) << run.err;
-        EXPECT_TRUE(Listing(temp.Path("out")).empty()) << Listing(temp.Path("out")).front();
+        EXPECT_TRUE(FolderListing(temp.Path("out")).empty()) << FolderListing(temp.Path("out")).front();
     }
 }
 
@@ -146,7 +139,7 @@ TEST_F(SignBuild, ThePackageFilesKeyIsNamedInMessages) {
     CliRun run = RunCli({"build", temp.Path("sfxkit.toml")});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("sfxkit.toml:5: sign: the command failed with exit code 7"), std::string::npos) << run.err;
-    EXPECT_TRUE(Listing(temp.Path("out")).empty());
+    EXPECT_TRUE(FolderListing(temp.Path("out")).empty());
     WriteFile(temp.Path("sfxkit.toml"), "stub = \"stub.exe\"\noutput = \"out/setup.exe\"\nfiles = \"src\"\nsign = \"sign it\"\n");
     run = RunCli({"build", temp.Path("sfxkit.toml")});
     EXPECT_EQ(run.status, 2);
@@ -165,14 +158,14 @@ TEST_F(SignBuild, CmdTakesTheQuotedPathAsOneArgument) {
     const CliRun run = Build(folder + "\\setup.exe", "copy /b {file} \"" + copy + "\" >nul & exit 5");
     EXPECT_NE(run.err.find("exit code 5"), std::string::npos) << run.err;
     EXPECT_TRUE(Exists(copy)) << run.err;
-    EXPECT_TRUE(Listing(folder).empty());
+    EXPECT_TRUE(FolderListing(folder).empty());
 
     const std::string percent = temp.Path("100%");
     fs::create_directories(FsPath(percent));
     const CliRun refused = Build(percent + "\\setup.exe", "copy /b {file} \"" + copy + "\"");
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("cmd.exe expands % even inside quotes"), std::string::npos) << refused.err;
-    EXPECT_TRUE(Listing(percent).empty());
+    EXPECT_TRUE(FolderListing(percent).empty());
 }
 #else
 // sh gets the path as one word whatever it holds: blanks, quotes, $,
@@ -190,7 +183,7 @@ TEST_F(SignBuild, ShTakesTheQuotedPathAsOneArgument) {
     EXPECT_EQ(recorded.substr(recorded.size() - std::string("/installer.exe\n").size()), "/installer.exe\n");
     EXPECT_FALSE(Exists(temp.Path("gotcha")));
     EXPECT_FALSE(Exists(folder + "/gotcha"));
-    EXPECT_TRUE(Listing(folder).empty());
+    EXPECT_TRUE(FolderListing(folder).empty());
 }
 #endif
 

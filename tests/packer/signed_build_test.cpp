@@ -66,12 +66,6 @@ protected:
                        "App", "--sign", command});
     }
 
-    std::vector<std::string> Listing(const std::string& folder) {
-        std::vector<std::string> names;
-        for (const auto& item : fs::directory_iterator(FsPath(folder))) names.push_back(item.path().filename().u8string());
-        return names;
-    }
-
     static TempFolder* keys;
     TempFolder temp;
 };
@@ -88,7 +82,7 @@ TEST_F(SignedBuild, TheSignedInstallerVerifiesChecksAndNamesItsSigner) {
     EXPECT_NE(build.out.find("wrote " + output + ": " + std::to_string(ReadFile(output).size()) + " bytes"),
               std::string::npos)
         << build.out;
-    EXPECT_EQ(Listing(folder), std::vector<std::string>{"setup.exe"});
+    EXPECT_EQ(FolderListing(folder), std::vector<std::string>{"setup.exe"});
     EXPECT_EQ(RunShell("osslsigncode verify -CAfile " + Quoted(keys->Path("ca.pem")) + " -in " + Quoted(output),
                   temp.Path("verify.log")),
               0)
@@ -161,7 +155,7 @@ TEST_F(SignedBuild, ASignerThatBreaksTheInstallerStopsTheBuild) {
         const CliRun run = Build(temp.Path("out/setup.exe"), Signer() + " && " + c.after);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(std::string("sfxpack: --sign: ") + c.message), std::string::npos) << run.err;
-        EXPECT_TRUE(Listing(temp.Path("out")).empty());
+        EXPECT_TRUE(FolderListing(temp.Path("out")).empty());
     }
 }
 
