@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "package/package_scan.h"
 #include "utils/bytes.h"
 
 namespace sfx::packer {
@@ -20,7 +21,7 @@ bool WriteNewFile(const std::string& path, ByteView bytes, std::string& error, b
 // the pictures, and sfxkit.toml naming them all, with `installerName` as
 // its output. `notes` tell where a rebuild would differ (a text whose line
 // ends or bytes UTF-8 does not keep). Files there are replaced only with `replace`.
-bool ExportPackage(ByteView installData, const std::string& installerName, const std::string& folder, bool replace,
+bool ExportPackage(const PackageContents& package, const std::string& installerName, const std::string& folder, bool replace,
                    std::vector<std::string>& notes, std::string& error);
 
 }  // namespace sfx::packer
