@@ -1,7 +1,7 @@
 #include "package/package_writer.h"
 
 #include "package/integrity.h"
-#include "package/package_reader.h"
+#include "package/package_scan.h"
 
 namespace sfx {
 
@@ -31,9 +31,9 @@ ByteBuffer BuildInstallPackage(const PackageValues& values, ByteView salt) {
 }
 
 std::optional<PackageField> FindFieldThatDoesNotReadBack(ByteView package, const PackageValues& values) {
-    const ByteView installData = ReadInstallData(package);
+    const PackageContents contents = ScanPackageContents(package);
     for (const PackageFieldInfo& info : kPackageFields)
-        if (ReadInnerField(installData, info.field) != values[info.field]) return info.field;
+        if (contents.Field(info.field) != values[info.field]) return info.field;
     return std::nullopt;
 }
 

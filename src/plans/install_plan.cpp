@@ -26,6 +26,7 @@ bool HasExtension(ByteView path) {
 constexpr std::uint32_t kShortestEventPassInterval = 30;
 constexpr std::uint32_t kLongestEventPassInterval = 150;
 constexpr std::uint64_t kEventPassShare = 20;  // the interval is this many passes long
+constexpr std::uint32_t kShortestBarMoveInterval = 100;
 
 }  // namespace
 
@@ -33,6 +34,11 @@ std::uint32_t EventPassInterval(std::uint64_t passMicroseconds) {
     const std::uint64_t milliseconds = passMicroseconds / 1000 * kEventPassShare;
     return std::uint32_t(std::clamp<std::uint64_t>(milliseconds, kShortestEventPassInterval,
                                                    kLongestEventPassInterval));
+}
+
+bool BarMoveDue(std::int32_t shown, std::int32_t position, std::uint32_t sinceMove) {
+    if (position == shown) return false;
+    return shown < 0 || position >= 100 || sinceMove >= kShortestBarMoveInterval;
 }
 
 AnsiText TargetFolderOf(ByteView folderText) {

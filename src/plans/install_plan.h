@@ -73,6 +73,13 @@ inline constexpr ByteView kStartedDirectly = "\xb3\xcc\xd0\xf2\xd6\xb1\xbd\xd3\x
 // 150 ms, so the window still answers within a fifth of a second.
 std::uint32_t EventPassInterval(std::uint64_t passMicroseconds);
 
+// Whether the progress bar, showing `shown` (-1: nothing yet), moves to
+// `position` now, `sinceMove` ms after it last moved. A repaint of the bar
+// costs more than the rest of a pass, so the bar moves ten times a second at
+// most while the events are still handled at every pass; its first position
+// and the end (100) are shown at once.
+bool BarMoveDue(std::int32_t shown, std::int32_t position, std::uint32_t sinceMove);
+
 // The folder text with "\" appended unless its last byte already is one.
 AnsiText TargetFolderOf(ByteView folderText);
 // TargetFolder + SoftwareName + 安装包文件.zip

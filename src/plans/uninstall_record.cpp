@@ -3,8 +3,7 @@
 #include "archive/entry_name_check.h"
 #include "plans/install_plan.h"
 #include "package/installer_image.h"
-#include "package/integrity.h"
-#include "package/package_reader.h"
+#include "package/package_scan.h"
 #include "package/package_writer.h"
 #include "utils/cp936.h"
 
@@ -175,27 +174,42 @@ bool BuildReadableRecordPackage(const UninstallRecord& record, ByteView salt, By
 
 PackageLoadResult LoadUninstallRecord(ByteView package, ByteView salt, UninstallRecord& record) {
     if (package.size() > kLargestRecordPackage) return PackageLoadResult::Damaged;
-    const ByteView installData = ReadInstallData(package);
-    if (!IntegrityTextMatches(installData, ReadStoredCheckText(package), salt)) return PackageLoadResult::Incomplete;
-    record = UninstallRecord{};
-    record.softwareName = AnsiText(ReadInnerField(installData, PackageField::SoftwareName));
-    record.processesToEnd = AnsiText(ReadInnerField(installData, PackageField::ProcessesToEnd));
-    record.settingsText = AnsiText(ReadInnerField(installData, PackageField::UninstallSettings));
-    // The name names the key and the software's folder: an empty one is no record.
-    const bool loaded = !record.softwareName.empty() && IsUsableSoftwareName(record.softwareName) &&
-                        (record.processesToEnd.empty() || IsWellFormedCp936(record.processesToEnd)) &&
-                        ParseUninstallSettings(record.settingsText, record.settings) && record.settings.requested &&
-                        ParseUninstallRecordText(ReadInnerField(installData, PackageField::UninstallRecord), record);
-    if (!loaded) record = UninstallRecord{};
-    return loaded ? PackageLoadResult::Loaded : PackageLoadResult::Damaged;
+    MemoryByteSource source(package);
+    return LoadUninstallRecordFromScan(source, ScanInstallPackage(source, {0, package.size()}), salt, record);
 }
 
 PackageLoadResult LoadUninstallRecord(ByteSource& image, ByteView salt, UninstallRecord& record) {
-    const ByteRange range = LocateInstallPackage(image);
-    if (range.length > kLargestRecordPackage) return PackageLoadResult::Damaged;
-    ByteBuffer package;
-    if (!CopyRange(image, range, package)) return PackageLoadResult::Incomplete;
-    return LoadUninstallRecord(package, salt, record);
+    // Judged by its size before a byte of it is read.
+    const ByteRange package = LocateInstallPackage(image);
+    if (package.length > kLargestRecordPackage) return PackageLoadResult::Damaged;
+    return LoadUninstallRecordFromScan(image, ScanInstallPackage(image, package), salt, record);
+}
+
+PackageLoadResult LoadUninstallRecordFromScan(ByteSource& image, const PackageScan& scan, ByteView salt,
+                                              UninstallRecord& record) {
+    if (scan.package.length > kLargestRecordPackage) return PackageLoadResult::Damaged;
+    if (!ScannedCheckHolds(image, scan, salt)) return PackageLoadResult::Incomplete;
+    // The four fields a record has are copied, each up to its first NUL; the
+    // rest of the package stays where it is.
+    const auto copyText = [&](PackageField field, AnsiText& text) {
+        if (!CopyRange(image, scan.Field(field), text)) return false;
+        text.resize(TextOf(text).size());
+        return true;
+    };
+    UninstallRecord read;
+    AnsiText recordText;
+    if (!copyText(PackageField::SoftwareName, read.softwareName) ||
+        !copyText(PackageField::ProcessesToEnd, read.processesToEnd) ||
+        !copyText(PackageField::UninstallSettings, read.settingsText) ||
+        !copyText(PackageField::UninstallRecord, recordText))
+        return PackageLoadResult::Incomplete;
+    // The name names the key and the software's folder: an empty one is no record.
+    const bool loaded = !read.softwareName.empty() && IsUsableSoftwareName(read.softwareName) &&
+                        (read.processesToEnd.empty() || IsWellFormedCp936(read.processesToEnd)) &&
+                        ParseUninstallSettings(read.settingsText, read.settings) && read.settings.requested &&
+                        ParseUninstallRecordText(recordText, read);
+    record = loaded ? std::move(read) : UninstallRecord{};
+    return loaded ? PackageLoadResult::Loaded : PackageLoadResult::Damaged;
 }
 
 }  // namespace sfx

@@ -23,6 +23,7 @@
 #include "package/byte_source.h"
 #include "package/package_layout.h"
 #include "package/package_reader.h"
+#include "package/package_scan.h"
 #include "utils/bytes.h"
 
 namespace sfx {
@@ -76,5 +77,9 @@ bool BuildReadableRecordPackage(const UninstallRecord& record, ByteView salt, By
 PackageLoadResult LoadUninstallRecord(ByteView package, ByteView salt, UninstallRecord& record);
 // The record an uninstaller's file carries, read as the uninstaller reads it.
 PackageLoadResult LoadUninstallRecord(ByteSource& image, ByteView salt, UninstallRecord& record);
+// The same from the scan of the file's package already made (the stub's own
+// start-up scan): only the record's four fields are copied out.
+PackageLoadResult LoadUninstallRecordFromScan(ByteSource& image, const PackageScan& scan, ByteView salt,
+                                              UninstallRecord& record);
 
 }  // namespace sfx

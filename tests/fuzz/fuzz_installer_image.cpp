@@ -1,7 +1,8 @@
 // Any file given to the stub or to `sfxpack inspect`: locating the package,
-// reading its fields and checking it must never crash or read out of bounds,
-// and the one-pass scan must find exactly what the field reader finds, in
-// windows of any size.
+// reading its fields (as an installer's or an uninstaller's) and checking it
+// must never crash or read out of bounds, and the one-pass scan must find
+// exactly what the plain field reader finds, in windows of any size and over
+// bytes in memory as the packer reads them.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 #include "package/md5.h"
 #include "package/package_reader.h"
 #include "package/package_scan.h"
+#include "plans/uninstall_record.h"
 
 namespace {
 
@@ -25,10 +27,14 @@ void CheckScanAgrees(sfx::ByteView package, std::size_t window) {
     bool same = scan.readable && Slice(package, scan.installData) == installData &&
                 scan.installDataDigest == sfx::Md5Text(installData) &&
                 sfx::TextOf(Slice(package, scan.storedCheckText)) == sfx::ReadStoredCheckText(package);
+    const sfx::PackageContents contents = sfx::ScanPackageContents(package);
+    same = same && contents.installData == installData && contents.installDataDigest == scan.installDataDigest &&
+           contents.storedCheckText == sfx::ReadStoredCheckText(package);
     for (const sfx::PackageFieldInfo& info : sfx::kPackageFields) {
         const sfx::ByteView value = Slice(package, scan.Field(info.field));
-        same = same && (info.kind == sfx::FieldKind::Text ? sfx::TextOf(value) : value) ==
-                           sfx::ReadInnerField(installData, info.field);
+        const sfx::ByteView expected = sfx::ReadInnerField(installData, info.field);
+        same = same && (info.kind == sfx::FieldKind::Text ? sfx::TextOf(value) : value) == expected &&
+               contents.Field(info.field) == expected;
     }
     if (!same) __builtin_trap();
 }
@@ -41,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const sfx::ByteView package : {sfx::LocateInstallPackage(bytes), bytes}) {
         sfx::InstallerState state;
         sfx::LoadPackageInto(package, sfx::BuiltInPackageSalt(), state);
+        sfx::UninstallRecord record;
+        sfx::LoadUninstallRecord(package, sfx::BuiltInPackageSalt(), record);
         CheckScanAgrees(package, size == 0 ? 1 : 1 + data[0] % 64);
     }
     return 0;

@@ -37,6 +37,20 @@ TEST(InstallPlan, EventPassesArePacedByWhatAPassCosts) {
     for (const auto& c : cases) EXPECT_EQ(EventPassInterval(c.passMicroseconds), c.interval) << c.passMicroseconds;
 }
 
+TEST(InstallPlan, TheBarMovesTenTimesASecondAtMostButShowsItsStartAndEndAtOnce) {
+    const struct {
+        std::int32_t shown, position;
+        std::uint32_t sinceMove;
+        bool due;
+    } cases[] = {
+        {-1, 0, 0, true},    {-1, 7, 0, true},    {3, 3, 500, false}, {3, 4, 0, false}, {3, 4, 99, false},
+        {3, 4, 100, true},   {3, 90, 5000, true}, {99, 100, 0, true}, {100, 100, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BarMoveDue(c.shown, c.position, c.sinceMove), c.due)
+            << c.shown << " to " << c.position << " after " << c.sinceMove << " ms";
+}
+
 TEST(InstallPlan, StagedArchiveNameFollowsTheSoftwareName) {
     EXPECT_EQ(StagedArchivePathOf("D:\\Apps\\", "Demo"), "D:\\Apps\\Demo\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip");
     EXPECT_EQ(StagedArchivePathOf("D:\\Apps\\", ""), "D:\\Apps\\\xb0\xb2\xd7\xb0\xb0\xfc\xce\xc4\xbc\xfe.zip");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "stub/process/load_package.h"
@@ -100,6 +101,19 @@ std::vector<std::pair<std::string, std::string>> ReaderCases() {
         {"no opening data tag", archive + dataClose + Field(tag_names::kIntegrityCheck, "x")},
         {"empty package", ""},
         {"tags cut short", PackageOf(archive.substr(0, archive.size() - 3), "abc").substr(0, 40)},
+        // What the search's filter looks at: '<', its second byte, its third.
+        {"'<' runs before every tag", CheckedPackageOf("<<<" + Inner(PackageField::SoftwareName, "<<") + "<<<<" + archive)},
+        {"'</' and '<' with a lead byte that start no tag",
+         CheckedPackageOf(Inner(PackageField::LicenceText, "</</\xB0</\xB0\xB2<\xD0\xB6<\xC8\xED\xBC</\xB0\xB2\xD7") +
+                          archive)},
+        {"a tag but its last byte", CheckedPackageOf(nameOpen.substr(0, nameOpen.size() - 1) + "v" + nameClose + archive)},
+        {"a value ending in a closing tag but its last byte",
+         CheckedPackageOf(nameOpen + "v" + nameClose.substr(0, nameClose.size() - 1) + archive)},
+        {"lead bytes of every tag name outside any tag",
+         CheckedPackageOf("\xB0\xB2\xD7\xB0\xD0\xB6\xC8\xED\xB4\xB4\xCD\xEA/" + archive + "\xB0<")},
+        {"the check's closing tag cut at the very end",
+         CheckedPackageOf(archive).substr(0, CheckedPackageOf(archive).size() - 1)},
+        {"a tag at the very end of the package", CheckedPackageOf(archive) + nameOpen},
     };
 }
 
@@ -124,6 +138,52 @@ TEST(ScanInstallPackage, FindsTagsSplitAtEveryPointOfAWindowBoundary) {
         values[PackageField::HelpPageAddress] = "https://example.com/";
         values[PackageField::ArchiveBytes] = "PK archive";
         ExpectScanAgreesWithReader(BuildInstallPackage(values, TestSalt()), kWindow, "shift " + std::to_string(shift));
+    }
+}
+
+TEST(ScanInstallPackage, FindsTagsSplitAtTheBoundariesOfItsBlocks) {
+    // As above, across the boundaries of the blocks a view is searched and
+    // hashed in: whole views of the usual size, and views a few bytes longer
+    // than a block, so that blocks end at every offset.
+    PackageValues values;
+    values[PackageField::SoftwareName] = "app";
+    values[PackageField::ArchiveBytes] = "PK archive";
+    const std::string empty = BuildInstallPackage(values, TestSalt());
+    const std::size_t valueAt = empty.find(OpeningTag(FieldInfo(PackageField::LicenceText).tagName)) +
+                                OpeningTag(FieldInfo(PackageField::LicenceText).tagName).size();
+    for (std::size_t shift = 0; shift <= 2 * kLongestTag; ++shift) {
+        // The licence's closing tag starts kLongestTag bytes before the
+        // first block's end at shift 0, and as far after it at the last.
+        values[PackageField::LicenceText] = std::string(kScanBlockSize - valueAt - kLongestTag + shift, 'x');
+        const std::string package = BuildInstallPackage(values, TestSalt());
+        for (const std::size_t window : {kPackageWindowSize, kScanBlockSize + kLongestTag})
+            ExpectScanAgreesWithReader(package, window, "shift " + std::to_string(shift));
+    }
+}
+
+// Packages made of random pieces (tags whole and cut, '<' runs, lead bytes,
+// other bytes) are read alike by the scan and the field reader.
+TEST(ScanInstallPackage, FindsWhatTheFieldReaderFindsInPackagesOfRandomPieces) {
+    std::vector<std::string> pieces = {"<", "<<<", "</", "/", ">", std::string(1, '\0'), "\xB0", "\xD0\xB6", "\xFF",
+                                       "x", "PK\3\4"};
+    std::vector<ByteView> names = {tag_names::kInstallData, tag_names::kIntegrityCheck};
+    for (const PackageFieldInfo& info : kPackageFields) names.push_back(info.tagName);
+    for (const ByteView name : names)
+        for (const std::string& tag : {OpeningTag(name), ClosingTag(name)}) {
+            pieces.push_back(tag);
+            pieces.push_back(tag.substr(0, tag.size() - 1));
+            pieces.push_back(tag.substr(0, 3));
+        }
+    std::mt19937 random(38);
+    for (int round = 0; round < 400; ++round) {
+        std::string package;
+        const int count = 1 + int(random() % 48);
+        for (int piece = 0; piece < count; ++piece) package += pieces[random() % pieces.size()];
+        // Most rounds get the outer tags, so that the inner fields are searched.
+        if (round % 4 != 0) package = CheckedPackageOf(package);
+        for (const std::size_t window : {std::size_t(1), std::size_t(5), std::size_t(31), kPackageWindowSize})
+            ExpectScanAgreesWithReader(package, window, "round " + std::to_string(round));
+        if (HasFailure()) return;  // one package's trace is enough
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "package/integrity.h"
 #include "package/package_reader.h"
+#include "package/package_scan.h"
 #include "support/package_fixture.h"
 
 namespace sfx {
@@ -59,6 +60,40 @@ TEST(UninstallRecord, ThePackageReadsBackWhole) {
     // Fields an installer needs are not there: a record is no installer.
     InstallerState state;
     EXPECT_EQ(LoadPackageInto(package, TestSalt(), state), PackageLoadResult::Damaged);
+}
+
+// The uninstaller reads its record from the start-up scan of its own file:
+// after that scan only the record's four fields and the check text are read,
+// never the package a second time.
+TEST(UninstallRecord, ReadFromTheScanCopiesOnlyItsFields) {
+    class CountingSource final : public ByteSource {
+    public:
+        explicit CountingSource(ByteView bytes) : bytes_(bytes) {}
+        std::uint64_t Size() const override { return bytes_.Size(); }
+        ByteView View(std::uint64_t offset, std::size_t length) override {
+            const ByteView view = bytes_.View(offset, length);
+            viewed += view.size();
+            return view;
+        }
+        std::uint64_t viewed = 0;
+
+    private:
+        MemoryByteSource bytes_;
+    };
+    UninstallRecord written = SampleRecord();
+    for (int file = 0; file < 2000; ++file) written.files.push_back("App\\file" + std::to_string(file) + ".txt");
+    const ByteBuffer package = BuildUninstallRecordPackage(written, TestSalt());
+    CountingSource source(package);
+    const PackageScan scan = ScanInstallPackage(source, {0, package.size()});
+    source.viewed = 0;
+    UninstallRecord read;
+    ASSERT_EQ(LoadUninstallRecordFromScan(source, scan, TestSalt(), read), PackageLoadResult::Loaded);
+    EXPECT_EQ(read.files, written.files);
+    std::uint64_t fields = scan.storedCheckText.length;
+    for (const PackageField field : {PackageField::SoftwareName, PackageField::ProcessesToEnd,
+                                     PackageField::UninstallSettings, PackageField::UninstallRecord})
+        fields += scan.Field(field).length;
+    EXPECT_EQ(source.viewed, fields);
 }
 
 TEST(UninstallRecord, APackageThatDoesNotCheckOrIsNoRecordIsRefused) {

@@ -94,11 +94,14 @@ void InstallRun::PassEventsIfDue() {
 }
 
 // The bar shows the bytes written, and the final event's 100 (which also
-// comes after a failure part-way). Small entries mostly leave it where it is.
+// comes after a failure part-way). Small entries mostly leave it where it
+// is, and a large entry moves it at most ten times a second (BarMoveDue).
 void InstallRun::ShowProgress() {
     const std::int32_t position = finalEventSeen_ ? 100 : WrittenPercentage(bytesWritten_, totalBytes_);
-    if (position == shownPosition_) return;
+    const DWORD now = GetTickCount();
+    if (!BarMoveDue(shownPosition_, position, DWORD(now - lastBarMove_))) return;
     shownPosition_ = position;
+    lastBarMove_ = now;
     window_.OnExtractionProgress(position);
 #if !defined(SFXKIT_BENCH_WITHOUT_EVENT_PASSES)
     UpdateWindow(window_.Control(WindowControl::ProgressBar));  // painted now, not at the next pass

@@ -60,6 +60,7 @@ private:
     std::uint64_t totalBytes_ = 0;
     bool finalEventSeen_ = false;
     std::int32_t shownPosition_ = -1;
+    DWORD lastBarMove_ = 0;
     bool unattended_ = false;
     bool filesInPlace_ = false;
     bool uninstallEntryDone_ = false;

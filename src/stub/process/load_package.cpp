@@ -1,9 +1,6 @@
 #include "stub/process/load_package.h"
 
-#include <algorithm>
-
 #include "plans/install_plan.h"
-#include "package/integrity.h"
 #include "package/package_scan.h"
 #include "utils/cp936.h"
 
@@ -40,13 +37,7 @@ PackageLoadResult LoadPackageInto(ByteSource& source, ByteRange package, ByteVie
 
 PackageLoadResult LoadPackageFromScan(ByteSource& source, const PackageScan& scan, ByteView salt,
                                       InstallerState& state, std::size_t windowSize) {
-    // One byte more than a check text: a longer stored text never matches.
-    ByteBuffer storedCheckText;
-    ByteRange checkPrefix = scan.storedCheckText;
-    checkPrefix.length = std::min<std::uint64_t>(checkPrefix.length, kIntegrityTextSize + 1);
-    if (!scan.readable || !CopyRange(source, checkPrefix, storedCheckText, windowSize) ||
-        IntegrityTextOfDigest(scan.installDataDigest, salt) != TextOf(storedCheckText))
-        return PackageLoadResult::Incomplete;
+    if (!ScannedCheckHolds(source, scan, salt, windowSize)) return PackageLoadResult::Incomplete;
     const ByteRange archive = scan.Field(PackageField::ArchiveBytes);
     if (archive.Empty()) return PackageLoadResult::Damaged;
 

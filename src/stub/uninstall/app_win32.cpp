@@ -99,10 +99,12 @@ void RemoveOwnFiles(std::int32_t exitCode) {
 
 bool PrepareUninstaller(AnsiText& commandLine) {
     ByteSource* image = OwnExecutableImage();
-    // The scan the installer loads its fields from anyway finds the record, whatever its size.
-    if (!image || OwnPackageScan().Field(PackageField::UninstallRecord).Empty()) return false;
+    // The scan the installer loads its fields from anyway finds the record,
+    // whatever its size, and the record is read from that scan.
+    const PackageScan& scan = OwnPackageScan();
+    if (!image || scan.Field(PackageField::UninstallRecord).Empty()) return false;
     UninstallerServices& uninstaller = Uninstaller();
-    uninstaller.loaded = LoadUninstallRecord(*image, BuiltInPackageSalt(), uninstaller.record);
+    uninstaller.loaded = LoadUninstallRecordFromScan(*image, scan, BuiltInPackageSalt(), uninstaller.record);
     uninstaller.handOverState = TakeHandOverSwitch(commandLine, uninstaller.handOver, commandLine);
     if (uninstaller.handOverState == HandOverSwitchState::Valid && !IsGenuineHandOver(uninstaller.handOver))
         uninstaller.handOverState = HandOverSwitchState::Malformed;

@@ -15,7 +15,7 @@
 #include "commands/signed_output.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
-#include "package/package_reader.h"
+#include "package/package_scan.h"
 #include "package/package_writer.h"
 #include "pe/pe_image.h"
 #include "plans/uninstall_settings.h"
@@ -340,19 +340,19 @@ bool CheckInstaller(ByteView installer, const InstallerLayout& layout, const Pac
         error = "the installer does not read back as it was written";
         return false;
     }
-    const ByteView installData = ReadInstallData(package);
+    const PackageContents contents = ScanPackageContents(package);
     for (const PackageFieldInfo& info : kPackageFields) {
-        if (ReadInnerField(installData, info.field) != values[info.field]) {
+        if (contents.Field(info.field) != values[info.field]) {
             error = OptionOf(info.field, request) +
                     ": the value would not read back from the package (it holds a NUL byte or a package tag's bytes)";
             return false;
         }
     }
-    if (installData.size() != layout.installDataSize) {
+    if (contents.installData.size() != layout.installDataSize) {
         error = "the package does not read back as it was written";
         return false;
     }
-    if (!IntegrityTextMatches(installData, ReadStoredCheckText(package), request.salt)) {
+    if (!contents.CheckHolds(request.salt)) {
         error = "the package's check text does not verify";
         return false;
     }

@@ -11,8 +11,7 @@
 #include "commands/package_export.h"
 #include "commands/shown_text.h"
 #include "package/installer_image.h"
-#include "package/integrity.h"
-#include "package/package_reader.h"
+#include "package/package_scan.h"
 #include "platform/platform.h"
 
 namespace sfx::packer {
@@ -160,14 +159,15 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
     // An installer's archive goes to a scratch file beside the target folder
     // for the run, as the installer writes it to a file of its own.
     ScratchFile staged;
+    PackageContents contents;
     AnsiText archivePath = file;
     if (!package.empty()) {
-        const ByteView installData = ReadInstallData(package);
-        if (!IntegrityTextMatches(installData, ReadStoredCheckText(package), request.salt)) {
+        contents = ScanPackageContents(package);
+        if (!contents.CheckHolds(request.salt)) {
             err << "sfxpack: " << request.file << ": the package does not check out; nothing extracted\n";
             return kFailed;
         }
-        const ByteView archive = ReadInnerField(installData, PackageField::ArchiveBytes);
+        const ByteView archive = contents.Field(PackageField::ArchiveBytes);
         if (archive.empty()) {
             err << "sfxpack: " << request.file << ": the package carries no archive\n";
             return kFailed;
@@ -214,8 +214,8 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
     if (request.all) {
         std::vector<std::string> notes;
         std::string problem;
-        if (!ExportPackage(ReadInstallData(package), mapped.Bytes(), FileNameOf(request.file), request.folder,
-                           request.force, notes, problem)) {
+        if (!ExportPackage(contents, mapped.Bytes(), FileNameOf(request.file), request.folder, request.force, notes,
+                           problem)) {
             err << "sfxpack: " << problem << '\n';
             return kFailed;
         }

@@ -10,8 +10,7 @@
 #include "commands/build_command.h"
 #include "commands/shown_text.h"
 #include "package/installer_image.h"
-#include "package/integrity.h"
-#include "package/package_reader.h"
+#include "package/package_scan.h"
 #include "plans/uninstall_settings.h"
 #include "platform/platform.h"
 #include "signing/authenticode.h"
@@ -160,17 +159,17 @@ InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostr
     MappedFile file;
     ByteView image, package;
     if (!OpenInstallerPackage(path, file, image, package, err)) return kInspectUnusable;
-    const ByteView installData = ReadInstallData(package);
+    const PackageContents contents = ScanPackageContents(package);
     out << "package: " << package.size() << " bytes at offset " << (package.data() - image.data()) << '\n';
     out << "architecture: " << ArchitectureOf(image) << '\n';
-    ByteView archive;  // found once: each search may run over the whole archive
+    ByteView archive;
     bool settingsHold = true;
     for (const PackageFieldInfo& info : kPackageFields) {
-        const ByteView value = ReadInnerField(installData, info.field);
+        const ByteView value = contents.Field(info.field);
         if (info.field == PackageField::ArchiveBytes) archive = value;
         if (!IsFieldWritten(info, value)) continue;
         if (info.field == PackageField::UninstallSettings) {
-            settingsHold = PrintUninstallSettings(out, value, ReadInnerField(installData, PackageField::SoftwareName));
+            settingsHold = PrintUninstallSettings(out, value, contents.Field(PackageField::SoftwareName));
             continue;
         }
         if (info.kind == FieldKind::Text)
@@ -179,7 +178,7 @@ InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostr
             out << KeyOfField(info.field) << ": " << value.size() << " bytes\n";
         PrintPictureReport(out, info.field, value);
     }
-    const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);
+    const bool checkHolds = contents.CheckHolds(salt);
     out << "check: " << (checkHolds ? "ok" : "mismatch") << '\n';
     const SignatureReport signature = ReadSignature(image);
     PrintSignature(out, signature);

@@ -11,8 +11,7 @@
 #include "commands/inspect_command.h"
 #include "signing/sha.h"
 #include "package/installer_image.h"
-#include "package/integrity.h"
-#include "package/package_reader.h"
+#include "package/package_scan.h"
 #include "plans/uninstall_settings.h"
 #include "platform/platform.h"
 #include "signing/authenticode.h"
@@ -145,11 +144,11 @@ InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std
     MappedFile file;
     ByteView image, package;
     if (!OpenInstallerPackage(path, file, image, package, err)) return kInspectUnusable;
-    const ByteView installData = ReadInstallData(package);
+    const PackageContents contents = ScanPackageContents(package);
     toml::table fields;
     ByteView archive, settings;
     for (const PackageFieldInfo& info : kPackageFields) {
-        const ByteView value = ReadInnerField(installData, info.field);
+        const ByteView value = contents.Field(info.field);
         if (info.field == PackageField::ArchiveBytes) archive = value;
         if (!IsFieldWritten(info, value)) continue;
         if (info.field == PackageField::UninstallSettings) {
@@ -165,10 +164,10 @@ InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std
             fields.insert(KeyOfField(info.field), std::move(object));
         }
     }
-    const bool checkHolds = IntegrityTextMatches(installData, ReadStoredCheckText(package), salt);
+    const bool checkHolds = contents.CheckHolds(salt);
     toml::table archiveObject = ArchiveObject(archive);
     const bool archiveUsable = archiveObject["installable"].value_or(false);
-    toml::table uninstallObject = UninstallObject(settings, ReadInnerField(installData, PackageField::SoftwareName));
+    toml::table uninstallObject = UninstallObject(settings, contents.Field(PackageField::SoftwareName));
     const bool settingsHold = !uninstallObject.contains("problem");
     const SignatureReport signature = ReadSignature(image);
     toml::table root{

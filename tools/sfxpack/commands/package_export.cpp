@@ -9,7 +9,6 @@
 #include "checks/picture_check.h"
 #include "checks/text_input.h"
 #include "commands/build_command.h"
-#include "package/package_reader.h"
 #include "pe/file_resources.h"
 #include "pe/pe_image.h"
 #include "plans/uninstall_settings.h"
@@ -101,17 +100,18 @@ bool WriteNewFile(const std::string& path, ByteView bytes, std::string& error, b
     return true;
 }
 
-bool ExportPackage(ByteView installData, ByteView installer, const std::string& installerName, const std::string& folder, bool replace,
+bool ExportPackage(const PackageContents& package, ByteView installer, const std::string& installerName,
+                   const std::string& folder, bool replace,
                    std::vector<std::string>& notes, std::string& error) {
     toml::table keys;
     keys.insert("output", installerName);
     keys.insert("zip", "archive.zip");
     keys.insert("strict-zip", true);  // the archive as it is: the same bytes
-    if (!WriteNewFile(JoinPath(folder, "archive.zip"), ReadInnerField(installData, PackageField::ArchiveBytes), error,
+    if (!WriteNewFile(JoinPath(folder, "archive.zip"), package.Field(PackageField::ArchiveBytes), error,
                       replace))
         return false;
     for (const FieldOption& option : kFieldOptions) {
-        const ByteView value = ReadInnerField(installData, option.field);
+        const ByteView value = package.Field(option.field);
         if (value.empty()) continue;
         const std::string key(option.name.substr(2));
         if (option.source == ValueSource::Text) {
@@ -134,11 +134,11 @@ bool ExportPackage(ByteView installData, ByteView installer, const std::string& 
         if (!WriteNewFile(JoinPath(folder, file), bytes, error, replace)) return false;
         keys.insert(key, file);
     }
-    if (const ByteView settings = ReadInnerField(installData, PackageField::UninstallSettings); !settings.empty())
+    if (const ByteView settings = package.Field(PackageField::UninstallSettings); !settings.empty())
         ExportUninstallSettings(settings, keys, notes);
     else
         ExportFileTexts(installer, keys);
-    if (!ReadInnerField(installData, PackageField::UninstallRecord).empty())
+    if (!package.Field(PackageField::UninstallRecord).empty())
         notes.push_back("the package holds an uninstaller's record, which build does not write; a rebuild differs");
     std::ostringstream text;
     text << "# Written by sfxpack extract --all: `sfxpack build sfxkit.toml` makes the same\n"
