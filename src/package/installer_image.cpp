@@ -10,6 +10,7 @@ constexpr std::size_t kMaxPackagePadding = 7;
 constexpr std::uint16_t kPe32Magic = 0x10b;
 constexpr std::uint16_t kPe32PlusMagic = 0x20b;
 constexpr std::uint32_t kSecurityDirectory = 4;
+constexpr std::uint64_t kChecksumAt = 64;  // in the optional header
 
 bool Fits(std::uint64_t total, std::uint64_t offset, std::uint64_t size) {
     return offset <= total && size <= total - offset;
@@ -65,7 +66,9 @@ PeLayout ReadPeLayout(ByteView image, std::uint64_t fileSize) {
     const std::uint32_t headersSize = optionalSize >= 64 ? ReadLittleEndian32(optional + 60) : 0;
     const std::uint32_t directoryCount = ReadLittleEndian32(optional + directoriesAt - 4);
     const std::uint64_t securityAt = directoriesAt + 8 * kSecurityDirectory;
+    layout.checksumAt = optionalOffset + kChecksumAt;
     if (directoryCount > kSecurityDirectory && securityAt + 8 <= optionalSize) {
+        layout.securityEntryAt = optionalOffset + securityAt;
         layout.certificateOffset = ReadLittleEndian32(optional + securityAt);
         layout.certificateSize = ReadLittleEndian32(optional + securityAt + 4);
         if (layout.certificateSize != 0 &&
@@ -121,12 +124,9 @@ bool CopyInstallerStub(ByteSource& image, ByteBuffer& stub) {
     while (end > pe.endOfSections && stub.size() - end < kMaxPackagePadding && stub[end - 1] == '\0') --end;
     stub.resize(end);
     if (pe.certificateSize == 0) return true;
-    // Where ReadPeLayout found the entry, so both offsets lie inside the headers.
-    const std::uint64_t optionalAt = std::uint64_t(ReadLittleEndian32(BytePointer(stub) + 0x3c)) + 24;
-    const std::uint64_t directoriesAt = ReadLittleEndian16(BytePointer(stub) + optionalAt) == kPe32Magic ? 96 : 112;
-    constexpr std::uint64_t kChecksumAt = 64;
-    stub.replace(std::size_t(optionalAt + kChecksumAt), 4, 4, '\0');
-    stub.replace(std::size_t(optionalAt + directoriesAt + 8 * kSecurityDirectory), 8, 8, '\0');
+    // A signed image has the entry; both offsets lie inside the headers.
+    stub.replace(std::size_t(pe.checksumAt), 4, 4, '\0');
+    stub.replace(std::size_t(pe.securityEntryAt), 8, 8, '\0');
     return true;
 }
 

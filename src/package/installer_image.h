@@ -42,6 +42,11 @@ struct PeLayout {
     std::uint64_t endOfSections = 0;   // end of headers and section raw data
     std::uint64_t certificateOffset = 0;
     std::uint64_t certificateSize = 0;  // 0 when the image is not signed
+    // File offsets of the optional header's checksum field and of the
+    // security directory entry (0 when the headers hold none): what a
+    // signature leaves out.
+    std::uint64_t checksumAt = 0;
+    std::uint64_t securityEntryAt = 0;
 };
 
 // Headers and section table must lie in this many first bytes of the file.

@@ -6,22 +6,7 @@
 namespace sfx::packer {
 namespace {
 
-constexpr std::uint16_t kPe32Magic = 0x10b;
-constexpr std::size_t kChecksumAt = 64;  // in the optional header
-constexpr std::size_t kSecurityEntry = 4;
 constexpr std::uint16_t kPkcsSignedData = 2;  // WIN_CERT_TYPE_PKCS_SIGNED_DATA
-
-// Where the checksum field and the security directory entry lie; false when
-// the headers do not hold them (ReadPeLayout has checked the rest).
-bool FindExcludedFields(ByteView image, std::uint64_t& checksumAt, std::uint64_t& entryAt) {
-    if (image.size() < 64) return false;
-    const std::uint64_t optionalAt = std::uint64_t(ReadLittleEndian32(BytePointer(image) + 0x3c)) + 24;
-    if (optionalAt + 2 > image.size()) return false;
-    const bool pe32 = ReadLittleEndian16(BytePointer(image) + optionalAt) == kPe32Magic;
-    checksumAt = optionalAt + kChecksumAt;
-    entryAt = optionalAt + (pe32 ? 96 : 112) + 8 * kSecurityEntry;
-    return entryAt + 8 <= image.size();
-}
 
 template <typename Digest>
 ByteBuffer HashRanges(ByteView image, std::uint64_t checksumAt, std::uint64_t entryAt, std::uint64_t end) {
@@ -36,8 +21,8 @@ ByteBuffer HashRanges(ByteView image, std::uint64_t checksumAt, std::uint64_t en
 
 ByteBuffer ImageHash(ByteView image, const std::string& algorithm) {
     const PeLayout pe = ReadPeLayout(image);
-    std::uint64_t checksumAt = 0, entryAt = 0;
-    if (!pe.valid || !FindExcludedFields(image, checksumAt, entryAt)) return {};
+    if (!pe.valid || pe.securityEntryAt == 0) return {};
+    const std::uint64_t checksumAt = pe.checksumAt, entryAt = pe.securityEntryAt;
     // The bytes up to the certificate table, taken in file order: the
     // headers, the sections and what follows them, as sfxpack writes them.
     const std::uint64_t end = pe.certificateSize != 0 ? pe.certificateOffset : image.size();
