@@ -36,6 +36,8 @@ enum class PackageField {
     HelpPageAddress,
     UninstallSettings,
     UninstallRecord,
+    UninstallerImage,
+    UninstallRecordFile,
 };
 
 enum class FieldKind { Bytes, Text };
@@ -52,8 +54,10 @@ struct PackageFieldInfo {
 
 // The inner fields in the order the packer writes them (archive last, so the
 // other values stay clear of archive bytes; the reader does not need it).
-// UninstallRecord is the uninstaller's own field: an installer never reads it.
-inline constexpr std::array<PackageFieldInfo, 14> kPackageFields = {{
+// UninstallRecord lives only in a record file (and in older uninstallers);
+// UninstallRecordFile only in an uninstaller's own package. An installer
+// reads neither.
+inline constexpr std::array<PackageFieldInfo, 16> kPackageFields = {{
     {PackageField::LicenceTitle, "\xD0\xED\xBF\xC9\xD0\xAD\xD2\xE9\xB1\xEA\xCC\xE2", "LicenceTitle", FieldKind::Text},      // 许可协议标题
     {PackageField::LicenceText, "\xD0\xED\xBF\xC9\xD0\xAD\xD2\xE9\xC4\xDA\xC8\xDD", "LicenceText", FieldKind::Text},        // 许可协议内容
     {PackageField::AgreementTitle, "\xB0\xB2\xD7\xB0\xD0\xAD\xD2\xE9\xB1\xEA\xCC\xE2", "AgreementTitle", FieldKind::Text},  // 安装协议标题
@@ -67,6 +71,9 @@ inline constexpr std::array<PackageFieldInfo, 14> kPackageFields = {{
     {PackageField::HelpPageAddress, "\xB0\xB2\xD7\xB0\xB3\xF6\xB4\xED\xB4\xF2\xBF\xAA\xD6\xB8\xB6\xA8\xCD\xF8\xD2\xB3", "HelpPageAddress", FieldKind::Text},  // 安装出错打开指定网页
     {PackageField::UninstallSettings, "\xD0\xB6\xD4\xD8\xC9\xE8\xD6\xC3", "UninstallSettings", FieldKind::Text, true},  // 卸载设置
     {PackageField::UninstallRecord, "\xD0\xB6\xD4\xD8\xBC\xC7\xC2\xBC", "UninstallRecord", FieldKind::Text, true},      // 卸载记录
+    // The uninstaller the installer writes, each '<' escaped (see tag_escape.h).
+    {PackageField::UninstallerImage, "\xD0\xB6\xD4\xD8\xB3\xCC\xD0\xF2", "UninstallerImage", FieldKind::Bytes, true},  // 卸载程序
+    {PackageField::UninstallRecordFile, "\xD0\xB6\xD4\xD8\xBC\xC7\xC2\xBC\xCE\xC4\xBC\xFE", "UninstallRecordFile", FieldKind::Text, true},  // 卸载记录文件
     {PackageField::ArchiveBytes, "\xB0\xB2\xD7\xB0\xB3\xCC\xD0\xF2\xCE\xC4\xBC\xFE", "ArchiveBytes", FieldKind::Bytes},      // 安装程序文件
 }};
 

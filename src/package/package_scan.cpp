@@ -47,8 +47,8 @@ struct Needle {
 // Needle indexes: the two outer fields, then an opening and a closing per inner field.
 enum : std::size_t { kDataOpen, kDataClose, kCheckOpen, kCheckClose, kInnerOpen, kInnerClose = kInnerOpen + kFieldCount };
 constexpr std::size_t kNeedleCount = kInnerClose + kFieldCount;
-using NeedleSet = std::uint32_t;  // one bit per needle
-static_assert(kNeedleCount <= 32, "a needle set holds every needle");
+using NeedleSet = std::uint64_t;  // one bit per needle
+static_assert(kNeedleCount <= 64, "a needle set holds every needle");
 
 // Where a tag may start: a '<' followed by a byte that some tag has second.
 // Every tag name starts with a code page 936 lead byte and the lead bytes of
@@ -152,7 +152,7 @@ public:
             const std::uint64_t position = viewOffset + std::uint64_t(at - begin);
             // In needle order: a find may start or end the searches of later needles.
             for (; maybe != 0; maybe &= maybe - 1) {
-                const std::size_t index = std::size_t(__builtin_ctz(maybe));
+                const std::size_t index = std::size_t(__builtin_ctzll(maybe));
                 const Needle& needle = needles_[index];
                 if (needle.Searching() && needle.activeFrom <= position &&
                     needle.MatchesAt(at, std::size_t(viewEnd - at)))

@@ -164,6 +164,16 @@ ByteBuffer BuildUninstallRecordPackage(const UninstallRecord& record, ByteView s
     return BuildInstallPackage(values, salt);
 }
 
+ByteBuffer BuildUninstallerPackage(ByteView salt) {
+    PackageValues values;
+    values[PackageField::UninstallRecordFile] = AnsiText(kUninstallRecordFileName);
+    return BuildInstallPackage(values, salt);
+}
+
+bool BuildUninstallerImage(ByteView stub, ByteView salt, std::string& image, std::string& error) {
+    return AssembleInstallerImage(stub, BuildUninstallerPackage(salt), image, error);
+}
+
 bool BuildReadableRecordPackage(const UninstallRecord& record, ByteView salt, ByteBuffer& package) {
     package = BuildUninstallRecordPackage(record, salt);
     UninstallRecord read;

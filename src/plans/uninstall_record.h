@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "plans/uninstall_settings.h"
@@ -58,7 +59,18 @@ AnsiText UninstallRecordText(const UninstallRecord& record);
 // exactly it). False when anything is malformed; `record` is then undefined.
 bool ParseUninstallRecordText(ByteView text, UninstallRecord& record);
 
-// An uninstaller copies its package whole: a larger one is damaged.
+// The uninstaller and its record are two files in the software's folder:
+// uninstall.exe, the stub carrying a package whose one field,
+// UninstallRecordFile, names the record's file, and that file, which holds
+// the record's package as it is (no stub, no trailer). The uninstaller is
+// the same for every installation, so it can be signed when it is packed.
+inline constexpr ByteView kUninstallRecordFileName = "uninstall.dat";
+// The uninstaller's own package.
+ByteBuffer BuildUninstallerPackage(ByteView salt);
+// The stub with that package: the uninstaller's image, before any signing.
+bool BuildUninstallerImage(ByteView stub, ByteView salt, std::string& image, std::string& error);
+
+// A record's package is copied whole: a larger one is damaged.
 inline constexpr std::uint64_t kLargestRecordPackage = kLargestCopiedField;
 
 // `path` with "/" made "\" and doubled separators made one (a share's
