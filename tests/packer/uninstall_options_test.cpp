@@ -174,14 +174,19 @@ TEST_F(UninstallOptions, WithoutThemThePackageHasNoSuchField) {
                     ClosingTag(info.tagName);
     }
     EXPECT_EQ(installData, expected);
-    // With them, the settings are the one field more.
+    // With them, the settings and the uninstaller are the two fields more.
     ASSERT_EQ(Build({"--uninstall"}, "with.exe").status, 0);
     ByteBuffer with(ReadInstallData(PackageOf(temp.Path("with.exe"))));
-    const std::string field = OpeningTag(FieldInfo(PackageField::UninstallSettings).tagName) + "uninstall=1\r\n" +
-                              ClosingTag(FieldInfo(PackageField::UninstallSettings).tagName);
-    const std::size_t at = with.find(field);
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(with.erase(at, field.size()), installData);
+    const ByteView uninstaller = ReadInnerField(with, PackageField::UninstallerImage);
+    ASSERT_FALSE(uninstaller.empty());
+    for (const auto& [field, value] : {std::pair{PackageField::UninstallSettings, ByteBuffer("uninstall=1\r\n")},
+                                       std::pair{PackageField::UninstallerImage, ByteBuffer(uninstaller)}}) {
+        const std::string tagged = OpeningTag(FieldInfo(field).tagName) + value + ClosingTag(FieldInfo(field).tagName);
+        const std::size_t at = with.find(tagged);
+        ASSERT_NE(at, std::string::npos);
+        with.erase(at, tagged.size());
+    }
+    EXPECT_EQ(with, installData);
 }
 
 TEST_F(UninstallOptions, ComeFromThePackageFile) {
@@ -213,7 +218,7 @@ TEST_F(UninstallOptions, InspectShowsTheSettings) {
     CliRun run = RunCli({"inspect", temp.Path("setup.exe")});
     EXPECT_EQ(run.status, 0) << run.out;
     // Named by the package-file keys that ask for them, after help-url as in a package file.
-    EXPECT_NE(run.out.find("\nuninstall: true\nversion: 2.0\npublisher: 示例\narchive: "), std::string::npos)
+    EXPECT_NE(run.out.find("\nuninstall: true\nversion: 2.0\npublisher: 示例\n"), std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("uninstall-record"), std::string::npos) << run.out;
     run = RunCli({"inspect", "--json", temp.Path("setup.exe")});

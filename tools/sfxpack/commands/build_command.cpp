@@ -17,7 +17,9 @@
 #include "package/integrity.h"
 #include "package/package_scan.h"
 #include "package/package_writer.h"
+#include "package/tag_escape.h"
 #include "pe/pe_image.h"
+#include "plans/uninstall_record.h"
 #include "plans/uninstall_settings.h"
 #include "platform/platform.h"
 #include "utils/cp936.h"
@@ -32,7 +34,8 @@ namespace {
 std::string OptionOf(PackageField field, const BuildRequest& request) {
     if (field == PackageField::ArchiveBytes)
         return NameOfOption(request, request.zipPath.empty() ? "--files" : "--zip");
-    if (field == PackageField::UninstallSettings) return NameOfOption(request, "--uninstall");
+    if (field == PackageField::UninstallSettings || field == PackageField::UninstallerImage)
+        return NameOfOption(request, "--uninstall");
     for (const FieldOption& option : kFieldOptions)
         if (option.field == field) return NameOfOption(request, option.name);
     return FieldInfo(field).label;
@@ -414,6 +417,18 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
     }
     if (!PrepareInstallerStub(request, values[PackageField::IconBytes], fileTexts, stub, resources, error))
         return false;
+    // The uninstaller the installer will write: the same stub with a package
+    // that sends it to its record file.
+    ByteBuffer uninstaller;
+    if (!values[PackageField::UninstallSettings].empty()) {
+        std::string image;
+        if (!BuildUninstallerImage(stub, request.salt, image, error)) {
+            error = NameOfOption(request, "--uninstall") + ": " + error;
+            return false;
+        }
+        uninstaller = EscapeTagBytes(image);
+        views[PackageField::UninstallerImage] = uninstaller;
+    }
     const InstallerLayout layout = PlanInstaller(stub, views);
     if (layout.installerSize > kLargestInstallerSize) {
         error = "the installer would be " + SizeText(layout.installerSize) +

@@ -47,13 +47,16 @@ inline constexpr std::array<FieldOption, 11> kFieldOptions = {{
 
 // The package-file key of a field, which is its option without the dashes
 // (inspect names the fields so); "uninstall" for the uninstall settings (the
-// key that asks for them), "uninstall-record" for the uninstaller's own
-// record and "archive" for the archive.
+// key that asks for them), "uninstall-record" for a record, "uninstaller" for
+// the uninstaller the installer writes, "uninstall-record-file" for the
+// uninstaller's own field and "archive" for the archive.
 inline std::string_view KeyOfField(PackageField field) {
     for (const FieldOption& option : kFieldOptions)
         if (option.field == field) return option.name.substr(2);
     if (field == PackageField::UninstallSettings) return "uninstall";
     if (field == PackageField::UninstallRecord) return "uninstall-record";
+    if (field == PackageField::UninstallerImage) return "uninstaller";
+    if (field == PackageField::UninstallRecordFile) return "uninstall-record-file";
     return "archive";
 }
 
