@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "package/package_scan.h"
 #include "utils/bytes.h"
 
 namespace sfx::packer {
@@ -36,6 +37,10 @@ struct SignatureReport;
 // that reads and whose hash is the file's (or uses an algorithm sfxpack does
 // not compute). Says nothing of trust: the certificate chain is not checked.
 bool SignatureHolds(const SignatureReport& signature);
+
+// Whether a package is an uninstaller's (it names its record file), which
+// inspect reports as such: no archive, only the fields it has.
+bool IsUninstallerPackage(const PackageContents& contents);
 
 enum InspectResult { kInspectOk = 0, kInspectMismatch = 1, kInspectUnusable = 2 };
 
