@@ -203,6 +203,12 @@ TEST_F(SignedBuild, TheUninstallerIsSignedBeforeTheInstaller) {
               std::string::npos)
         << inspect.out;
 
+    // A rebuild from extract --all makes neither signature.
+    const CliRun extract = RunCli({"extract", "--all", output, temp.Path("got")});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(extract.err, "sfxpack: warning: the installer and its uninstaller are signed; sfxkit.toml names no "
+                           "signer, so a rebuild is signed only with --sign (by a signature of its own)\n");
+
     // Changed after signing, and carried so by an installer the package writer makes: inspect fails on it.
     ByteBuffer changed = uninstaller;
     changed[0x300] = char(changed[0x300] ^ 0x01);
