@@ -22,58 +22,46 @@ std::string CommandFailure(const CommandOutcome& outcome) {
     return "the command failed with exit code " + std::to_string(outcome.exitCode);
 }
 
-// The signed file, mapped: the package as the stub reads it, and a signature
-// over this very file. `file` says which file it is, for the messages.
-bool CheckSignedFile(const std::string& path, const std::string& file, const SignedFileCheck& checkPackage,
-                     std::string& error) {
-    MappedFile mapped;
-    std::string problem;
-    if (!mapped.Open(path, problem)) {
-        error = "the command left no " + file + " where {file} named it: " + problem;
-        return false;
-    }
-    if (!checkPackage(mapped.Bytes(), problem)) {
-        error = "after the command, " + problem;
-        return false;
-    }
-    const SignatureReport signature = ReadSignature(mapped.Bytes());
-    if (!signature.present) {
-        error = "the command did not sign the " + file + ": it carries no certificate table";
-        return false;
-    }
-    if (!signature.problem.empty()) {
-        error = "the " + file + "'s signature cannot be read: " + signature.problem;
-        return false;
-    }
-    if (signature.hashChecked && !signature.hashMatches) {
-        error = "the hash the signature carries is not the " + file + "'s" +
-                (signature.hashNote.empty() ? std::string() : " (" + signature.hashNote + ")");
-        return false;
-    }
-    return true;
+// False, with `problem` as the reason the build stopped.
+bool Stopped(const std::string& option, const std::string& problem, std::string& error) {
+    error = option + ": " + problem + "; no installer was written";
+    return false;
 }
 
-// Runs `command` on the file at `path`, in the private folder, and checks
-// what it left there; the error starts with `option`.
-bool RunSignerOn(const std::string& path, const std::string& file, const std::string& command,
-                 const std::string& option, const SignedFileCheck& checkPackage, std::string& error) {
-    const std::string prefix = option + ": ";
-    std::string problem;
+// The signed file's bytes: the package as the stub reads it, and a signature
+// over these very bytes. `file` says which file it is, for the messages.
+bool CheckSignedBytes(ByteView bytes, const std::string& file, const SignedFileCheck& checkPackage,
+                      std::string& problem) {
+    if (!checkPackage(bytes, problem)) {
+        problem = "after the command, " + problem;
+        return false;
+    }
+    const SignatureReport signature = ReadSignature(bytes);
+    if (!signature.present)
+        problem = "the command did not sign the " + file + ": it carries no certificate table";
+    else if (!signature.problem.empty())
+        problem = "the " + file + "'s signature cannot be read: " + signature.problem;
+    else if (signature.hashChecked && !signature.hashMatches)
+        problem = "the hash the signature carries is not the " + file + "'s" +
+                  (signature.hashNote.empty() ? std::string() : " (" + signature.hashNote + ")");
+    else
+        return true;
+    return false;
+}
+
+// Runs `command` on the file at `path`, in the private folder; `signing`
+// follows a failure's reason ("" for the installer).
+bool RunSigner(const std::string& path, const std::string& command, const std::string& option,
+               const std::string& signing, std::string& error) {
     const std::optional<std::string> quoted = QuotedPath(path, SystemShell());
     if (!quoted) {
-        error = prefix + UnquotablePathProblem(path);
+        error = option + ": " + UnquotablePathProblem(path);
         return false;
     }
+    std::string problem;
     const CommandOutcome outcome = RunShellCommand(ExpandSignCommand(command, *quoted), problem);
-    if (!outcome.started || outcome.exitCode != 0) {
-        error = prefix + (outcome.started ? CommandFailure(outcome) : problem) +
-                (file == "installer" ? "" : " signing the " + file) + "; no installer was written";
-        return false;
-    }
-    if (!CheckSignedFile(path, file, checkPackage, problem)) {
-        error = prefix + problem + "; no installer was written";
-        return false;
-    }
+    if (!outcome.started || outcome.exitCode != 0)
+        return Stopped(option, (outcome.started ? CommandFailure(outcome) : problem) + signing, error);
     return true;
 }
 
@@ -99,12 +87,14 @@ bool SignIntoPlace(InstallerFile& installer, const std::string& command, const s
         return false;
     }
     const std::string path = folder.PathOf(kSignedName);
-    if (!QuotedPath(path, SystemShell())) {
-        error = option + ": " + UnquotablePathProblem(path);
-        return false;
+    if (!installer.MoveIntoPlace(path, error) || !RunSigner(path, command, option, "", error)) return false;
+    {
+        MappedFile file;
+        if (!file.Open(path, problem))
+            return Stopped(option, "the command left no installer where {file} named it: " + problem, error);
+        if (!CheckSignedBytes(file.Bytes(), "installer", checkPackage, problem)) return Stopped(option, problem, error);
     }
-    return installer.MoveIntoPlace(path, error) && RunSignerOn(path, "installer", command, option, checkPackage, error) &&
-           ReplaceWith(path, output, error);
+    return ReplaceWith(path, output, error);
 }
 
 bool SignUninstallerImage(ByteBuffer& image, const std::string& command, const std::string& option,
@@ -119,13 +109,21 @@ bool SignUninstallerImage(ByteBuffer& image, const std::string& command, const s
         error = option + ": cannot write the uninstaller to sign beside " + output + ": " + problem;
         return false;
     }
-    if (!RunSignerOn(path, "uninstaller", command, option, checkPackage, error)) return false;
+    if (!RunSigner(path, command, option, " signing the uninstaller", error)) return false;
+    // Read once: the bytes checked are the bytes the installer carries.
+    ByteBuffer signedImage;
     std::uint64_t size = 0;
-    if (ReadFileUpTo(path, kLargestCopiedField, image, size, problem) != ReadOutcome::Read) {
-        error = option + ": the signed uninstaller cannot be read back" +
-                (size > kLargestCopiedField ? " (it grew past 64 MiB)" : ": " + problem) + "; no installer was written";
-        return false;
+    switch (ReadFileUpTo(path, kLargestCopiedField, signedImage, size, problem)) {
+        case ReadOutcome::Read: break;
+        case ReadOutcome::Failed:
+            return Stopped(option, "the command left no uninstaller where {file} named it: " + problem, error);
+        case ReadOutcome::TooLarge:
+            return Stopped(option, "the signed uninstaller is " + std::to_string(size) + " bytes, more than the " +
+                                       "installer takes (" + std::to_string(kLargestCopiedField >> 20) + " MiB)",
+                           error);
     }
+    if (!CheckSignedBytes(signedImage, "uninstaller", checkPackage, problem)) return Stopped(option, problem, error);
+    image = std::move(signedImage);
     return true;
 }
 
