@@ -173,7 +173,7 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
             err << "sfxpack: " << request.file
                 << (recordFile.empty() ? ": the package carries no archive"
                                        : ": an uninstaller carries no archive: it removes what the record in " +
-                                             DecodeCodePage936(recordFile) + " beside it lists")
+                                             ShownText(DecodeCodePage936(recordFile)) + " beside it lists")
                 << '\n';
             return kFailed;
         }

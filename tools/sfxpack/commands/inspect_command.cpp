@@ -217,7 +217,8 @@ InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostr
         usable = problem.empty();
         if (usable)
             out << "  an uninstaller: it removes what the record in "
-                << DecodeCodePage936(contents.Field(PackageField::UninstallRecordFile)) << " beside it lists\n";
+                << ShownText(DecodeCodePage936(contents.Field(PackageField::UninstallRecordFile)))
+                << " beside it lists\n";
         else if (checkHolds)
             out << "  not the uninstaller sfxpack writes: " << problem << '\n';
     }
