@@ -33,9 +33,15 @@ protected:
         const ByteBuffer package = PackageOf(temp.Path(out));
         return ByteBuffer(ReadInnerField(ReadInstallData(package), PackageField::UninstallSettings));
     }
-    // An installer whose package is written here, settings, name and the
-    // uninstaller's field as given.
-    std::string InstallerWithSettings(ByteView settings, ByteView name = "App", ByteView uninstaller = {}) {
+    // An installer whose package is written here, settings and name as
+    // given, carrying the uninstaller build makes of the stub.
+    std::string InstallerWithSettings(ByteView settings, ByteView name = "App") {
+        std::string image, error;
+        EXPECT_TRUE(BuildUninstallerImage(sfx::test::MakePeImage(), BuiltInPackageSalt(), image, error)) << error;
+        return InstallerCarrying(settings, name, EscapeTagBytes(image));
+    }
+    // The same with the uninstaller's field as given.
+    std::string InstallerCarrying(ByteView settings, ByteView name, ByteView uninstaller) {
         PackageValues values;
         values[PackageField::ArchiveBytes] = MakeZip({{"a.txt", "a"}});
         values[PackageField::SoftwareName] = name;
@@ -265,6 +271,20 @@ TEST_F(UninstallOptions, InspectFailsOnSettingsTheInstallerRefuses) {
     EXPECT_NE(run.out.find(R"("text" : "version=1\r\n")"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find(R"("uninstall" : true)"), std::string::npos) << run.out;
 
+    // Settings that ask for the entry, but no uninstaller to write.
+    const std::string without = InstallerCarrying("uninstall=1\r\n", "App", "");
+    run = RunCli({"inspect", without});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("\nuninstall: true\n  the installer would refuse the package: the package asks for the "
+                           "uninstall entry but carries no uninstaller to write"),
+              std::string::npos)
+        << run.out;
+    run = RunCli({"inspect", "--json", without});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(R"("problem" : "the package asks for the uninstall entry but carries no uninstaller)"),
+              std::string::npos)
+        << run.out;
+
     // Settings the installer takes, but no name to make the entry with.
     const std::string nameless = InstallerWithSettings("uninstall=1\r\n", "");
     run = RunCli({"inspect", nameless});
@@ -315,7 +335,7 @@ TEST_F(UninstallOptions, InspectFailsOnAnUninstallerThatWouldNotWork) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string installer = InstallerWithSettings("uninstall=1\r\n", "App", c.field);
+        const std::string installer = InstallerCarrying("uninstall=1\r\n", "App", c.field);
         const bool good = &c == cases;
         CliRun run = RunCli({"inspect", installer});
         EXPECT_EQ(run.status, good ? 0 : 1);

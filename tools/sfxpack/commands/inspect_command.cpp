@@ -62,8 +62,8 @@ void PrintPictureReport(std::ostream& out, PackageField field, ByteView value) {
 
 // The uninstall settings as the package-file keys that ask for them, or,
 // when the installer would refuse them, the field as it is and why (false;
-// also when it could not make the entry).
-bool PrintUninstallSettings(std::ostream& out, ByteView value, ByteView softwareName) {
+// also when it could not make the entry, or carries no uninstaller).
+bool PrintUninstallSettings(std::ostream& out, ByteView value, ByteView softwareName, ByteView uninstaller) {
     UninstallSettings settings;
     if (!ParseUninstallSettings(value, settings)) {
         PrintText(out, KeyOfField(PackageField::UninstallSettings), value);
@@ -73,6 +73,10 @@ bool PrintUninstallSettings(std::ostream& out, ByteView value, ByteView software
     out << "uninstall: true\n";
     if (!settings.version.empty()) PrintText(out, "version", settings.version);
     if (!settings.publisher.empty()) PrintText(out, "publisher", settings.publisher);
+    if (uninstaller.empty()) {
+        out << "  the installer would refuse the package: " << kUninstallWithoutUninstaller << '\n';
+        return false;
+    }
     if (!softwareName.empty()) return true;
     out << "  the installer cannot make the entry: " << kUninstallWithoutName << '\n';
     return false;
@@ -197,7 +201,8 @@ InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostr
         if (info.field == PackageField::ArchiveBytes) archive = value;
         if (!IsFieldWritten(info, value) || (uninstaller && value.empty())) continue;
         if (info.field == PackageField::UninstallSettings) {
-            settingsHold = PrintUninstallSettings(out, value, contents.Field(PackageField::SoftwareName));
+            settingsHold = PrintUninstallSettings(out, value, contents.Field(PackageField::SoftwareName),
+                                                  contents.Field(PackageField::UninstallerImage));
             continue;
         }
         if (info.field == PackageField::UninstallerImage) {

@@ -26,6 +26,12 @@ std::string ArchitectureOf(ByteView image);
 inline constexpr const char* kMalformedSettings =
     "the uninstall settings are malformed (expected key=value lines ended by CR LF, one of them uninstall=1)";
 
+// Why an installer refuses a package that asks for the entry without the
+// uninstaller it would write.
+inline constexpr const char* kUninstallWithoutUninstaller =
+    "the package asks for the uninstall entry but carries no uninstaller to write (sfxpack build --uninstall "
+    "puts one in)";
+
 // Why an installer cannot make the uninstall entry its package asks for.
 inline constexpr const char* kUninstallWithoutName =
     "the package gives no name, and the entry's key and the uninstaller, NAME\\uninstall.exe, are named after "

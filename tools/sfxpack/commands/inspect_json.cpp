@@ -94,13 +94,17 @@ void AddPictureReport(toml::table& object, PackageField field, ByteView value) {
 
 // What the installer will make of the uninstall settings; the field as it
 // is when it would refuse them, and why it can make no entry.
-toml::table UninstallObject(ByteView value, ByteView softwareName) {
+toml::table UninstallObject(ByteView value, ByteView softwareName, ByteView uninstaller) {
     UninstallSettings settings;
     if (!ParseUninstallSettings(value, settings))
         return toml::table{{"entry", false}, {"problem", kMalformedSettings}, {"text", DecodeCodePage936(value)}};
+    const bool unwritable = settings.requested && uninstaller.empty();
     const bool nameless = settings.requested && softwareName.empty();
-    toml::table object{{"entry", settings.requested && !nameless}};
-    if (nameless) object.insert("problem", kUninstallWithoutName);
+    toml::table object{{"entry", settings.requested && !nameless && !unwritable}};
+    if (unwritable)
+        object.insert("problem", kUninstallWithoutUninstaller);
+    else if (nameless)
+        object.insert("problem", kUninstallWithoutName);
     if (!settings.version.empty()) object.insert("version", DecodeCodePage936(settings.version));
     if (!settings.publisher.empty()) object.insert("publisher", DecodeCodePage936(settings.publisher));
     return object;
@@ -212,7 +216,8 @@ InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std
     } else {
         toml::table archiveObject = ArchiveObject(archive);
         usable = archiveObject["installable"].value_or(false);
-        toml::table uninstallObject = UninstallObject(settings, contents.Field(PackageField::SoftwareName));
+        toml::table uninstallObject = UninstallObject(settings, contents.Field(PackageField::SoftwareName),
+                                                         contents.Field(PackageField::UninstallerImage));
         settingsHold = !uninstallObject.contains("problem");
         root.insert("fields", std::move(fields));
         root.insert("archive", std::move(archiveObject));
