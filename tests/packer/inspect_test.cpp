@@ -133,6 +133,16 @@ TEST_F(InspectTest, ControlCharactersOfThePackageReachNoTerminalRaw) {
                              "\nlicence-title:\n  one\n  two\\u001B[31m\n", "  a\\u001B[31m.txt\n",
                              "  b\\u000Acheck: ok.txt\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+
+    // An uninstaller's record-file name, shown twice, forges no line either.
+    PackageValues uninstaller;
+    uninstaller[PackageField::UninstallRecordFile] = "u\x1B]0;x\x07\ncheck: ok";
+    ASSERT_TRUE(AssembleInstallerImage(sfx::test::MakePeImage(), BuildInstallPackage(uninstaller, BuiltInPackageSalt()),
+                                       installer, error));
+    const CliRun shown = Inspect(installer);
+    EXPECT_EQ(shown.status, 1) << shown.out;
+    for (const char raw : {'\x1B', '\x07'}) EXPECT_EQ(shown.out.find(raw), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("\ncheck: ok"), shown.out.rfind("\ncheck: ok")) << shown.out;
 }
 
 // File names in messages are escaped too.

@@ -10,7 +10,9 @@
 #include <optional>
 
 #include "commands/default_stub.h"
+#include "commands/uninstaller_image.h"
 #include "package/installer_image.h"
+#include "package/integrity.h"
 #include "packer_test_support.h"
 #include "pe/file_resources.h"
 #include "pe/pe_image.h"
@@ -180,6 +182,81 @@ TEST_F(InstallerResources, TheRealStubCarriesTheIconAndTheVersionAndStillHoldsIt
         }
 #endif
         fs::remove(FsPath(temp.Path("first.exe")));
+    }
+}
+
+// The uninstaller the installer carries has the installer's icon and strings
+// but for FileDescription ("<name> 卸载程序") and OriginalFilename, a checksum
+// over its whole file, and the uninstaller's package: in the real stubs and
+// in a minimal one, which gets its resource section anew.
+TEST_F(InstallerResources, TheUninstallerCarriesTheIconAndAVersionOfItsOwn) {
+    std::vector<std::string> stubs = RealStubs();
+    WriteFile(temp.Path("minimal.exe"), sfx::test::MakePeImage());
+    stubs.push_back(temp.Path("minimal.exe"));
+    const std::string setup = temp.Path("setup.exe"), uninstall = temp.Path("uninstall.exe");
+    for (const std::string& stubPath : stubs) {
+        SCOPED_TRACE(stubPath);
+        const CliRun run = Build(stubPath, {"--icon", temp.Path("app.ico"), "--name", "示例软件", "--version",
+                                            "2.4.1 beta", "--publisher", "示例公司", "--uninstall"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const ByteBuffer uninstaller = UninstallerOf(setup);
+        ASSERT_FALSE(uninstaller.empty());
+        const ReadImage installer = ReadBack(ReadFile(setup)), read = ReadBack(uninstaller);
+        EXPECT_EQ(ComputePeChecksum(uninstaller, read.headers.checksumAt), read.headers.checksum);
+        EXPECT_NE(read.headers.checksum, 0u);
+        EXPECT_EQ(UninstallerPackageProblem(uninstaller, BuiltInPackageSalt()), "");
+        for (const std::uint16_t type : {kResourceIcon, kResourceGroupIcon, kResourceManifest}) {
+            const auto ours = OfType(read, type), installers = OfType(installer, type);
+            ASSERT_EQ(ours.size(), installers.size()) << "type " << type;
+            for (std::size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(ours[i]->data, installers[i]->data) << type;
+        }
+        EXPECT_EQ(OfType(read, kResourceGroupIcon).size(), 1u);
+        const auto versions = OfType(read, kResourceVersion);
+        ASSERT_EQ(versions.size(), 1u);
+        EXPECT_EQ(versions[0]->language, kVersionLanguage);
+        VersionStrings version;
+        ASSERT_TRUE(ReadVersionResource(versions[0]->data, version));
+        EXPECT_EQ(version.fileVersion, (std::array<std::uint16_t, 4>{2, 4, 1, 0}));
+        const std::map<std::string, std::u16string> strings = {
+            {"CompanyName", u"示例公司"},           {"FileDescription", u"示例软件 卸载程序"},
+            {"FileVersion", u"2.4.1 beta"},         {"OriginalFilename", u"uninstall.exe"},
+            {"ProductName", u"示例软件"},           {"ProductVersion", u"2.4.1 beta"}};
+        EXPECT_EQ(version.strings, strings);
+
+        // inspect reports it in the installer, and reads it as an uninstaller on its own.
+        CliRun inspect = RunCli({"inspect", setup});
+        EXPECT_EQ(inspect.status, 0) << inspect.out;
+        EXPECT_NE(inspect.out.find("\nuninstaller: " + std::to_string(uninstaller.size()) +
+                                   " bytes\n  package: ok, the uninstaller's (its record in uninstall.dat)\n"
+                                   "  signature: none\n"),
+                  std::string::npos)
+            << inspect.out;
+        WriteFile(uninstall, uninstaller);
+        inspect = RunCli({"inspect", uninstall});
+        EXPECT_EQ(inspect.status, 0) << inspect.out;
+        EXPECT_NE(inspect.out.find("\nuninstall-record-file: uninstall.dat\n  an uninstaller: it removes what the "
+                                   "record in uninstall.dat beside it lists\ncheck: ok\nsignature: none\n"),
+                  std::string::npos)
+            << inspect.out;
+        EXPECT_EQ(inspect.out.find("archive"), std::string::npos) << inspect.out;
+        inspect = RunCli({"inspect", "--json", uninstall});
+        EXPECT_EQ(inspect.status, 0) << inspect.out;
+        EXPECT_NE(inspect.out.find(R"("kind" : "uninstaller")"), std::string::npos) << inspect.out;
+
+#ifndef _WIN32
+        // wrestool reads the same strings, UTF-16 in simplified Chinese.
+        if (const auto listing = CommandOutput("wrestool -l '" + uninstall + "' 2>&1")) {
+            EXPECT_NE(listing->find("--type=16 --name=1 --language=2052 [type=version"), std::string::npos) << *listing;
+            const std::optional<std::string> extracted = CommandOutput("wrestool -x --raw -t16 '" + uninstall + "'");
+            ASSERT_TRUE(extracted);
+            for (const std::u16string text : {u"FileDescription", u"示例软件 卸载程序", u"uninstall.exe"}) {
+                const std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+                EXPECT_NE(extracted->find(bytes), std::string::npos);
+            }
+        } else {
+            std::printf("wrestool (icoutils) is not installed: only the packer's own reader was used\n");
+        }
+#endif
     }
 }
 

@@ -136,29 +136,35 @@ TEST_P(InterruptedBuild, AnExtractionLeavesNothingBesideItsFolder) {
 
 // A signal while the sign command runs waits for the command, then the
 // folder it ran in goes with what it wrote there, and then sfxpack ends by
-// that signal.
+// that signal: while it signs the installer, and while it signs the
+// uninstaller (with --uninstall, the command's first run).
 TEST_P(InterruptedBuild, ASigningLeavesNothingBesideTheOutput) {
-    TempFolder temp;
-    fs::create_directories(FsPath(temp.Path("src")));
-    fs::create_directories(FsPath(temp.Path("out")));
-    WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
-    WriteFile(temp.Path("src/data.txt"), "data");
-    WriteFile(temp.Path("out/setup.exe"), "an earlier installer");
-    const std::string output = temp.Path("out/setup.exe"), started = temp.Path("signer started");
-    pid_t pid = 0;
-    ASSERT_TRUE(Start({"build", "-o", output, "--stub", temp.Path("stub.exe"), "--files", temp.Path("src"), "--sign",
-                       "cp {file} {file}.signed && touch '" + started + "' && sleep 1"},
-                      pid));
-    int status = 0;
-    while (!Exists(started)) {
-        ASSERT_NE(waitpid(pid, &status, WNOHANG), pid) << "sfxpack ended before its sign command started";
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--name", "App", "--uninstall"}}) {
+        SCOPED_TRACE(extra.empty() ? "the installer" : "the uninstaller");
+        TempFolder temp;
+        fs::create_directories(FsPath(temp.Path("src")));
+        fs::create_directories(FsPath(temp.Path("out")));
+        WriteFile(temp.Path("stub.exe"), sfx::test::MakePeImage());
+        WriteFile(temp.Path("src/data.txt"), "data");
+        WriteFile(temp.Path("out/setup.exe"), "an earlier installer");
+        const std::string output = temp.Path("out/setup.exe"), started = temp.Path("signer started");
+        std::vector<std::string> args = {"build", "-o", output, "--stub", temp.Path("stub.exe"), "--files",
+                                         temp.Path("src"), "--sign",
+                                         "cp {file} {file}.signed && touch '" + started + "' && sleep 1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        pid_t pid = 0;
+        ASSERT_TRUE(Start(args, pid));
+        int status = 0;
+        while (!Exists(started)) {
+            ASSERT_NE(waitpid(pid, &status, WNOHANG), pid) << "sfxpack ended before its sign command started";
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(StopWith(pid, GetParam()));
+        std::vector<std::string> left;
+        for (const auto& item : fs::directory_iterator(FsPath(temp.Path("out")))) left.push_back(item.path().string());
+        EXPECT_EQ(left, std::vector<std::string>{output});
+        EXPECT_EQ(ReadFile(output), "an earlier installer");
     }
-    EXPECT_TRUE(StopWith(pid, GetParam()));
-    std::vector<std::string> left;
-    for (const auto& item : fs::directory_iterator(FsPath(temp.Path("out")))) left.push_back(item.path().string());
-    EXPECT_EQ(left, std::vector<std::string>{output});
-    EXPECT_EQ(ReadFile(output), "an earlier installer");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedBuild, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

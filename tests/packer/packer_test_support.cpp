@@ -11,6 +11,8 @@
 
 #include "archive/zip_memory.h"
 #include "package/installer_image.h"
+#include "package/package_reader.h"
+#include "package/tag_escape.h"
 #include "sfxpack.h"
 
 namespace sfx::packer::testing {
@@ -119,6 +121,14 @@ std::string EntryData(ByteView archive, const std::string& name) {
 }
 
 ByteBuffer PackageOf(const std::string& path) { return ByteBuffer(LocateInstallPackage(ReadFile(path))); }
+
+ByteBuffer UninstallerOf(const std::string& path) {
+    const ByteBuffer package = PackageOf(path);
+    ByteBuffer image;
+    if (!UnescapeTagBytes(ReadInnerField(ReadInstallData(package), PackageField::UninstallerImage), image))
+        image.clear();
+    return image;
+}
 
 std::string HexOf(ByteView bytes) {
     static const char kDigits[] = "0123456789abcdef";

@@ -64,6 +64,9 @@ std::string EntryData(sfx::ByteView archive, const std::string& name);
 
 // The package of the installer at `path`, empty when there is none.
 sfx::ByteBuffer PackageOf(const std::string& path);
+// The uninstaller the installer at `path` carries, decoded: the file it
+// writes as uninstall.exe. Empty when there is none or it does not decode.
+sfx::ByteBuffer UninstallerOf(const std::string& path);
 // The salt as sfxpack's --salt-hex takes it.
 std::string HexOf(sfx::ByteView bytes);
 

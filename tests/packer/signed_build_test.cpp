@@ -7,6 +7,9 @@
 #include <filesystem>
 
 #include "package/installer_image.h"
+#include "package/integrity.h"
+#include "package/package_writer.h"
+#include "package/tag_escape.h"
 #include "packer_test_support.h"
 #include "signing/authenticode.h"
 #include "signing/sign_command.h"
@@ -61,9 +64,15 @@ protected:
                options + " -in {file} -out {file}.signed >/dev/null && mv {file}.signed {file}";
     }
 
-    CliRun Build(const std::string& output, const std::string& command) {
-        return RunCli({"build", "-o", output, "--stub", temp.Path("stub.exe"), "--files", temp.Path("src"), "--name",
-                       "App", "--sign", command});
+    CliRun Build(const std::string& output, const std::string& command, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = {"build", "-o", output, "--stub", temp.Path("stub.exe"), "--files",
+                                         temp.Path("src"), "--name", "App", "--sign", command};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunCli(args);
+    }
+    int Verify(const std::string& file) {
+        return RunShell("osslsigncode verify -CAfile " + Quoted(keys->Path("ca.pem")) + " -in " + Quoted(file),
+                        temp.Path("verify.log"));
     }
 
     static TempFolder* keys;
@@ -83,10 +92,7 @@ TEST_F(SignedBuild, TheSignedInstallerVerifiesChecksAndNamesItsSigner) {
               std::string::npos)
         << build.out;
     EXPECT_EQ(FolderListing(folder), std::vector<std::string>{"setup.exe"});
-    EXPECT_EQ(RunShell("osslsigncode verify -CAfile " + Quoted(keys->Path("ca.pem")) + " -in " + Quoted(output),
-                  temp.Path("verify.log")),
-              0)
-        << ReadFile(temp.Path("verify.log"));
+    EXPECT_EQ(Verify(output), 0) << ReadFile(temp.Path("verify.log"));
 
     CliRun inspect = RunCli({"inspect", output});
     EXPECT_EQ(inspect.status, 0) << inspect.out << inspect.err;
@@ -156,6 +162,123 @@ TEST_F(SignedBuild, ASignerThatBreaksTheInstallerStopsTheBuild) {
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(std::string("sfxpack: --sign: ") + c.message), std::string::npos) << run.err;
         EXPECT_TRUE(FolderListing(temp.Path("out")).empty());
+    }
+}
+
+// With --uninstall the uninstaller is signed first, and the installer
+// carries it signed: both verify, and inspect names both signers.
+TEST_F(SignedBuild, TheUninstallerIsSignedBeforeTheInstaller) {
+    fs::create_directories(FsPath(temp.Path("out")));
+    const std::string output = temp.Path("out/setup.exe");
+    const CliRun build = Build(output, Signer(), {"--uninstall"});
+    ASSERT_EQ(build.status, 0) << build.err;
+    EXPECT_EQ(FolderListing(temp.Path("out")), std::vector<std::string>{"setup.exe"});
+    const ByteBuffer uninstaller = UninstallerOf(output);
+    ASSERT_FALSE(uninstaller.empty());
+    const std::string uninstall = temp.Path("uninstall.exe");
+    WriteFile(uninstall, uninstaller);
+    EXPECT_EQ(Verify(uninstall), 0) << ReadFile(temp.Path("verify.log"));
+    EXPECT_EQ(Verify(output), 0) << ReadFile(temp.Path("verify.log"));
+
+    CliRun inspect = RunCli({"inspect", output});
+    EXPECT_EQ(inspect.status, 0) << inspect.out;
+    EXPECT_NE(inspect.out.find("\nuninstaller: " + std::to_string(uninstaller.size()) +
+                               " bytes\n  package: ok, the uninstaller's (its record in uninstall.dat)\n"
+                               "  signature: Authenticode, sha256\n    signer: CN=sfxkit test signer, O=Example Org\n"
+                               "    time stamp: none\n    signed hash: matches the file"),
+              std::string::npos)
+        << inspect.out;
+    EXPECT_NE(inspect.out.find("\nsignature: Authenticode, sha256\n  signer: CN=sfxkit test signer"), std::string::npos)
+        << inspect.out;
+    inspect = RunCli({"inspect", "--json", output});
+    EXPECT_EQ(inspect.status, 0) << inspect.out;
+    const std::size_t at = inspect.out.find(R"("uninstaller" : {)");
+    ASSERT_NE(at, std::string::npos) << inspect.out;
+    for (const char* field : {R"("signer" : "CN=sfxkit test signer, O=Example Org")", R"("hash" : "matches")",
+                              R"("package" : "ok")", R"("usable" : true)"})
+        EXPECT_NE(inspect.out.find(field, at), std::string::npos) << field << inspect.out;
+    inspect = RunCli({"inspect", uninstall});
+    EXPECT_EQ(inspect.status, 0) << inspect.out;
+    EXPECT_NE(inspect.out.find("\ncheck: ok\nsignature: Authenticode, sha256\n  signer: CN=sfxkit test signer"),
+              std::string::npos)
+        << inspect.out;
+
+    // A rebuild from extract --all makes neither signature.
+    const CliRun extract = RunCli({"extract", "--all", output, temp.Path("got")});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(extract.err, "sfxpack: warning: the installer and its uninstaller are signed; sfxkit.toml names no "
+                           "signer, so a rebuild is signed only with --sign (by a signature of its own)\n");
+
+    // Changed after signing, and carried so by an installer the package writer makes: inspect fails on it.
+    ByteBuffer changed = uninstaller;
+    changed[0x300] = char(changed[0x300] ^ 0x01);
+    PackageValues values;
+    const ByteBuffer archive = MakeZip({{"App/", ""}, {"App/App.exe", "p"}});
+    const ByteBuffer escaped = EscapeTagBytes(changed);
+    values[PackageField::ArchiveBytes] = archive;
+    values[PackageField::SoftwareName] = "App";
+    values[PackageField::UninstallSettings] = "uninstall=1\r\n";
+    values[PackageField::UninstallerImage] = escaped;
+    std::string installer, error;
+    ASSERT_TRUE(AssembleInstallerImage(sfx::test::MakePeImage(), BuildInstallPackage(values, BuiltInPackageSalt()),
+                                       installer, error));
+    WriteFile(temp.Path("changed.exe"), installer);
+    inspect = RunCli({"inspect", temp.Path("changed.exe")});
+    EXPECT_EQ(inspect.status, 1);
+    for (const char* line : {"\n    signed hash: does not match the file",
+                             "\n  the uninstaller is unusable: its signed hash does not match it: it was changed after "
+                             "signing\n", "\ncheck: ok\n"})
+        EXPECT_NE(inspect.out.find(line), std::string::npos) << line << inspect.out;
+    inspect = RunCli({"inspect", "--json", temp.Path("changed.exe")});
+    EXPECT_EQ(inspect.status, 1);
+    EXPECT_NE(inspect.out.find(R"("hash" : "mismatch")"), std::string::npos) << inspect.out;
+}
+
+// Either signing failing stops the build: nothing is written at or beside
+// the output, and an earlier installer there stays.
+TEST_F(SignedBuild, ASignerThatFailsOnEitherFileLeavesTheOutputAsItWas) {
+    fs::create_directories(FsPath(temp.Path("out")));
+    const std::string output = temp.Path("out/setup.exe"), marker = Quoted(temp.Path("signed-once"));
+    WriteFile(output, "an earlier installer");
+    // Where the uninstaller's package lies, as an unsigned build has it.
+    ASSERT_EQ(RunCli({"build", "-o", temp.Path("unsigned.exe"), "--stub", temp.Path("stub.exe"), "--files",
+                      temp.Path("src"), "--name", "App", "--uninstall"})
+                  .status,
+              0);
+    const ByteBuffer unsignedUninstaller = UninstallerOf(temp.Path("unsigned.exe"));
+    const std::size_t packageAt =
+        std::size_t(LocateInstallPackage(ByteView(unsignedUninstaller)).data() - unsignedUninstaller.data());
+    // The first run of the command signs the uninstaller; the second, the installer.
+    const auto onRun = [&](const std::string& first, const std::string& second) {
+        return "if [ -e " + marker + " ]; then " + second + "; else touch " + marker + " && " + first + "; fi";
+    };
+    const struct {
+        const char* label;
+        std::string command;
+        const char* message;
+    } cases[] = {
+        {"fails on the installer", onRun(Signer(), "exit 3"),
+         "--sign: the command failed with exit code 3; no installer was written"},
+        {"fails on the uninstaller", onRun("exit 4", Signer()),
+         "--sign: the command failed with exit code 4 signing the uninstaller; no installer was written"},
+        {"signs nothing of the uninstaller", onRun("true", Signer()),
+         "--sign: the command did not sign the uninstaller: it carries no certificate table; no installer was written"},
+        {"appends to the signed uninstaller", onRun(Signer() + " && printf tail >>{file}", Signer()),
+         "--sign: the hash the signature carries is not the uninstaller's (4 bytes"},
+        {"changes its package",
+         onRun(Signer() + " && printf 'Z' | dd of={file} bs=1 seek=" + std::to_string(packageAt + 20) +
+                   " conv=notrunc 2>/dev/null",
+               Signer()),
+         "--sign: after the command, the uninstaller does not read back: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(FsPath(temp.Path("signed-once")));
+        const CliRun run = Build(output, c.command, {"--uninstall"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind(std::string("sfxpack: ") + c.message, 0), 0u) << run.err;
+        EXPECT_EQ(FolderListing(temp.Path("out")), std::vector<std::string>{"setup.exe"});
+        EXPECT_EQ(std::string(ReadFile(output)), "an earlier installer");
     }
 }
 

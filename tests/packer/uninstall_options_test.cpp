@@ -1,12 +1,15 @@
 // The uninstall entry a package asks for: --uninstall, --version, --publisher.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
 #include "package/package_writer.h"
+#include "package/tag_escape.h"
+#include "plans/uninstall_record.h"
 #include "packer_test_support.h"
 #include "support/pe_image_builder.h"
 
@@ -30,12 +33,20 @@ protected:
         const ByteBuffer package = PackageOf(temp.Path(out));
         return ByteBuffer(ReadInnerField(ReadInstallData(package), PackageField::UninstallSettings));
     }
-    // An installer whose package is written here, settings and name as given.
+    // An installer whose package is written here, settings and name as
+    // given, carrying the uninstaller build makes of the stub.
     std::string InstallerWithSettings(ByteView settings, ByteView name = "App") {
+        std::string image, error;
+        EXPECT_TRUE(BuildUninstallerImage(sfx::test::MakePeImage(), BuiltInPackageSalt(), image, error)) << error;
+        return InstallerCarrying(settings, name, EscapeTagBytes(image));
+    }
+    // The same with the uninstaller's field as given.
+    std::string InstallerCarrying(ByteView settings, ByteView name, ByteView uninstaller) {
         PackageValues values;
         values[PackageField::ArchiveBytes] = MakeZip({{"a.txt", "a"}});
         values[PackageField::SoftwareName] = name;
         values[PackageField::UninstallSettings] = settings;
+        values[PackageField::UninstallerImage] = uninstaller;
         std::string installer, error;
         EXPECT_TRUE(AssembleInstallerImage(sfx::test::MakePeImage(),
                                            BuildInstallPackage(values, BuiltInPackageSalt()), installer, error))
@@ -260,6 +271,20 @@ TEST_F(UninstallOptions, InspectFailsOnSettingsTheInstallerRefuses) {
     EXPECT_NE(run.out.find(R"("text" : "version=1\r\n")"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find(R"("uninstall" : true)"), std::string::npos) << run.out;
 
+    // Settings that ask for the entry, but no uninstaller to write.
+    const std::string without = InstallerCarrying("uninstall=1\r\n", "App", "");
+    run = RunCli({"inspect", without});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("\nuninstall: true\n  the installer would refuse the package: the package asks for the "
+                           "uninstall entry but carries no uninstaller to write"),
+              std::string::npos)
+        << run.out;
+    run = RunCli({"inspect", "--json", without});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(R"("problem" : "the package asks for the uninstall entry but carries no uninstaller)"),
+              std::string::npos)
+        << run.out;
+
     // Settings the installer takes, but no name to make the entry with.
     const std::string nameless = InstallerWithSettings("uninstall=1\r\n", "");
     run = RunCli({"inspect", nameless});
@@ -273,6 +298,74 @@ TEST_F(UninstallOptions, InspectFailsOnSettingsTheInstallerRefuses) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(R"("entry" : false)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(R"("problem" : "the package gives no name)"), std::string::npos) << run.out;
+}
+
+// An uninstaller the installer could not write, or that would not run as
+// one, fails inspect; each made with the package writer.
+TEST_F(UninstallOptions, InspectFailsOnAnUninstallerThatWouldNotWork) {
+    const ByteBuffer stub = sfx::test::MakePeImage();
+    const auto image = [&](ByteView package) {
+        std::string installer, error;
+        EXPECT_TRUE(AssembleInstallerImage(stub, package, installer, error)) << error;
+        return EscapeTagBytes(installer);
+    };
+    ByteBuffer otherSalt(BuiltInPackageSalt());
+    otherSalt[0] = char(otherSalt[0] ^ 1);
+    PackageValues installerValues;
+    installerValues[PackageField::ArchiveBytes] = MakeZip({{"a.txt", "a"}});
+    installerValues[PackageField::UninstallRecordFile] = "uninstall.dat";
+    const struct {
+        const char* label;
+        ByteBuffer field;
+        std::string lines;  // what inspect says under "uninstaller: "
+    } cases[] = {
+        {"the uninstaller", image(BuildUninstallerPackage(BuiltInPackageSalt())),
+         "  package: ok, the uninstaller's (its record in uninstall.dat)\n  signature: none\n"},
+        {"not escaped", "MZ<not escaped",
+         "14 bytes, escaped\n  the uninstaller is unusable: its bytes do not decode (a '<' not followed by a NUL "
+         "byte): the installer would refuse the package\n"},
+        {"no package", EscapeTagBytes(stub),
+         "  package: unusable: it carries no package\n  signature: none\n  the uninstaller is unusable: it carries "
+         "no package\n"},
+        {"another salt", image(BuildUninstallerPackage(otherSalt)),
+         "  package: unusable: its package's check text does not verify\n"},
+        {"an installer's package", image(BuildInstallPackage(installerValues, BuiltInPackageSalt())),
+         "  package: unusable: its package is not the uninstaller's (the record file's name, uninstall.dat, and "
+         "nothing else)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string installer = InstallerCarrying("uninstall=1\r\n", "App", c.field);
+        const bool good = &c == cases;
+        CliRun run = RunCli({"inspect", installer});
+        EXPECT_EQ(run.status, good ? 0 : 1);
+        EXPECT_NE(run.out.find("\nuninstaller: "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.lines, run.out.find("\nuninstaller: ")), std::string::npos) << run.out;
+        run = RunCli({"inspect", "--json", installer});
+        EXPECT_EQ(run.status, good ? 0 : 1);
+        EXPECT_NE(run.out.find(good ? R"("usable" : true)" : R"("usable" : false)"), std::string::npos) << run.out;
+    }
+}
+
+// An uninstaller is no archive to extract; extract --all of its installer
+// writes no uninstaller: build makes it again.
+TEST_F(UninstallOptions, ExtractTellsAnUninstallerAndLeavesItToTheRebuild) {
+    ASSERT_EQ(Build({"--uninstall"}).status, 0);
+    WriteFile(temp.Path("uninstall.exe"), UninstallerOf(temp.Path("setup.exe")));
+    CliRun run = RunCli({"extract", temp.Path("uninstall.exe"), temp.Path("out")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "sfxpack: " + temp.Path("uninstall.exe") +
+                           ": an uninstaller carries no archive: it removes what the record in uninstall.dat beside "
+                           "it lists\n");
+    run = RunCli({"extract", "--all", temp.Path("setup.exe"), temp.Path("all")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> listing = FolderListing(temp.Path("all"));
+    std::sort(listing.begin(), listing.end());
+    EXPECT_EQ(listing, (std::vector<std::string>{"archive.zip", "files", "sfxkit.toml"}));
+    run = RunCli({"build", temp.Path("all/sfxkit.toml"), "--stub", temp.Path("stub.exe")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadFile(temp.Path("all/setup.exe")) == ReadFile(temp.Path("setup.exe")));
 }
 
 // extract --all writes the keys that ask for the settings; settings build

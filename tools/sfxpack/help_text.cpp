@@ -30,7 +30,8 @@ constexpr CommandHelp kCommands[] = {
      "  --shortcut TEXT         desktop shortcut: TARGET|NAME|DESCRIPTION\n"
      "  --help-url TEXT         page to open when installing fails\n"
      "  --uninstall             ask the installer for an entry in the system's list of\n"
-     "                          installed programs and an uninstaller (needs --name)\n"
+     "                          installed programs and an uninstaller (needs --name),\n"
+     "                          uninstall.exe, which the build makes and carries\n"
      "  --version TEXT          version of the installer file (its version resource,\n"
      "                          with --name and --publisher) and of the entry\n"
      "  --publisher TEXT        publisher of the installer file and of the entry\n"
@@ -53,7 +54,8 @@ constexpr CommandHelp kCommands[] = {
      "                          for the quoted path of the file to sign in place, e.g.\n"
      "                          'signtool sign /fd sha256 /a {file}'; the installer is\n"
      "                          put in place only once its package and signature\n"
-     "                          check out (sfxpack(1) has an osslsigncode example)\n"
+     "                          check out (sfxpack(1) has an osslsigncode example);\n"
+     "                          with --uninstall the uninstaller is signed first\n"
      "SOURCE_DATE_EPOCH, when set, replaces every file time of --files.\n"
      "A PACKAGE.toml file gives the same options as keys without the dashes (output\n"
      "for -o, true for --strict, --strict-zip, --quiet and --uninstall, a list for\n"
@@ -73,7 +75,10 @@ constexpr CommandHelp kCommands[] = {
      "how it fills the canvas, and the icon file's images and the ones the window takes.\n"
      "It reports the signature: its signer, its time stamp, and whether the hash it\n"
      "signs is the file's (a signed file whose hash does not match fails the check);\n"
-     "the certificate chain is not checked, so a match is no trust verdict.\n"},
+     "the certificate chain is not checked, so a match is no trust verdict. The\n"
+     "uninstaller an installer carries is reported with its size, its package and\n"
+     "its signature alike (one that would not work fails the check); FILE may be an\n"
+     "uninstall.exe too.\n"},
     {"extract", "sfxpack extract [--salt-hex HEX] [--force] [--all] FILE DIR\n",
      "extract options:\n"
      "  --salt-hex HEX          package salt, 158 hex digits (default: built in)\n"

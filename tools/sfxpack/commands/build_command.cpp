@@ -13,6 +13,7 @@
 #include "commands/installer_file.h"
 #include "commands/installer_resources.h"
 #include "commands/signed_output.h"
+#include "commands/uninstaller_image.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_scan.h"
@@ -415,33 +416,50 @@ bool BuildInstaller(const BuildRequest& request, BuildSummary& summary, std::str
         error = "--stub: " + error;
         return false;
     }
-    if (!PrepareInstallerStub(request, values[PackageField::IconBytes], fileTexts, stub, resources, error))
+    // The uninstaller the installer will write: the stub with resources of
+    // its own and a package that sends it to its record file.
+    ByteBuffer uninstallerImage, uninstaller;
+    if (!values[PackageField::UninstallSettings].empty() &&
+        !MakeUninstallerImage(request, stub, values[PackageField::IconBytes], fileTexts, uninstallerImage, error))
         return false;
-    // The uninstaller the installer will write: the same stub with a package
-    // that sends it to its record file.
-    ByteBuffer uninstaller;
-    if (!values[PackageField::UninstallSettings].empty()) {
-        std::string image;
-        if (!BuildUninstallerImage(stub, request.salt, image, error)) {
-            error = NameOfOption(request, "--uninstall") + ": " + error;
-            return false;
-        }
-        uninstaller = EscapeTagBytes(image);
+    if (!PrepareStubFile(request, StubFileRole::Installer, values[PackageField::IconBytes], fileTexts, stub,
+                         resources, error))
+        return false;
+    InstallerLayout layout;
+    // Plans the installer with the uninstaller as it is now; false when it would be too large.
+    const auto plan = [&] {
+        if (!uninstallerImage.empty()) uninstaller = EscapeTagBytes(uninstallerImage);
         views[PackageField::UninstallerImage] = uninstaller;
-    }
-    const InstallerLayout layout = PlanInstaller(stub, views);
-    if (layout.installerSize > kLargestInstallerSize) {
-        error = "the installer would be " + SizeText(layout.installerSize) +
-                ", but Windows does not start an executable of 4 GiB or more (at most " +
-                SizeText(kLargestInstallerSize) + ")";
+        layout = PlanInstaller(stub, views);
+        if (uninstaller.size() > kLargestCopiedField)
+            error = TooLargeValue(OptionOf(PackageField::UninstallerImage, request), std::to_string(uninstaller.size()));
+        else if (layout.installerSize > kLargestInstallerSize)
+            error = "the installer would be " + SizeText(layout.installerSize) +
+                    ", but Windows does not start an executable of 4 GiB or more (at most " +
+                    SizeText(kLargestInstallerSize) + ")";
+        else
+            return true;
         return false;
-    }
+    };
+    if (!plan()) return false;
     for (const PackageFieldInfo& info : kPackageFields) {
         if (std::optional<std::string> tag = FindTagBytes(views[info.field])) {
             error = OptionOf(info.field, request) + ": the value contains the bytes of a package tag (" +
                     DecodeCodePage936(*tag) + "), so the installer would not read it back";
             return false;
         }
+    }
+    // The uninstaller is signed first: the installer's package, and so its signature, holds it signed.
+    if (request.signCommand && !uninstallerImage.empty()) {
+        const auto checkSigned = [&](ByteView signedFile, std::string& problem) {
+            problem = UninstallerPackageProblem(signedFile, request.salt);
+            if (!problem.empty()) problem = "the uninstaller does not read back: " + problem;
+            return problem.empty();
+        };
+        if (!SignUninstallerImage(uninstallerImage, *request.signCommand, NameOfOption(request, "--sign"),
+                                  request.output, checkSigned, error) ||
+            !plan())
+            return false;
     }
     InstallerFile installer;
     if (!installer.Write(request.output, stub, views, request.salt, error) ||

@@ -169,7 +169,12 @@ int ExtractInstallerOrArchive(const ExtractRequest& request, std::ostream& out, 
         }
         const ByteView archive = contents.Field(PackageField::ArchiveBytes);
         if (archive.empty()) {
-            err << "sfxpack: " << request.file << ": the package carries no archive\n";
+            const ByteView recordFile = contents.Field(PackageField::UninstallRecordFile);
+            err << "sfxpack: " << request.file
+                << (recordFile.empty() ? ": the package carries no archive"
+                                       : ": an uninstaller carries no archive: it removes what the record in " +
+                                             ShownText(DecodeCodePage936(recordFile)) + " beside it lists")
+                << '\n';
             return kFailed;
         }
         // The folder and those above it are made as for a plain archive, so

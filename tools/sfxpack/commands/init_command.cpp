@@ -53,6 +53,7 @@ files = "dist"
 
 # A command that signs the installer in place, run by the system's shell
 # (sh, or cmd.exe on Windows) once it is written; {file} is its quoted path.
+# With uninstall it signs the uninstaller the installer carries first.
 # sign = "osslsigncode sign -certs cert.pem -key key.pem -in {file} -out {file}.signed && mv {file}.signed {file}"
 # sign = "signtool sign /fd sha256 /a {file}"
 

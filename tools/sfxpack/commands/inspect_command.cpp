@@ -9,8 +9,10 @@
 #include "checks/picture_check.h"
 #include "commands/build_command.h"
 #include "commands/shown_text.h"
+#include "commands/uninstaller_image.h"
 #include "package/installer_image.h"
 #include "package/package_scan.h"
+#include "plans/uninstall_record.h"
 #include "plans/uninstall_settings.h"
 #include "platform/platform.h"
 #include "signing/authenticode.h"
@@ -60,8 +62,8 @@ void PrintPictureReport(std::ostream& out, PackageField field, ByteView value) {
 
 // The uninstall settings as the package-file keys that ask for them, or,
 // when the installer would refuse them, the field as it is and why (false;
-// also when it could not make the entry).
-bool PrintUninstallSettings(std::ostream& out, ByteView value, ByteView softwareName) {
+// also when it could not make the entry, or carries no uninstaller).
+bool PrintUninstallSettings(std::ostream& out, ByteView value, ByteView softwareName, ByteView uninstaller) {
     UninstallSettings settings;
     if (!ParseUninstallSettings(value, settings)) {
         PrintText(out, KeyOfField(PackageField::UninstallSettings), value);
@@ -71,14 +73,19 @@ bool PrintUninstallSettings(std::ostream& out, ByteView value, ByteView software
     out << "uninstall: true\n";
     if (!settings.version.empty()) PrintText(out, "version", settings.version);
     if (!settings.publisher.empty()) PrintText(out, "publisher", settings.publisher);
+    if (uninstaller.empty()) {
+        out << "  the installer would refuse the package: " << kUninstallWithoutUninstaller << '\n';
+        return false;
+    }
     if (!softwareName.empty()) return true;
     out << "  the installer cannot make the entry: " << kUninstallWithoutName << '\n';
     return false;
 }
 
-// The signature, indented under one line; what it says holds only for the
-// file's bytes (the certificate chain is not checked).
-void PrintSignature(std::ostream& out, const SignatureReport& signature) {
+// The signature, indented under one line (itself after `indent`); what it
+// says holds only for the file's bytes (the certificate chain is not checked).
+void PrintSignature(std::ostream& out, const SignatureReport& signature, const std::string& indent = "") {
+    out << indent;
     if (!signature.present) {
         out << "signature: none\n";
         return;
@@ -88,13 +95,15 @@ void PrintSignature(std::ostream& out, const SignatureReport& signature) {
         return;
     }
     out << "signature: Authenticode, " << signature.digestAlgorithm << '\n';
-    out << "  signer: " << (signature.subject.empty() ? "(its certificate is not in the signature)" : signature.subject)
+    out << indent << "  signer: " << (signature.subject.empty() ? "(its certificate is not in the signature)" : signature.subject)
         << '\n';
+    out << indent;
     if (signature.timeStamp.empty())
         out << "  time stamp: none\n";
     else
         out << "  time stamp: " << signature.timeStamp << " ("
             << (signature.timeStampKind == "rfc3161" ? "RFC 3161" : "counter-signature") << ")\n";
+    out << indent;
     if (!signature.hashChecked)
         out << "  signed hash: not checked (sfxpack computes sha256 and sha1)\n";
     else if (signature.hashMatches)
@@ -102,6 +111,27 @@ void PrintSignature(std::ostream& out, const SignatureReport& signature) {
     else
         out << "  signed hash: does not match the file: it was changed after signing"
             << (signature.hashNote.empty() ? "" : " (" + signature.hashNote + ")") << '\n';
+}
+
+// The uninstaller the installer carries, in place of its byte count: its
+// size, its package and its signature; false when the installer would write
+// no usable one.
+bool PrintUninstaller(std::ostream& out, ByteView escaped, ByteView salt) {
+    const UninstallerReport report = ReportUninstaller(escaped, salt);
+    const std::string problem = UninstallerProblem(report);
+    if (!report.decodes) {
+        out << KeyOfField(PackageField::UninstallerImage) << ": " << report.escapedSize << " bytes, escaped\n";
+    } else {
+        out << KeyOfField(PackageField::UninstallerImage) << ": " << report.image.size() << " bytes\n";
+        out << "  package: "
+            << (report.packageProblem.empty() ? "ok, the uninstaller's (its record in " +
+                                                    std::string(kUninstallRecordFileName) + ")"
+                                              : "unusable: " + report.packageProblem)
+            << '\n';
+        PrintSignature(out, report.signature, "  ");
+    }
+    if (!problem.empty()) out << "  the uninstaller is unusable: " << problem << '\n';
+    return problem.empty();
 }
 
 // Lists the archive; false when the installer could not install it.
@@ -160,16 +190,23 @@ InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostr
     ByteView image, package;
     if (!OpenInstallerPackage(path, file, image, package, err)) return kInspectUnusable;
     const PackageContents contents = ScanPackageContents(package);
+    // An uninstaller's package names its record file; of its fields only those it has are shown.
+    const bool uninstaller = IsUninstallerPackage(contents);
     out << "package: " << package.size() << " bytes at offset " << (package.data() - image.data()) << '\n';
     out << "architecture: " << ArchitectureOf(image) << '\n';
     ByteView archive;
-    bool settingsHold = true;
+    bool settingsHold = true, uninstallerHolds = true;
     for (const PackageFieldInfo& info : kPackageFields) {
         const ByteView value = contents.Field(info.field);
         if (info.field == PackageField::ArchiveBytes) archive = value;
-        if (!IsFieldWritten(info, value)) continue;
+        if (!IsFieldWritten(info, value) || (uninstaller && value.empty())) continue;
         if (info.field == PackageField::UninstallSettings) {
-            settingsHold = PrintUninstallSettings(out, value, contents.Field(PackageField::SoftwareName));
+            settingsHold = PrintUninstallSettings(out, value, contents.Field(PackageField::SoftwareName),
+                                                  contents.Field(PackageField::UninstallerImage));
+            continue;
+        }
+        if (info.field == PackageField::UninstallerImage) {
+            uninstallerHolds = PrintUninstaller(out, value, salt);
             continue;
         }
         if (info.kind == FieldKind::Text)
@@ -179,11 +216,28 @@ InspectResult InspectInstaller(const std::string& path, ByteView salt, std::ostr
         PrintPictureReport(out, info.field, value);
     }
     const bool checkHolds = contents.CheckHolds(salt);
+    bool usable = true;
+    if (uninstaller) {
+        const std::string problem = UninstallerPackageProblem(image, salt);
+        usable = problem.empty();
+        if (usable)
+            out << "  an uninstaller: it removes what the record in "
+                << ShownText(DecodeCodePage936(contents.Field(PackageField::UninstallRecordFile)))
+                << " beside it lists\n";
+        else if (checkHolds)
+            out << "  not the uninstaller sfxpack writes: " << problem << '\n';
+    }
     out << "check: " << (checkHolds ? "ok" : "mismatch") << '\n';
     const SignatureReport signature = ReadSignature(image);
     PrintSignature(out, signature);
-    const bool archiveUsable = PrintArchive(out, archive);
-    return checkHolds && archiveUsable && settingsHold && SignatureHolds(signature) ? kInspectOk : kInspectMismatch;
+    // An uninstaller carries no archive: it has nothing to install.
+    if (!uninstaller) usable = PrintArchive(out, archive);
+    return checkHolds && usable && settingsHold && uninstallerHolds && SignatureHolds(signature) ? kInspectOk
+                                                                                                  : kInspectMismatch;
+}
+
+bool IsUninstallerPackage(const PackageContents& contents) {
+    return !contents.Field(PackageField::UninstallRecordFile).empty();
 }
 
 }  // namespace sfx::packer

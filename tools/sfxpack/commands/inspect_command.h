@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "package/package_scan.h"
 #include "utils/bytes.h"
 
 namespace sfx::packer {
@@ -25,6 +26,12 @@ std::string ArchitectureOf(ByteView image);
 inline constexpr const char* kMalformedSettings =
     "the uninstall settings are malformed (expected key=value lines ended by CR LF, one of them uninstall=1)";
 
+// Why an installer refuses a package that asks for the entry without the
+// uninstaller it would write.
+inline constexpr const char* kUninstallWithoutUninstaller =
+    "the package asks for the uninstall entry but carries no uninstaller to write (sfxpack build --uninstall "
+    "puts one in)";
+
 // Why an installer cannot make the uninstall entry its package asks for.
 inline constexpr const char* kUninstallWithoutName =
     "the package gives no name, and the entry's key and the uninstaller, NAME\\uninstall.exe, are named after "
@@ -36,6 +43,10 @@ struct SignatureReport;
 // that reads and whose hash is the file's (or uses an algorithm sfxpack does
 // not compute). Says nothing of trust: the certificate chain is not checked.
 bool SignatureHolds(const SignatureReport& signature);
+
+// Whether a package is an uninstaller's (it names its record file), which
+// inspect reports as such: no archive, only the fields it has.
+bool IsUninstallerPackage(const PackageContents& contents);
 
 enum InspectResult { kInspectOk = 0, kInspectMismatch = 1, kInspectUnusable = 2 };
 

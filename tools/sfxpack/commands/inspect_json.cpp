@@ -9,6 +9,7 @@
 #include "checks/picture_check.h"
 #include "commands/build_command.h"
 #include "commands/inspect_command.h"
+#include "commands/uninstaller_image.h"
 #include "signing/sha.h"
 #include "package/installer_image.h"
 #include "package/package_scan.h"
@@ -93,13 +94,17 @@ void AddPictureReport(toml::table& object, PackageField field, ByteView value) {
 
 // What the installer will make of the uninstall settings; the field as it
 // is when it would refuse them, and why it can make no entry.
-toml::table UninstallObject(ByteView value, ByteView softwareName) {
+toml::table UninstallObject(ByteView value, ByteView softwareName, ByteView uninstaller) {
     UninstallSettings settings;
     if (!ParseUninstallSettings(value, settings))
         return toml::table{{"entry", false}, {"problem", kMalformedSettings}, {"text", DecodeCodePage936(value)}};
+    const bool unwritable = settings.requested && uninstaller.empty();
     const bool nameless = settings.requested && softwareName.empty();
-    toml::table object{{"entry", settings.requested && !nameless}};
-    if (nameless) object.insert("problem", kUninstallWithoutName);
+    toml::table object{{"entry", settings.requested && !nameless && !unwritable}};
+    if (unwritable)
+        object.insert("problem", kUninstallWithoutUninstaller);
+    else if (nameless)
+        object.insert("problem", kUninstallWithoutName);
     if (!settings.version.empty()) object.insert("version", DecodeCodePage936(settings.version));
     if (!settings.publisher.empty()) object.insert("publisher", DecodeCodePage936(settings.publisher));
     return object;
@@ -138,6 +143,28 @@ toml::table SignatureObject(const SignatureReport& signature) {
     return object;
 }
 
+// The uninstaller the installer carries, in place of the escaped bytes' size
+// and digest: the decoded file's (what the installer writes as
+// uninstall.exe), its package and its signature.
+toml::table UninstallerObject(ByteView escaped, ByteView salt, bool& holds) {
+    const UninstallerReport report = ReportUninstaller(escaped, salt);
+    const std::string problem = UninstallerProblem(report);
+    holds = problem.empty();
+    toml::table object{{"decodes", report.decodes}};
+    if (report.decodes) {
+        object.insert("size", std::int64_t(report.image.size()));
+        object.insert("sha256", Sha256Hex(report.image));
+        object.insert("package", report.packageProblem.empty() ? std::string("ok") : report.packageProblem);
+        object.insert("signed", report.signature.present);
+        object.insert("signature", SignatureObject(report.signature));
+    } else {
+        object.insert("escaped_size", std::int64_t(report.escapedSize));
+    }
+    object.insert("usable", holds);
+    if (!holds) object.insert("problem", problem);
+    return object;
+}
+
 }  // namespace
 
 InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std::ostream& out, std::ostream& err) {
@@ -145,18 +172,22 @@ InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std
     ByteView image, package;
     if (!OpenInstallerPackage(path, file, image, package, err)) return kInspectUnusable;
     const PackageContents contents = ScanPackageContents(package);
+    const bool uninstaller = IsUninstallerPackage(contents);
     toml::table fields;
     ByteView archive, settings;
+    bool uninstallerHolds = true;
     for (const PackageFieldInfo& info : kPackageFields) {
         const ByteView value = contents.Field(info.field);
         if (info.field == PackageField::ArchiveBytes) archive = value;
-        if (!IsFieldWritten(info, value)) continue;
+        if (!IsFieldWritten(info, value) || (uninstaller && value.empty())) continue;
         if (info.field == PackageField::UninstallSettings) {
             settings = value;
             AddUninstallKeys(fields, value);
             continue;
         }
-        if (info.kind == FieldKind::Text)
+        if (info.field == PackageField::UninstallerImage)
+            fields.insert(KeyOfField(info.field), UninstallerObject(value, salt, uninstallerHolds));
+        else if (info.kind == FieldKind::Text)
             fields.insert(KeyOfField(info.field), DecodeCodePage936(value));
         else {
             toml::table object{{"size", std::int64_t(value.size())}, {"sha256", Sha256Hex(value)}};
@@ -165,24 +196,36 @@ InspectResult InspectInstallerAsJson(const std::string& path, ByteView salt, std
         }
     }
     const bool checkHolds = contents.CheckHolds(salt);
-    toml::table archiveObject = ArchiveObject(archive);
-    const bool archiveUsable = archiveObject["installable"].value_or(false);
-    toml::table uninstallObject = UninstallObject(settings, contents.Field(PackageField::SoftwareName));
-    const bool settingsHold = !uninstallObject.contains("problem");
     const SignatureReport signature = ReadSignature(image);
     toml::table root{
         {"package", toml::table{{"offset", std::int64_t(package.data() - image.data())},
                                 {"size", std::int64_t(package.size())}}},
+        {"kind", uninstaller ? "uninstaller" : "installer"},
         {"architecture", ArchitectureOf(image)},
         {"signed", signature.present},
         {"signature", SignatureObject(signature)},
         {"check", checkHolds ? "ok" : "mismatch"},
-        {"fields", std::move(fields)},
-        {"archive", std::move(archiveObject)},
-        {"uninstall", std::move(uninstallObject)},
     };
+    bool usable = true, settingsHold = true;
+    if (uninstaller) {
+        // No archive and no entry: it removes what its record file lists.
+        const std::string problem = UninstallerPackageProblem(image, salt);
+        usable = problem.empty();
+        if (!usable) root.insert("problem", problem);
+        root.insert("fields", std::move(fields));
+    } else {
+        toml::table archiveObject = ArchiveObject(archive);
+        usable = archiveObject["installable"].value_or(false);
+        toml::table uninstallObject = UninstallObject(settings, contents.Field(PackageField::SoftwareName),
+                                                         contents.Field(PackageField::UninstallerImage));
+        settingsHold = !uninstallObject.contains("problem");
+        root.insert("fields", std::move(fields));
+        root.insert("archive", std::move(archiveObject));
+        root.insert("uninstall", std::move(uninstallObject));
+    }
     out << toml::json_formatter{root} << '\n';
-    return checkHolds && archiveUsable && settingsHold && SignatureHolds(signature) ? kInspectOk : kInspectMismatch;
+    return checkHolds && usable && settingsHold && uninstallerHolds && SignatureHolds(signature) ? kInspectOk
+                                                                                                  : kInspectMismatch;
 }
 
 }  // namespace sfx::packer

@@ -30,8 +30,9 @@ std::uint16_t IconLanguageOf(ByteView stub) {
 
 }  // namespace
 
-bool PrepareInstallerStub(const BuildRequest& request, ByteView icon, const FileTexts& texts, ByteBuffer& stub,
-                          std::vector<ResourceEntry>& written, std::string& error) {
+bool PrepareStubFile(const BuildRequest& request, StubFileRole role, ByteView icon, const FileTexts& texts,
+                     ByteBuffer& stub, std::vector<ResourceEntry>& written, std::string& error) {
+    const bool uninstaller = role == StubFileRole::Uninstaller;
     written.clear();
     std::vector<std::uint16_t> replacedTypes;
     const PictureFormat format = RecognisePictureFormat(icon);
@@ -47,14 +48,17 @@ bool PrepareInstallerStub(const BuildRequest& request, ByteView icon, const File
     if (texts.name || texts.version || texts.publisher) {
         VersionStrings version;
         if (texts.name) {
-            version.strings["ProductName"] = version.strings["FileDescription"] = Utf16OfCp936(*texts.name);
+            version.strings["ProductName"] = Utf16OfCp936(*texts.name);
+            version.strings["FileDescription"] =
+                Utf16OfCp936(uninstaller ? *texts.name + AnsiText(kUninstallerDescription) : *texts.name);
         }
         if (texts.version) {
             version.fileVersion = ParseVersionNumbers(TextOf(*texts.version));
             version.strings["ProductVersion"] = version.strings["FileVersion"] = Utf16OfCp936(*texts.version);
         }
         if (texts.publisher) version.strings["CompanyName"] = Utf16OfCp936(*texts.publisher);
-        version.strings["OriginalFilename"] = Utf16OfUtf8(FileNameOf(request.output));
+        version.strings["OriginalFilename"] =
+            Utf16OfUtf8(uninstaller ? std::string(kUninstallerFileName) : FileNameOf(request.output));
         ByteBuffer resource = MakeVersionResource(version);
         if (resource.empty()) {
             error = "the version resource would be larger than 64 KiB: shorten " +
@@ -67,7 +71,8 @@ bool PrepareInstallerStub(const BuildRequest& request, ByteView icon, const File
     if (written.empty()) return true;
     ByteBuffer rewritten;
     if (!ReplaceResources(stub, replacedTypes, written, rewritten, error)) {
-        error = NameOfOption(request, "--stub") + ": cannot give the installer its own icon and version: " + error;
+        error = NameOfOption(request, "--stub") + ": cannot give the " + (uninstaller ? "uninstaller" : "installer") +
+                " its own icon and version: " + error;
         return false;
     }
     stub = std::move(rewritten);

@@ -9,6 +9,8 @@
 #include "checks/picture_check.h"
 #include "checks/text_input.h"
 #include "commands/build_command.h"
+#include "package/installer_image.h"
+#include "package/tag_escape.h"
 #include "pe/file_resources.h"
 #include "pe/pe_image.h"
 #include "plans/uninstall_settings.h"
@@ -79,6 +81,26 @@ void ExportFileTexts(ByteView installer, toml::table& keys) {
     }
 }
 
+// What a rebuild does not make again of the uninstaller and the signatures:
+// sfxkit.toml names no signer (the sign command is in no installer), and
+// build makes the uninstaller anew from the stub.
+void NoteSignatures(const PackageContents& package, ByteView installer, std::vector<std::string>& notes) {
+    const ByteView escaped = package.Field(PackageField::UninstallerImage);
+    ByteBuffer uninstaller;
+    const bool decodes = UnescapeTagBytes(escaped, uninstaller);
+    if (!escaped.empty() && !decodes)
+        notes.push_back("uninstaller: its bytes do not decode (the installer refuses the package); a rebuild makes "
+                        "it anew");
+    const bool installerSigned = ReadPeLayout(installer).certificateSize != 0;
+    const bool uninstallerSigned = !escaped.empty() && decodes && ReadPeLayout(uninstaller).certificateSize != 0;
+    if (installerSigned || uninstallerSigned)
+        notes.push_back(std::string(installerSigned ? uninstallerSigned ? "the installer and its uninstaller are"
+                                                                        : "the installer is"
+                                                    : "the uninstaller is") +
+                        " signed; sfxkit.toml names no signer, so a rebuild is signed only with --sign (by a "
+                        "signature of its own)");
+}
+
 }  // namespace
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -138,6 +160,7 @@ bool ExportPackage(const PackageContents& package, ByteView installer, const std
         ExportUninstallSettings(settings, keys, notes);
     else
         ExportFileTexts(installer, keys);
+    NoteSignatures(package, installer, notes);
     if (!package.Field(PackageField::UninstallRecord).empty())
         notes.push_back("the package holds an uninstaller's record, which build does not write; a rebuild differs");
     std::ostringstream text;

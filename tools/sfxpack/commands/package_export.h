@@ -20,9 +20,10 @@ bool WriteNewFile(const std::string& path, ByteView bytes, std::string& error, b
 // Writes into `folder` the archive (archive.zip), the texts as UTF-8 files,
 // the pictures, and sfxkit.toml naming them all, with `installerName` as
 // its output; `installer` is the whole file, whose version resource gives
-// version and publisher when the package has no uninstall settings. `notes`
-// tell where a rebuild would differ (a text whose line ends or bytes UTF-8
-// does not keep). Files there are replaced only with `replace`.
+// version and publisher when the package has no uninstall settings. The
+// uninstaller the installer carries is not written: build makes it again.
+// `notes` tell where a rebuild would differ (a text whose line ends or bytes
+// UTF-8 does not keep, a signature). Files there are replaced only with `replace`.
 bool ExportPackage(const PackageContents& package, ByteView installer, const std::string& installerName,
                    const std::string& folder, bool replace,
                    std::vector<std::string>& notes, std::string& error);

@@ -1,6 +1,8 @@
 #include "commands/signed_output.h"
 
 #include "commands/installer_file.h"
+#include "commands/installer_resources.h"
+#include "package/package_layout.h"
 #include "platform/platform.h"
 #include "signing/authenticode.h"
 #include "signing/private_folder.h"
@@ -20,34 +22,46 @@ std::string CommandFailure(const CommandOutcome& outcome) {
     return "the command failed with exit code " + std::to_string(outcome.exitCode);
 }
 
-// The signed file, mapped: the package as the installer reads it, and a
-// signature over this very file.
-bool CheckSignedFile(const std::string& path, const std::function<bool(ByteView, std::string&)>& checkPackage,
-                     std::string& error) {
-    MappedFile file;
+// False, with `problem` as the reason the build stopped.
+bool Stopped(const std::string& option, const std::string& problem, std::string& error) {
+    error = option + ": " + problem + "; no installer was written";
+    return false;
+}
+
+// The signed file's bytes: the package as the stub reads it, and a signature
+// over these very bytes. `file` says which file it is, for the messages.
+bool CheckSignedBytes(ByteView bytes, const std::string& file, const SignedFileCheck& checkPackage,
+                      std::string& problem) {
+    if (!checkPackage(bytes, problem)) {
+        problem = "after the command, " + problem;
+        return false;
+    }
+    const SignatureReport signature = ReadSignature(bytes);
+    if (!signature.present)
+        problem = "the command did not sign the " + file + ": it carries no certificate table";
+    else if (!signature.problem.empty())
+        problem = "the " + file + "'s signature cannot be read: " + signature.problem;
+    else if (signature.hashChecked && !signature.hashMatches)
+        problem = "the hash the signature carries is not the " + file + "'s" +
+                  (signature.hashNote.empty() ? std::string() : " (" + signature.hashNote + ")");
+    else
+        return true;
+    return false;
+}
+
+// Runs `command` on the file at `path`, in the private folder; `signing`
+// follows a failure's reason ("" for the installer).
+bool RunSigner(const std::string& path, const std::string& command, const std::string& option,
+               const std::string& signing, std::string& error) {
+    const std::optional<std::string> quoted = QuotedPath(path, SystemShell());
+    if (!quoted) {
+        error = option + ": " + UnquotablePathProblem(path);
+        return false;
+    }
     std::string problem;
-    if (!file.Open(path, problem)) {
-        error = "the command left no installer where {file} named it: " + problem;
-        return false;
-    }
-    if (!checkPackage(file.Bytes(), problem)) {
-        error = "after the command, " + problem;
-        return false;
-    }
-    const SignatureReport signature = ReadSignature(file.Bytes());
-    if (!signature.present) {
-        error = "the command did not sign the installer: it carries no certificate table";
-        return false;
-    }
-    if (!signature.problem.empty()) {
-        error = "the installer's signature cannot be read: " + signature.problem;
-        return false;
-    }
-    if (signature.hashChecked && !signature.hashMatches) {
-        error = "the hash the signature carries is not the installer's" +
-                (signature.hashNote.empty() ? std::string() : " (" + signature.hashNote + ")");
-        return false;
-    }
+    const CommandOutcome outcome = RunShellCommand(ExpandSignCommand(command, *quoted), problem);
+    if (!outcome.started || outcome.exitCode != 0)
+        return Stopped(option, (outcome.started ? CommandFailure(outcome) : problem) + signing, error);
     return true;
 }
 
@@ -63,34 +77,54 @@ std::string SignFolderProblem(const std::string& output) {
 }
 
 bool SignIntoPlace(InstallerFile& installer, const std::string& command, const std::string& option,
-                   const std::string& output, const std::function<bool(ByteView, std::string&)>& checkPackage,
-                   std::string& error) {
-    const std::string prefix = option + ": ";
+                   const std::string& output, const SignedFileCheck& checkPackage, std::string& error) {
     // A Ctrl-C meanwhile reaches the command, and ends this program once the folder is gone.
     EndingSignalsWait wait;
     PrivateFolder folder;
     std::string problem;
     if (!folder.Make(output, problem)) {
-        error = prefix + problem;
+        error = option + ": " + problem;
         return false;
     }
     const std::string path = folder.PathOf(kSignedName);
-    const std::optional<std::string> quoted = QuotedPath(path, SystemShell());
-    if (!quoted) {
-        error = prefix + UnquotablePathProblem(path);
-        return false;
-    }
-    if (!installer.MoveIntoPlace(path, error)) return false;
-    const CommandOutcome outcome = RunShellCommand(ExpandSignCommand(command, *quoted), problem);
-    if (!outcome.started || outcome.exitCode != 0) {
-        error = prefix + (outcome.started ? CommandFailure(outcome) : problem) + "; no installer was written";
-        return false;
-    }
-    if (!CheckSignedFile(path, checkPackage, problem)) {
-        error = prefix + problem + "; no installer was written";
-        return false;
+    if (!installer.MoveIntoPlace(path, error) || !RunSigner(path, command, option, "", error)) return false;
+    {
+        MappedFile file;
+        if (!file.Open(path, problem))
+            return Stopped(option, "the command left no installer where {file} named it: " + problem, error);
+        if (!CheckSignedBytes(file.Bytes(), "installer", checkPackage, problem)) return Stopped(option, problem, error);
     }
     return ReplaceWith(path, output, error);
+}
+
+bool SignUninstallerImage(ByteBuffer& image, const std::string& command, const std::string& option,
+                          const std::string& output, const SignedFileCheck& checkPackage, std::string& error) {
+    EndingSignalsWait wait;
+    PrivateFolder folder;
+    ScratchFile file;
+    std::string problem;
+    const std::string path = folder.Make(output, problem) ? folder.PathOf(kUninstallerFileName) : std::string();
+    if (path.empty() || !file.Create(path, problem) || !file.WriteAt(0, image, problem) ||
+        !file.Finish(false, problem) || !file.MoveTo(path, problem)) {
+        error = option + ": cannot write the uninstaller to sign beside " + output + ": " + problem;
+        return false;
+    }
+    if (!RunSigner(path, command, option, " signing the uninstaller", error)) return false;
+    // Read once: the bytes checked are the bytes the installer carries.
+    ByteBuffer signedImage;
+    std::uint64_t size = 0;
+    switch (ReadFileUpTo(path, kLargestCopiedField, signedImage, size, problem)) {
+        case ReadOutcome::Read: break;
+        case ReadOutcome::Failed:
+            return Stopped(option, "the command left no uninstaller where {file} named it: " + problem, error);
+        case ReadOutcome::TooLarge:
+            return Stopped(option, "the signed uninstaller is " + std::to_string(size) + " bytes, more than the " +
+                                       "installer takes (" + std::to_string(kLargestCopiedField >> 20) + " MiB)",
+                           error);
+    }
+    if (!CheckSignedBytes(signedImage, "uninstaller", checkPackage, problem)) return Stopped(option, problem, error);
+    image = std::move(signedImage);
+    return true;
 }
 
 }  // namespace sfx::packer

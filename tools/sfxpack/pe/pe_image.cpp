@@ -300,10 +300,18 @@ bool ReplaceResources(ByteView stub, const std::vector<std::uint16_t>& replacedT
     return true;
 }
 
-bool CheckInstallerImage(ByteView installer, const std::vector<ResourceEntry>& expected, std::string& error) {
+bool StorePeChecksum(ByteBuffer& file, std::string& error) {
+    PeHeaders headers;
+    if (!ReadPeHeaders(file, headers, error)) return false;
+    Put32(file, headers.checksumAt, ComputePeChecksum(file, headers.checksumAt));
+    return true;
+}
+
+bool CheckInstallerImage(ByteView installer, const std::vector<ResourceEntry>& expected, std::string& error,
+                         const std::string& file) {
     PeHeaders headers;
     std::vector<ResourceEntry> resources;
-    const auto fail = [&](const std::string& what) { return Fail(error, "the installer's headers do not read back: " + what); };
+    const auto fail = [&](const std::string& what) { return Fail(error, "the " + file + "'s headers do not read back: " + what); };
     if (!ReadPeHeaders(installer, headers, error) || !ReadResources(installer, headers, resources, error))
         return fail(error);
     if (headers.sections.empty() ||

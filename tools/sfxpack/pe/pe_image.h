@@ -71,6 +71,9 @@ private:
 };
 
 std::uint32_t ComputePeChecksum(ByteView file, std::size_t checksumAt);
+// Sets the CheckSum field of a whole file held in memory to its checksum;
+// false with the reason when its headers do not read.
+bool StorePeChecksum(ByteBuffer& file, std::string& error);
 
 // The stub with its resources replaced: every resource of the stub whose
 // type is in `replacedTypes` dropped, `added` put in (an added one takes the
@@ -85,9 +88,11 @@ std::uint32_t ComputePeChecksum(ByteView file, std::size_t checksumAt);
 bool ReplaceResources(ByteView stub, const std::vector<std::uint16_t>& replacedTypes,
                       const std::vector<ResourceEntry>& added, ByteBuffer& result, std::string& error);
 
-// The written installer, read back: headers that agree with its sections,
-// the checksum as stored, and each of `expected` in its resources byte for
-// byte. False with the reason.
-bool CheckInstallerImage(ByteView installer, const std::vector<ResourceEntry>& expected, std::string& error);
+// The written installer (or the uninstaller it carries: `file` names which
+// in the reason), read back: headers that agree with its sections, the
+// checksum as stored, and each of `expected` in its resources byte for byte.
+// False with the reason.
+bool CheckInstallerImage(ByteView installer, const std::vector<ResourceEntry>& expected, std::string& error,
+                         const std::string& file = "installer");
 
 }  // namespace sfx::packer
