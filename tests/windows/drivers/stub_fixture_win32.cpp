@@ -6,6 +6,8 @@
 #include "stub/window/window_win32.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
+#include "package/tag_escape.h"
+#include "plans/uninstall_record.h"
 #include "utils/wide_text.h"
 
 namespace sfx::test {
@@ -48,6 +50,12 @@ std::string InstallerWith(const std::string& package) {
 std::string InstallerWithValues(PackageValues values) {
     if (values[PackageField::ArchiveBytes].empty())
         values[PackageField::ArchiveBytes] = std::string("PK\5\6", 4) + std::string(18, '\0');
+    // The uninstaller an entry needs, as sfxpack packs it.
+    if (!values[PackageField::UninstallSettings].empty() && values[PackageField::UninstallerImage].empty()) {
+        std::string uninstaller, error;
+        BuildUninstallerImage(StubBytes(), BuiltInPackageSalt(), uninstaller, error);
+        values[PackageField::UninstallerImage] = EscapeTagBytes(uninstaller);
+    }
     return InstallerWith(BuildInstallPackage(values, BuiltInPackageSalt()));
 }
 

@@ -17,7 +17,8 @@ const std::string& StubBytes();
 // The stub with `package` appended.
 std::string InstallerWith(const std::string& package);
 // A valid installer whose package holds `values` (a tiny archive when the
-// values have none).
+// values have none, and the uninstaller sfxpack would pack when they ask for
+// the uninstall entry and carry none).
 std::string InstallerWithValues(PackageValues values);
 
 // A scratch folder under %TEMP%, removed with the files written into it.
