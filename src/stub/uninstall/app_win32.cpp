@@ -13,7 +13,6 @@
 #include "package/integrity.h"
 #include "package/package_reader.h"
 #include "stub/process/record_file_win32.h"
-#include "stub/process/record_file_win32.h"
 #include "system/shell_services_win32.h"
 #include "system/uninstall_key_win32.h"
 
