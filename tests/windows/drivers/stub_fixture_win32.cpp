@@ -41,6 +41,15 @@ const std::string& StubBytes() {
     return stub;
 }
 
+const std::string& UninstallerImage() {
+    static const std::string image = [] {
+        std::string built, error;
+        BuildUninstallerImage(StubBytes(), BuiltInPackageSalt(), built, error);
+        return built;
+    }();
+    return image;
+}
+
 std::string InstallerWith(const std::string& package) {
     std::string installer, error;
     AssembleInstallerImage(StubBytes(), package, installer, error);
@@ -51,11 +60,8 @@ std::string InstallerWithValues(PackageValues values) {
     if (values[PackageField::ArchiveBytes].empty())
         values[PackageField::ArchiveBytes] = std::string("PK\5\6", 4) + std::string(18, '\0');
     // The uninstaller an entry needs, as sfxpack packs it.
-    if (!values[PackageField::UninstallSettings].empty() && values[PackageField::UninstallerImage].empty()) {
-        std::string uninstaller, error;
-        BuildUninstallerImage(StubBytes(), BuiltInPackageSalt(), uninstaller, error);
-        values[PackageField::UninstallerImage] = EscapeTagBytes(uninstaller);
-    }
+    if (!values[PackageField::UninstallSettings].empty() && values[PackageField::UninstallerImage].empty())
+        values[PackageField::UninstallerImage] = EscapeTagBytes(UninstallerImage());
     return InstallerWith(BuildInstallPackage(values, BuiltInPackageSalt()));
 }
 

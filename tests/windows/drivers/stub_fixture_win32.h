@@ -14,6 +14,9 @@ namespace sfx::test {
 
 // The bytes of sfxstub.exe beside the test program.
 const std::string& StubBytes();
+// The uninstaller as sfxpack packs it from the stub: the stub with the
+// package that names its record file. The same file for every installation.
+const std::string& UninstallerImage();
 // The stub with `package` appended.
 std::string InstallerWith(const std::string& package);
 // A valid installer whose package holds `values` (a tiny archive when the

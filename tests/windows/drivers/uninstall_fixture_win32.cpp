@@ -104,15 +104,6 @@ std::string RecordFilePathOf(const UninstallRecord& record) {
     return uninstaller.substr(0, uninstaller.rfind('\\') + 1) + std::string(kUninstallRecordFileName);
 }
 
-const std::string& UninstallerImage() {
-    static const std::string image = [] {
-        std::string built, error;
-        EXPECT_TRUE(BuildUninstallerImage(StubBytes(), BuiltInPackageSalt(), built, error)) << error;
-        return built;
-    }();
-    return image;
-}
-
 std::string RecordFileBytes(const UninstallRecord& record) {
     return BuildUninstallRecordPackage(record, BuiltInPackageSalt());
 }

@@ -31,9 +31,6 @@ bool LogHolds(const std::string& logText, const std::string& ansiLine);
 
 // Where the record's file lies: beside UninstallerPathOf(record).
 std::string RecordFilePathOf(const UninstallRecord& record);
-// The uninstaller as sfxpack packs it: the stub with the package that names
-// its record file. The same file for every installation.
-const std::string& UninstallerImage();
 // The record's file as the installer writes it (no stub, no trailer).
 std::string RecordFileBytes(const UninstallRecord& record);
 // The uninstaller an installer file carries, taken back from its escape;
