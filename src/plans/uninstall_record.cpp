@@ -138,6 +138,23 @@ bool ParseUninstallRecordText(ByteView text, UninstallRecord& record) {
     return true;
 }
 
+AnsiText PathOfFinalName(ByteView finalName) {
+    if (finalName.substr(0, 8) == "\\\\?\\UNC\\") return "\\" + AnsiText(finalName.substr(7));
+    if (finalName.substr(0, 4) == "\\\\?\\") return AnsiText(finalName.substr(4));
+    return AnsiText(finalName);
+}
+
+bool IsUsableRecordFile(const RecordFileFacts& facts, ByteView folder) {
+    if (facts.isDirectory || facts.isReparsePoint || facts.linkCount != 1 || facts.size > kLargestRecordPackage)
+        return false;
+    if (EndsWithCharacter(folder, '\\')) folder.remove_suffix(1);
+    const ByteView path = facts.finalPath;
+    const std::size_t separator = FindLastCharacter(path, '\\');
+    return separator != ByteView::npos && !folder.empty() &&
+           EqualIgnoringCase(path.substr(separator + 1), kUninstallRecordFileName) &&
+           EqualIgnoringCase(path.substr(0, separator), folder);
+}
+
 AnsiText WithBackslashes(ByteView path) {
     AnsiText spelled;
     bool afterSeparator = false;

@@ -73,6 +73,30 @@ bool BuildUninstallerImage(ByteView stub, ByteView salt, std::string& image, std
 // A record's package is copied whole: a larger one is damaged.
 inline constexpr std::uint64_t kLargestRecordPackage = kLargestCopiedField;
 
+// Which file an uninstaller takes its record from, judged by what it is,
+// not by its name alone.
+// A final path as Windows reports it for an open handle ("\\?\C:\x",
+// "\\?\UNC\host\share\x") in the form paths are compared in ("C:\x",
+// "\\host\share\x"); other forms unchanged.
+AnsiText PathOfFinalName(ByteView finalName);
+
+// What an opened record file is, read from a handle opened on the file
+// itself (a link at its end not followed).
+struct RecordFileFacts {
+    bool isDirectory = false;
+    bool isReparsePoint = false;
+    std::uint32_t linkCount = 0;
+    std::uint64_t size = 0;
+    // The handle's final path, as PathOfFinalName gives it.
+    AnsiText finalPath;
+};
+
+// True only for a plain file with one name, no larger than a record package
+// may be, whose final path is the record file's name directly inside
+// `folder` (the final path of the folder the uninstaller lies in, with or
+// without a trailing "\"; names compared without ASCII case).
+bool IsUsableRecordFile(const RecordFileFacts& facts, ByteView folder);
+
 // `path` with "/" made "\" and doubled separators made one (a share's
 // leading "\\" stays), character-wise: the spelling the record takes.
 AnsiText WithBackslashes(ByteView path);

@@ -4,6 +4,7 @@
 
 #include "package/integrity.h"
 #include "package/package_reader.h"
+#include "package/tag_escape.h"
 #include "support/package_fixture.h"
 #include "utils/wide_text.h"
 
@@ -193,11 +194,52 @@ TEST(LoadPackage, UninstallSettingsReachTheStateAndMalformedOnesAreDamage) {
         PackageValues values;
         values[PackageField::ArchiveBytes] = "PK";
         values[PackageField::UninstallSettings] = c.settings;
+        values[PackageField::UninstallerImage] = EscapeTagBytes("MZ<uninstaller>");
         InstallerState state;
         EXPECT_EQ(Load(BuildInstallPackage(values, TestSalt()), state), c.expected) << c.what;
         EXPECT_EQ(state.Uninstall.requested, c.requested) << c.what;
         if (c.expected == PackageLoadResult::Loaded) {
             EXPECT_EQ(state.UninstallSettingsText, c.settings) << c.what;
+        }
+    }
+}
+
+// The uninstaller's image stays in the file, as the archive does; it must
+// come back whole from its escaped form, and the entry needs it.
+TEST(LoadPackage, TheUninstallersImageIsARangeThatUnescapes) {
+    const std::string settings = "uninstall=1\r\n";
+    const std::string image = EscapeTagBytes("MZ<x</y><");
+    const struct {
+        const char* what;
+        std::string settings, image;
+        PackageLoadResult expected;
+    } cases[] = {
+        {"escaped", settings, image, PackageLoadResult::Loaded},
+        {"no '<' at all", settings, "MZ plain", PackageLoadResult::Loaded},
+        {"a '<' not followed by NUL", settings, "MZ<\0x<y", PackageLoadResult::Damaged},
+        {"a '<' at its end", settings, "MZ<\0x<", PackageLoadResult::Damaged},
+        {"two '<' in a row", settings, "MZ<<\0", PackageLoadResult::Damaged},
+        {"the entry asked for without an image", settings, "", PackageLoadResult::Damaged},
+        {"an image without the entry, escaped", "", image, PackageLoadResult::Loaded},
+        {"an image without the entry, not escaped", "", "MZ<x", PackageLoadResult::Damaged},
+    };
+    for (const auto& c : cases) {
+        PackageValues values;
+        values[PackageField::ArchiveBytes] = "PK";
+        values[PackageField::UninstallSettings] = c.settings;
+        values[PackageField::UninstallerImage] = c.image;
+        const std::string package = BuildInstallPackage(values, TestSalt());
+        // Views of 3 bytes: an escape split across two views still counts.
+        for (std::size_t window : {kPackageWindowSize, std::size_t(3)}) {
+            MemoryByteSource source(package);
+            InstallerState state;
+            ASSERT_EQ(LoadPackageInto(source, {0, package.size()}, TestSalt(), state, window), c.expected)
+                << c.what << ", views of " << window;
+            if (c.expected != PackageLoadResult::Loaded) continue;
+            EXPECT_EQ(package.substr(std::size_t(state.UninstallerImage.offset),
+                                     std::size_t(state.UninstallerImage.length)),
+                      c.image)
+                << c.what;
         }
     }
 }

@@ -320,22 +320,22 @@ TEST_F(UninstallEntryInstall, WritesTheKeyWithEveryValueInTheNativeView) {
         << text;
 }
 
-TEST_F(UninstallEntryInstall, TheUninstallerIsTheStubCarryingTheRecordOfTheInstalledFiles) {
+// The uninstaller is the one the package carries, byte for byte (it may be
+// signed), and the record of what was installed lies beside it.
+TEST_F(UninstallEntryInstall, TheUninstallerIsThePackedOneAndTheRecordLiesBesideIt) {
     const std::string target = scratch_ / "target";
     ASSERT_TRUE(test::MakeFolders(target + "\\"));
     ASSERT_EQ(RunSilent(installer_, "/S /D=" + target), 0);
     const std::string uninstaller = test::ReadFileBytes(target + "\\" + kName + "\\uninstall.exe");
-    ASSERT_FALSE(uninstaller.empty());
-    // The installer's own stub part, its icon and version resource included.
-    const std::string installer = test::ReadFileBytes(installer_);
-    MemoryByteSource installerSource(installer);
-    ByteBuffer stub;
-    ASSERT_TRUE(CopyInstallerStub(installerSource, stub));
-    EXPECT_EQ(uninstaller.compare(0, stub.size(), stub), 0) << "the uninstaller's stub is not the installer's";
+    const std::string packed = test::UninstallerCarriedBy(test::ReadFileBytes(installer_));
+    ASSERT_FALSE(packed.empty());
+    EXPECT_TRUE(uninstaller == packed) << "the uninstaller is not the one the package carries";
+    // No stub and no trailer: the record's package alone.
+    const std::string recordFile = test::ReadFileBytes(target + "\\" + kName + "\\uninstall.dat");
+    EXPECT_EQ(recordFile.substr(0, 10), OpeningTag(tag_names::kInstallData));
 
     UninstallRecord record;
-    ASSERT_EQ(LoadUninstallRecord(LocateInstallPackage(uninstaller), BuiltInPackageSalt(), record),
-              PackageLoadResult::Loaded);
+    ASSERT_EQ(LoadUninstallRecord(recordFile, BuiltInPackageSalt(), record), PackageLoadResult::Loaded);
     EXPECT_EQ(record.softwareName, kName);
     EXPECT_EQ(record.folder, target + "\\");
     EXPECT_EQ(record.keyRoot, WrittenPlace(kName) == &kMachine64 ? UninstallKeyRoot::Machine : UninstallKeyRoot::User);
@@ -470,8 +470,8 @@ TEST_F(UninstallEntryInstall, WithoutAdministratorRightsTheKeyGoesToTheUsersList
     EXPECT_FALSE(KeyExists(kMachine64, kKeyPath + kName));
     EXPECT_FALSE(KeyExists(kMachine32, kKeyPath + kName));
     UninstallRecord record;
-    ASSERT_EQ(LoadUninstallRecord(LocateInstallPackage(test::ReadFileBytes(parent + "\\" + kName + "\\uninstall.exe")),
-                                  BuiltInPackageSalt(), record),
+    ASSERT_EQ(LoadUninstallRecord(test::ReadFileBytes(parent + "\\" + kName + "\\uninstall.dat"), BuiltInPackageSalt(),
+                                  record),
               PackageLoadResult::Loaded);
     EXPECT_EQ(record.keyRoot, UninstallKeyRoot::User);
     EXPECT_NE(ProposedFolder(installer_), parent + "\\") << "an elevated installer took the user's list";
@@ -534,24 +534,39 @@ TEST_F(UninstallEntryInstall, APackageThatDoesNotAskWritesNoKeyAndNoUninstaller)
     EXPECT_FALSE(FileExists(target + "\\" + kPlainName)) << "the software's folder was made";
 }
 
-// A file where the software's folder should be: the uninstaller cannot be
-// written, and without it no key either; the installation stands.
+// The uninstaller and its record are written both or neither: a file where
+// the software's folder goes, or a folder where the record goes, gives
+// neither and no key; the installation stands.
 TEST_F(UninstallEntryInstall, AnUninstallerThatCannotBeWrittenIsReportedAndTheInstallationStands) {
-    const std::string target = scratch_ / "blocked";
-    ASSERT_TRUE(test::MakeFolders(target + "\\"));
-    ASSERT_TRUE(test::WriteFileBytes(target + "\\" + kName, "not a folder"));
-    const std::string log = scratch_ / "blocked.log";
-    EXPECT_EQ(RunSilent(installer_, "/S /LOG=" + log + " /D=" + target), 0);
-    EXPECT_EQ(test::ReadFileBytes(target + "\\docs\\readme.txt"), "read me");
-    EXPECT_EQ(WrittenPlace(kName), nullptr) << "a key names an uninstaller that is not there";
-    const auto line = [](ByteView status) { return Utf8Of(WideOf(std::string(status))) + "\r\n"; };
-    const std::string text = test::ReadFileBytes(log);
-    EXPECT_NE(text.find(line(status_lines::kCreatingUninstaller) + line(status_lines::kUninstallerFailed) +
-                        line(status_lines::kNoRights) +
-                        line(std::string(status_lines::kTryAsAdministrator) + "https://help.example/entry") +
-                        line(status_lines::kInstalledSilently) + "exit code 0\r\n"),
-              std::string::npos)
-        << text;
+    const struct {
+        const char* name;
+        std::string blocked;  // relative to the target folder
+        bool folder;
+    } cases[] = {
+        {"SoftwareFolder", kName, false},
+        {"RecordFile", kName + "\\uninstall.dat", true},
+    };
+    for (const auto& c : cases) {
+        const std::string target = scratch_ / (std::string("blocked-") + c.name);
+        ASSERT_TRUE(test::MakeFolders(target + "\\" + (c.folder ? c.blocked + "\\" : "")));
+        if (!c.folder) {
+            ASSERT_TRUE(test::WriteFileBytes(target + "\\" + c.blocked, "not a folder"));
+        }
+        Clean();
+        const std::string log = scratch_ / (std::string("blocked-") + c.name + ".log");
+        EXPECT_EQ(RunSilent(installer_, "/S /LOG=" + log + " /D=" + target), 0) << c.name;
+        EXPECT_EQ(test::ReadFileBytes(target + "\\docs\\readme.txt"), "read me") << c.name;
+        EXPECT_FALSE(FileExists(target + "\\" + kName + "\\uninstall.exe")) << c.name << ": one without the other";
+        EXPECT_EQ(WrittenPlace(kName), nullptr) << c.name << ": a key names an uninstaller that is not there";
+        const auto line = [](ByteView status) { return Utf8Of(WideOf(std::string(status))) + "\r\n"; };
+        const std::string text = test::ReadFileBytes(log);
+        EXPECT_NE(text.find(line(status_lines::kCreatingUninstaller) + line(status_lines::kUninstallerFailed) +
+                            line(status_lines::kNoRights) +
+                            line(std::string(status_lines::kTryAsAdministrator) + "https://help.example/entry") +
+                            line(status_lines::kInstalledSilently) + "exit code 0\r\n"),
+                  std::string::npos)
+            << c.name << "\n" << text;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "stub/uninstall/start.h"
 #include "uninstall_fixture_win32.h"
+#include "utils/scope_exit.h"
 #include "utils/wide_text.h"
 #include "utils/win32_handles.h"
 
@@ -49,6 +50,8 @@ TEST_F(Uninstall, NothingOutsideTheFolderOrGuardedGoesWhateverLeadsThere) {
         {"AListedFileThatBecameALink", "UninstApp\\linked.txt", "victim.txt"},
     };
     for (const auto& c : cases) {
+        // Each its own installation: the last one's copy may still be at work in its own.
+        folder_ = scratch_ / (std::string("Programs-") + c.name);
         LayOutInstallation();
         ASSERT_TRUE(test::MakeFolders(outside + "\\sub"));
         ASSERT_TRUE(test::WriteFileBytes(outside + "\\victim.txt", "not the installation's"));
@@ -60,13 +63,12 @@ TEST_F(Uninstall, NothingOutsideTheFolderOrGuardedGoesWhateverLeadsThere) {
         const std::string link = folder_ + "\\" + (linkIsFolder ? "UninstApp\\data" : c.listed);
         ASSERT_TRUE(test::MakeLink(link, linkIsFolder ? outside : outside + "\\" + c.linkTo, linkIsFolder)) << c.name;
         const std::string log = scratch_ / (std::string(c.name) + ".log");
-        EXPECT_EQ(Run(WriteUninstaller(scratch_ / (std::string(c.name) + ".exe")), "/S /LOG=" + log), 0)
+        EXPECT_EQ(Run(WriteUninstaller(), "/S /LOG=" + log), 0)
             << c.name << "\n" << test::ReadFileBytes(log);
         EXPECT_EQ(test::ReadFileBytes(outside + "\\victim.txt"), "not the installation's") << c.name;
         EXPECT_TRUE(FileExists(outside + "\\sub")) << c.name;
         EXPECT_FALSE(FileExists(folder_ + "\\top.txt")) << c.name << ": the rest goes";
         test::RemoveLink(link, linkIsFolder);
-        test::RemoveTree(folder_);
         test::RemoveTree(outside);
     }
 }
@@ -91,7 +93,15 @@ TEST_F(Uninstall, AGuardedFolderIsKnownUnderAnotherDrive) {
     record_.files.clear();
     record_.dirs = {guarded.substr(split + 1) + "\\"};
     const std::string log = scratch_ / "drive.log";
-    EXPECT_EQ(Run(WriteUninstaller(scratch_ / "drive.exe"), "/S /LOG=" + log), 0) << test::ReadFileBytes(log);
+    // The uninstaller lies in the software's folder on that drive, beside the guarded one.
+    const std::string softwareFolder = guarded.substr(0, split + 1) + kName;
+    const ScopeExit removeSoftwareFolder([&] {
+        test::WaitUntilGone(softwareFolder + "\\uninstall.exe");
+        DeleteFileA((softwareFolder + "\\uninstall.exe").c_str());
+        DeleteFileA((softwareFolder + "\\uninstall.dat").c_str());
+        RemoveDirectoryA(softwareFolder.c_str());
+    });
+    EXPECT_EQ(Run(WriteUninstaller(), "/S /LOG=" + log), 0) << test::ReadFileBytes(log);
     EXPECT_TRUE(FileExists(guarded));
     EXPECT_TRUE(LogHolds(test::ReadFileBytes(log), AnsiText(uninstall_lines::kKeptGuarded) + "S:\\" + record_.dirs[0]))
         << test::ReadFileBytes(log);

@@ -18,8 +18,11 @@
 #include "plans/uninstall_record.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
+#include "package/package_scan.h"
+#include "package/package_writer.h"
 #include "stub_fixture_win32.h"
 #include "test_files_win32.h"
+#include "uninstall_fixture_win32.h"
 #include "tools/sfxpack/sfxpack.h"
 #include "utils/wide_text.h"
 #include "utils/win32_handles.h"
@@ -94,13 +97,47 @@ protected:
         return child.WaitForExit(kRunPatience, exitCode) ? long(exitCode) : -1;
     }
 
+    // The record the installation wrote beside its uninstaller.
     PackageLoadResult ReadRecord(const std::string& folder, UninstallRecord& record) {
-        const std::string image = test::ReadFileBytes(folder + "\\" + kName + "\\uninstall.exe");
-        return LoadUninstallRecord(LocateInstallPackage(image), BuiltInPackageSalt(), record);
+        return LoadUninstallRecord(test::ReadFileBytes(folder + "\\" + kName + "\\uninstall.dat"), BuiltInPackageSalt(),
+                                   record);
     }
 
     test::ScratchFolder scratch_{"record"};
 };
+
+// An installation of an earlier version left an uninstaller that carries its
+// record itself: the reinstall takes that record over into uninstall.dat, so
+// the new uninstaller removes the earlier files too, and replaces the old one.
+TEST_F(UninstallRecordInstall, AnUpgradeOverAnOlderLayoutUninstallerKeepsItsFilesListed) {
+    const std::string target = scratch_ / "older";
+    UninstallRecord older;
+    older.softwareName = kName;
+    older.settingsText = "uninstall=1\r\n";
+    older.folder = target + "\\";
+    older.keyRoot = UninstallKeyRoot::User;
+    older.files = {"legacy\\old.txt"};
+    older.dirs = {"legacy\\", kName + "\\"};
+    ASSERT_TRUE(test::MakeFolders(target + "\\legacy\\"));
+    ASSERT_TRUE(test::MakeFolders(target + "\\" + kName + "\\"));
+    ASSERT_TRUE(test::WriteFileBytes(target + "\\legacy\\old.txt", "an earlier version's"));
+    ASSERT_TRUE(test::WriteFileBytes(target + "\\" + kName + "\\uninstall.exe", test::OlderLayoutUninstaller(older)));
+    const std::string installer = Pack("newer.exe", {"app\\main.exe"}, "app\\main.exe");
+    ASSERT_EQ(Run(installer, "/S /D=" + target), 0);
+
+    UninstallRecord record;
+    ASSERT_EQ(ReadRecord(target, record), PackageLoadResult::Loaded);
+    std::vector<AnsiText> files = record.files;
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<AnsiText>{"app\\main.exe", "legacy\\old.txt"}));
+    EXPECT_EQ(test::ReadFileBytes(target + "\\" + kName + "\\uninstall.exe"),
+              test::UninstallerCarriedBy(test::ReadFileBytes(installer)))
+        << "the older uninstaller was not replaced";
+    ASSERT_EQ(Run(target + "\\" + kName + "\\uninstall.exe", "/S"), 0);
+    EXPECT_TRUE(test::WaitUntilGone(target + "\\" + kName));
+    EXPECT_FALSE(FileExists(target + "\\legacy"));
+    EXPECT_FALSE(FileExists(target + "\\app"));
+}
 
 // v1 (a, b) then v2 (a) into one folder: the uninstaller removes both
 // versions' files and the software's folder, made by the first run.
@@ -157,6 +194,7 @@ TEST_F(UninstallRecordInstall, AFolderTheRecordCannotHoldGetsNoUninstallerAndNoK
     ASSERT_EQ(Run(installer, "/S /LOG=" + log + " /D=" + target), 0);
     EXPECT_TRUE(FileExists(target + "app\\main.exe"));
     EXPECT_FALSE(FileExists(target + kName + "\\uninstall.exe"));
+    EXPECT_FALSE(FileExists(target + kName + "\\uninstall.dat"));
     EXPECT_FALSE(FileExists(target + kName)) << "the software's folder made for the uninstaller stayed";
     EXPECT_FALSE(KeyExistsAnywhere());
     const std::string text = test::ReadFileBytes(log);
@@ -167,22 +205,60 @@ TEST_F(UninstallRecordInstall, AFolderTheRecordCannotHoldGetsNoUninstallerAndNoK
         << text;
 }
 
-// A record of more than 16 MiB is still an uninstaller's: it refuses /D=,
-// which an installer would take.
-TEST_F(UninstallRecordInstall, ALargeRecordMakesAnUninstaller) {
+// An installer whose settings ask for the entry carries the uninstaller it
+// writes: unchanged, with its record beside it; without one it is damaged.
+TEST_F(UninstallRecordInstall, TheEntryNeedsTheUninstallerThePackageCarries) {
+    // The archive of an installer sfxpack made.
+    const std::string packed = test::ReadFileBytes(Pack("archive.exe", {"app\\main.exe"}, "app\\main.exe"));
+    PackageValues values;
+    values[PackageField::ArchiveBytes] =
+        std::string(ScanPackageContents(LocateInstallPackage(packed)).Field(PackageField::ArchiveBytes));
+    values[PackageField::SoftwareName] = kName;
+    values[PackageField::UninstallSettings] = "uninstall=1\r\n";
+    const std::string withUninstaller = test::InstallerWithValues(values);
+    const std::string withoutUninstaller = test::InstallerWith(BuildInstallPackage(values, BuiltInPackageSalt()));
+    const struct {
+        const char* name;
+        const std::string& installer;
+        long exitCode;
+    } cases[] = {
+        {"WithTheUninstaller", withUninstaller, 0},
+        {"WithoutIt", withoutUninstaller, 1620},
+    };
+    for (const auto& c : cases) {
+        const std::string target = scratch_ / c.name;
+        ASSERT_TRUE(test::MakeFolders(target + "\\"));
+        const std::string installer = scratch_ / (std::string(c.name) + ".exe");
+        ASSERT_TRUE(test::WriteFileBytes(installer, c.installer));
+        const std::string log = scratch_ / (std::string(c.name) + ".log");
+        EXPECT_EQ(Run(installer, "/S /LOG=" + log + " /D=" + target), c.exitCode)
+            << c.name << "\n" << test::ReadFileBytes(log);
+        const bool written = c.exitCode == 0;
+        EXPECT_TRUE(test::ReadFileBytes(target + "\\" + kName + "\\uninstall.exe") ==
+                    (written ? test::UninstallerImage() : std::string()))
+            << c.name;
+        UninstallRecord record;
+        EXPECT_EQ(ReadRecord(target, record) == PackageLoadResult::Loaded, written) << c.name;
+        EXPECT_EQ(KeyExistsAnywhere(), written) << c.name;
+        DeleteKeyEverywhere();
+    }
+}
+
+// A record file of more than 16 MiB is read whole: its uninstaller runs and
+// removes itself and the record.
+TEST_F(UninstallRecordInstall, ALargeRecordIsRead) {
     UninstallRecord record;
     record.softwareName = kName;
     record.settingsText = "uninstall=1\r\n";
     record.folder = scratch_ / "large\\";
+    record.keyRoot = UninstallKeyRoot::User;
     for (record.processesToEnd = "a.exe"; record.processesToEnd.size() < (std::size_t(17) << 20);)
         record.processesToEnd += ",b.exe,c.exe,d.exe,e.exe,f.exe,g.exe,h.exe";
-    const ByteBuffer package = BuildUninstallRecordPackage(record, BuiltInPackageSalt());
-    ASSERT_GT(package.size(), std::size_t(16) << 20);
-    std::string image, error;
-    ASSERT_TRUE(AssembleInstallerImage(test::StubBytes(), package, image, error)) << error;
-    const std::string uninstaller = scratch_ / "large-uninstall.exe";
-    ASSERT_TRUE(test::WriteFileBytes(uninstaller, image));
-    EXPECT_EQ(Run(uninstaller, "/S /D=" + std::string(scratch_ / "large")), 87);
+    const std::string uninstaller = test::WriteUninstallerOf(record);
+    ASSERT_GT(test::FileSize(test::RecordFilePathOf(record)), std::int64_t(16) << 20);
+    EXPECT_EQ(Run(uninstaller, "/S"), 0);
+    EXPECT_TRUE(test::WaitUntilGone(uninstaller));
+    EXPECT_FALSE(FileExists(test::RecordFilePathOf(record)));
 }
 
 }  // namespace

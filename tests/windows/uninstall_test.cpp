@@ -70,6 +70,7 @@ TEST_F(Uninstall, SilentlyRemovesExactlyTheListedFilesTheKeyAndItself) {
     EXPECT_TRUE(FileExists(folder_ + "\\unlisted.txt"));
     EXPECT_FALSE(KeyExists(kName));
     EXPECT_TRUE(WaitUntilGone(uninstaller)) << "the uninstaller stayed";
+    EXPECT_TRUE(WaitUntilGone(test::RecordFilePathOf(record_))) << "the record file stayed";
     EXPECT_TRUE(FileExists(folder_ + "\\UninstApp\\doc\\"));
     EXPECT_TRUE(NoTemporaryCopyLeft()) << "the temporary copy stayed";
     const std::string text = test::ReadFileBytes(log);
@@ -134,6 +135,7 @@ TEST_F(Uninstall, AFileInUseFailsTheRunAndKeepsTheUninstaller) {
     EXPECT_TRUE(KeyExists(kName));
     Sleep(1000);
     EXPECT_TRUE(FileExists(uninstaller));
+    EXPECT_TRUE(FileExists(test::RecordFilePathOf(record_))) << "the record went without its uninstaller";
     const std::string text = test::ReadFileBytes(log);
     EXPECT_NE(text.find(Utf8Of(WideOf(AnsiText(uninstall_lines::kNotRemoved) + inUse))), std::string::npos) << text;
 }
@@ -219,41 +221,80 @@ TEST_F(Uninstall, TheHandOverRemovesLeftoverCopiesAndNothingElse) {
     EXPECT_TRUE(WaitUntilGone(uninstaller)) << "the uninstaller stayed";
 }
 
-// What stops a run before anything is removed, and what it ends with.
+// What stops a run before anything is removed, and what it ends with: a
+// record that is damaged, not beside the uninstaller as it wrote it, or not
+// naming this very uninstaller; and switches the uninstaller does not take.
 TEST_F(Uninstall, RemovesNothingWhenTheRunMayNotStart) {
-    std::string damaged = test::ReadFileBytes(WriteUninstaller(scratch_ / "damaged.exe"));
+    const std::string uninstaller = WriteUninstaller();
+    const std::string recordFile = test::RecordFilePathOf(record_);
+    const std::string goodRecord = test::ReadFileBytes(recordFile);
+    std::string damaged = goodRecord;
     const std::size_t at = damaged.rfind("readme.txt");
     ASSERT_NE(at, std::string::npos);
     damaged[at] = 'R';  // the record as text stays well-formed: only the check sees it
-    ASSERT_TRUE(test::WriteFileBytes(scratch_ / "damaged.exe", damaged));
-    record_.files.push_back("..\\outside.txt");
-    const std::string outside = WriteUninstaller(scratch_ / "outside.exe");
-    record_.files.pop_back();
-    const std::string valid = WriteUninstaller(scratch_ / "valid.exe");
+    UninstallRecord changed = record_;
+    changed.files.push_back("..\\outside.txt");
+    const std::string outsideRecord = test::RecordFileBytes(changed);
+    changed = record_;
+    changed.softwareName = "OtherApp";
+    const std::string otherNameRecord = test::RecordFileBytes(changed);
+    // The pair copied together into another folder: the record names the original.
+    const std::string copied = scratch_ / "copied\\uninstall.exe";
+    ASSERT_TRUE(test::MakeFolders(scratch_ / "copied\\"));
+    ASSERT_TRUE(CopyFileA(uninstaller.c_str(), copied.c_str(), FALSE));
+    ASSERT_TRUE(test::WriteFileBytes(scratch_ / "copied\\uninstall.dat", goodRecord));
+    const std::string elsewhere = scratch_ / "elsewhere.dat";
+    ASSERT_TRUE(test::WriteFileBytes(elsewhere, goodRecord));
+    enum class Place { File, Missing, Folder, HardLink, Link };
     const struct {
         const char* name;
-        std::string uninstaller, switches;
+        std::string image, record;
+        Place place;
+        std::string run, switches;
         long exitCode;
     } cases[] = {
-        {"DamagedRecord", scratch_ / "damaged.exe", "/S", 1620},
-        {"PathOutsideTheFolder", outside, "/S", 1620},
-        {"FolderSwitch", valid, "/S /D=C:\\Elsewhere", 87},
-        {"UnknownSwitch", valid, "/S /quiet", 87},
-        {"MalformedHandOver", valid, "/SFXKIT-COPY=1,2,C:\\x.exe /S", 87},
+        {"DamagedRecord", test::UninstallerImage(), damaged, Place::File, uninstaller, "/S", 1620},
+        {"PathOutsideTheFolder", test::UninstallerImage(), outsideRecord, Place::File, uninstaller, "/S", 1620},
+        {"RecordOfAnotherName", test::UninstallerImage(), otherNameRecord, Place::File, uninstaller, "/S", 1620},
+        {"NoRecordFile", test::UninstallerImage(), "", Place::Missing, uninstaller, "/S", 1620},
+        {"RecordFileIsAFolder", test::UninstallerImage(), "", Place::Folder, uninstaller, "/S", 1620},
+        {"RecordFileWithASecondName", test::UninstallerImage(), "", Place::HardLink, uninstaller, "/S", 1620},
+        {"RecordFileIsALink", test::UninstallerImage(), "", Place::Link, uninstaller, "/S", 1620},
+        {"CopiedWithItsRecordElsewhere", test::UninstallerImage(), goodRecord, Place::File, copied, "/S", 1620},
+        {"OlderLayoutCarryingItsRecord", test::OlderLayoutUninstaller(record_), goodRecord, Place::File, uninstaller,
+         "/S", 1620},
+        {"FolderSwitch", test::UninstallerImage(), goodRecord, Place::File, uninstaller, "/S /D=C:\\Elsewhere", 87},
+        {"UnknownSwitch", test::UninstallerImage(), goodRecord, Place::File, uninstaller, "/S /quiet", 87},
+        {"MalformedHandOver", test::UninstallerImage(), goodRecord, Place::File, uninstaller,
+         "/SFXKIT-COPY=1,2,C:\\x.exe /S", 87},
         // Well-formed, but the handles are whatever this process has.
-        {"ForgedHandOver", valid, "/SFXKIT-COPY=4,8,0123456789abcdef0123456789abcdef,\"" + valid + "\" /S", 87},
+        {"ForgedHandOver", test::UninstallerImage(), goodRecord, Place::File, uninstaller,
+         "/SFXKIT-COPY=4,8,0123456789abcdef0123456789abcdef,\"" + uninstaller + "\" /S", 87},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Run(c.uninstaller, c.switches), c.exitCode) << c.name;
+        ASSERT_TRUE(test::WriteFileBytes(uninstaller, c.image)) << c.name;
+        DeleteFileA(recordFile.c_str());
+        RemoveDirectoryA(recordFile.c_str());
+        switch (c.place) {
+        case Place::File: ASSERT_TRUE(test::WriteFileBytes(recordFile, c.record)) << c.name; break;
+        case Place::Missing: break;
+        case Place::Folder: ASSERT_TRUE(CreateDirectoryA(recordFile.c_str(), nullptr)) << c.name; break;
+        case Place::HardLink: ASSERT_TRUE(CreateHardLinkA(recordFile.c_str(), elsewhere.c_str(), nullptr)) << c.name; break;
+        case Place::Link: ASSERT_TRUE(test::MakeLink(recordFile, elsewhere, false)) << c.name; break;
+        }
+        EXPECT_EQ(Run(c.run, c.switches), c.exitCode) << c.name;
         for (const std::string& file : record_.files) EXPECT_TRUE(FileExists(folder_ + "\\" + file)) << c.name;
         EXPECT_TRUE(KeyExists(kName)) << c.name;
-        EXPECT_TRUE(FileExists(c.uninstaller)) << c.name;
+        EXPECT_TRUE(FileExists(c.run)) << c.name;
+        EXPECT_EQ(FileExists(recordFile), c.place != Place::Missing) << c.name;
+        if (c.place == Place::Link) test::RemoveLink(recordFile, false);
     }
+    EXPECT_EQ(test::ReadFileBytes(elsewhere), goodRecord);
 }
 
-// Guarded folders stay whatever the record says, and so does an uninstaller
-// that is not the record's own (a command line cannot name another file).
-TEST_F(Uninstall, LeavesGuardedFoldersAndOtherFilesAlone) {
+// Guarded folders stay whatever the record says; the uninstaller in the
+// software's folder below them still removes itself and its record.
+TEST_F(Uninstall, LeavesGuardedFoldersAlone) {
     char documents[MAX_PATH] = {};
     ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, 0, documents), S_OK);
     const std::string guarded = documents;
@@ -269,13 +310,20 @@ TEST_F(Uninstall, LeavesGuardedFoldersAndOtherFilesAlone) {
         record_.folder = c.folder;
         record_.files.clear();
         record_.dirs = {c.dir};
-        const std::string uninstaller = WriteUninstaller(scratch_ / (std::string(c.name) + ".exe"));
+        const std::string uninstaller = WriteUninstaller();
+        const std::string softwareFolder = c.folder + kName;
+        const ScopeExit removeSoftwareFolder([&] {
+            WaitUntilGone(uninstaller);
+            DeleteFileA(uninstaller.c_str());
+            DeleteFileA(test::RecordFilePathOf(record_).c_str());
+            RemoveDirectoryA(softwareFolder.c_str());
+        });
         const std::string log = scratch_ / (std::string(c.name) + ".log");
-        EXPECT_EQ(Run(uninstaller, "/S /LOG=" + log), 0) << c.name;
+        EXPECT_EQ(Run(uninstaller, "/S /LOG=" + log), 0) << c.name << "\n" << test::ReadFileBytes(log);
         EXPECT_TRUE(FileExists(guarded)) << c.name;
         EXPECT_NE(test::ReadFileBytes(log).find(guarded), std::string::npos) << c.name << ": not reported as kept";
-        Sleep(500);
-        EXPECT_TRUE(FileExists(uninstaller)) << c.name << ": a file not the record's own uninstaller was deleted";
+        EXPECT_TRUE(WaitUntilGone(uninstaller)) << c.name;
+        EXPECT_FALSE(FileExists(test::RecordFilePathOf(record_))) << c.name;
     }
 }
 
@@ -299,6 +347,25 @@ TEST_F(Uninstall, RemovesTheLinkOnlyWhileItPointsAtTheProgram) {
         // The copy is through when the software's folder is gone.
         EXPECT_TRUE(WaitUntilGone(folder_ + "\\UninstApp")) << c.name;
     }
+}
+
+// Uninstallers of the older layout carry their record themselves; this stub
+// takes none of them, and says so.
+TEST_F(Uninstall, AnOlderLayoutUninstallerSaysItsRecordIsDamaged) {
+    const std::string uninstaller = UninstallerPathOf(record_);
+    ASSERT_TRUE(test::MakeFolders(folder_ + "\\UninstApp\\"));
+    ASSERT_TRUE(test::WriteFileBytes(uninstaller, test::OlderLayoutUninstaller(record_)));
+    ChildProcess child = ChildProcess::Start(test::Widened(uninstaller));
+    const test::MessageBoxContents box = test::WaitForMessageBox(child.Id(), kRunPatience);
+    ASSERT_NE(box.box, nullptr);
+    EXPECT_EQ(box.caption, std::string(kDamagedRecordCaption));
+    EXPECT_EQ(box.text, DamagedRecordMessage("uninstall.exe"));
+    test::PressOk(box.box);
+    DWORD exitCode = 0;
+    ASSERT_TRUE(child.WaitForExit(kRunPatience, exitCode));
+    EXPECT_EQ(exitCode, 1620u);
+    for (const std::string& file : record_.files) EXPECT_TRUE(FileExists(folder_ + "\\" + file)) << file;
+    EXPECT_TRUE(FileExists(uninstaller));
 }
 
 BOOL CALLBACK FindUninstallWindow(HWND window, LPARAM found) {

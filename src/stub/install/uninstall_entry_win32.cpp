@@ -5,11 +5,12 @@
 #include <string>
 #include <utility>
 
-#include "package/self_image_win32.h"
-#include "plans/uninstall_record.h"
 #include "package/file_view_source_win32.h"
-#include "package/installer_image.h"
 #include "package/integrity.h"
+#include "package/self_image_win32.h"
+#include "package/tag_escape.h"
+#include "plans/uninstall_record.h"
+#include "stub/process/record_file_win32.h"
 #include "utils/cp936.h"
 #include "system/uninstall_key_win32.h"
 #include "utils/wide_text.h"
@@ -27,32 +28,34 @@ AnsiText FullFolderOf(ByteView folder) {
     return RecordFolderOf(Cp936Of(std::wstring_view(full, length)));
 }
 
-// The record carried by the uninstaller at `path`, when it reads as its own uninstaller reads it.
-bool ReadEarlierRecord(const AnsiText& path, UninstallRecord& earlier) {
+// The record of the installation this one replaces: from the record file in
+// the software's folder, read as its uninstaller reads it, or, when there is
+// none, from an uninstaller of the older layout that carries it itself.
+bool ReadEarlierRecord(const AnsiText& recordFile, const AnsiText& uninstaller, UninstallRecord& earlier) {
+    UniqueFile held;
+    const RecordFileResult result = ReadUninstallRecordFile(recordFile, false, earlier, held);
+    if (result != RecordFileResult::Missing) return result == RecordFileResult::Loaded;
     FileViewSource image;
-    return image.Open(WideOf(path).c_str()) &&
+    return image.Open(WideOf(uninstaller).c_str()) &&
            LoadUninstallRecord(image, BuiltInPackageSalt(), earlier) == PackageLoadResult::Loaded;
 }
 
-// The installer's stub with `package`: the uninstaller's bytes.
-bool BuildUninstallerImage(ByteView package, std::string& image) {
+// The uninstaller's image as the package carries it, taken back from its escape.
+bool UnescapedUninstallerImage(ByteRange escapedImage, ByteBuffer& image) {
     ByteSource* self = OwnExecutableImage();
-    ByteBuffer stub;
-    std::string error;
-    return self && CopyInstallerStub(*self, stub) && AssembleInstallerImage(stub, package, image, error);
+    ByteBuffer escaped;
+    return self && !escapedImage.Empty() && CopyRange(*self, escapedImage, escaped) && UnescapeTagBytes(escaped, image);
 }
 
-// A failed write leaves nothing behind.
-bool WriteWholeFile(const AnsiText& path, ByteView bytes) {
-    const std::wstring widePath = WideOf(path);
-    UniqueFile file = CreateFileForWriting(widePath.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!file) return false;
+// The file written whole, still open (so that it can go again by this
+// handle), or null: a failed write leaves nothing behind.
+UniqueFile WriteWholeFile(const AnsiText& path, ByteView bytes) {
+    UniqueFile file = CreateFileForWriting(WideOf(path).c_str(), FILE_ATTRIBUTE_NORMAL, GENERIC_WRITE | DELETE);
     DWORD written = 0;
-    if (WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size())
-        return true;
-    file.reset();
-    DeleteFileW(widePath.c_str());
-    return false;
+    if (!file || (WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size()))
+        return file;
+    MarkForDeletion(file.get(), true);
+    return {};
 }
 
 AnsiText TodayText() {
@@ -94,16 +97,24 @@ UninstallEntryResult WriteUninstallEntry(const InstallerState& state, InstalledE
         record.dirs.push_back(SoftwareFolderName(name));
     }
     const AnsiText uninstaller = folder + UninstallerRelativePath(name);
+    const AnsiText recordFile = softwareFolder + AnsiText(kUninstallRecordFileName);
     // A reinstall into the same folder: what the earlier run wrote stays listed.
-    if (UninstallRecord earlier; !folderMade && ReadEarlierRecord(uninstaller, earlier))
+    if (UninstallRecord earlier; !folderMade && ReadEarlierRecord(recordFile, uninstaller, earlier))
         MergeEarlierRecord(record, earlier);
-    ByteBuffer package;
+    ByteBuffer package, image;
     const bool readable = BuildReadableRecordPackage(record, BuiltInPackageSalt(), package);
-    std::string image;
-    if (!readable || !BuildUninstallerImage(package, image) || !WriteWholeFile(uninstaller, image)) {
+    // The uninstaller as packed (and perhaps signed: written unchanged), and
+    // its record beside it; both or neither.
+    UniqueFile written = readable && UnescapedUninstallerImage(state.UninstallerImage, image)
+                             ? WriteWholeFile(uninstaller, image)
+                             : UniqueFile();
+    if (!written || !WriteWholeFile(recordFile, package)) {
+        if (written) MarkForDeletion(written.get(), true);
+        written.reset();
         if (folderMade) RemoveDirectoryW(wideSoftwareFolder.c_str());
         return readable ? UninstallEntryResult::UninstallerFailed : UninstallEntryResult::RecordUnreadable;
     }
+    written.reset();
 
     const AnsiText planned = RecordedProgramOf(program, state.TargetFolder, folder);
     const AnsiText today = TodayText();

@@ -10,10 +10,11 @@ namespace sfx {
 
 enum class UninstallEntryResult { Written, UninstallerFailed, KeyFailed, RecordUnreadable };
 
-// Writes <TargetFolder><SoftwareName>\uninstall.exe (this installer's stub
-// carrying the record of what the installation wrote, merged with the record
-// of the uninstaller it replaces), then the key. A record the uninstaller
-// would not read back is RecordUnreadable: neither is written. `link`
+// Writes <TargetFolder><SoftwareName>\uninstall.exe (the uninstaller the
+// package carries, unchanged) and uninstall.dat beside it (the record of what
+// the installation wrote, merged with the record of the installation it
+// replaces), both or neither, then the key. A record the uninstaller would
+// not read back is RecordUnreadable: nothing is written. `link`
 // is the desktop link when it was created; `program` the program planned to
 // start (empty when none), which the list shows the icon of. The key is not
 // written without the uninstaller it names.

@@ -28,6 +28,21 @@ AnsiText TextOrDefault(AnsiText value, ByteView fallback) {
     return value.empty() ? AnsiText(fallback) : value;
 }
 
+// Every '<' of the range followed by a NUL (see tag_escape.h), judged view
+// by view without a copy.
+bool IsTagEscaped(ByteSource& source, ByteRange range, std::size_t windowSize) {
+    bool afterOpening = false;
+    return ForEachView(source, range, windowSize,
+                       [&](ByteView view) {
+                           for (char c : view) {
+                               if (afterOpening && c != '\0') return false;
+                               afterOpening = !afterOpening && c == '<';
+                           }
+                           return true;
+                       }) &&
+           !afterOpening;
+}
+
 }  // namespace
 
 PackageLoadResult LoadPackageInto(ByteSource& source, ByteRange package, ByteView salt, InstallerState& state,
@@ -45,7 +60,9 @@ PackageLoadResult LoadPackageFromScan(ByteSource& source, const PackageScan& sca
     // large to copy is damage, not a reason to run out of memory.
     std::array<ByteBuffer, kPackageFields.size()> values;
     for (const PackageFieldInfo& info : kPackageFields) {
-        if (info.field == PackageField::ArchiveBytes || info.field == PackageField::UninstallRecord) continue;
+        if (info.field == PackageField::ArchiveBytes || info.field == PackageField::UninstallRecord ||
+            info.field == PackageField::UninstallerImage)
+            continue;
         if (scan.Field(info.field).length > kLargestCopiedField) return PackageLoadResult::Damaged;
         ByteBuffer& value = values[std::size_t(info.field)];
         if (!CopyRange(source, scan.Field(info.field), value, windowSize)) return PackageLoadResult::Incomplete;
@@ -63,6 +80,12 @@ PackageLoadResult LoadPackageFromScan(ByteSource& source, const PackageScan& sca
     UninstallSettings uninstall;
     if (!ParseUninstallSettings(values[std::size_t(PackageField::UninstallSettings)], uninstall))
         return PackageLoadResult::Damaged;
+    // The uninstaller stays in the file too; it is copied only when written,
+    // and must then be taken back whole.
+    const ByteRange uninstaller = scan.Field(PackageField::UninstallerImage);
+    if ((uninstall.requested && uninstaller.Empty()) || uninstaller.length > kLargestCopiedField ||
+        !IsTagEscaped(source, uninstaller, windowSize))
+        return PackageLoadResult::Damaged;
     auto take = [&](PackageField field) { return std::move(values[std::size_t(field)]); };
     state.ArchiveBytes = archive;
     state.LicenceTitle = TextOrDefault(take(PackageField::LicenceTitle), kDefaultLicenceTitle);
@@ -78,6 +101,7 @@ PackageLoadResult LoadPackageFromScan(ByteSource& source, const PackageScan& sca
     state.HelpPageAddress = take(PackageField::HelpPageAddress);
     state.UninstallSettingsText = take(PackageField::UninstallSettings);
     state.Uninstall = std::move(uninstall);
+    state.UninstallerImage = uninstaller;
     return PackageLoadResult::Loaded;
 }
 

@@ -10,8 +10,10 @@
 namespace sfx {
 
 // Fills the package fields of `state` from the `package` bytes of
-// `source` and applies the text defaults: the archive stays where it is (its
-// range), the rest is copied. Fields are left untouched unless the result is
+// `source` and applies the text defaults: the archive and the uninstaller's
+// image stay where they are (their ranges), the rest is copied. An image
+// that is not tag-escaped, or its absence when the settings ask for the
+// entry, is damage. Fields are left untouched unless the result is
 // Loaded. The source is read in views of `windowSize` bytes.
 PackageLoadResult LoadPackageInto(ByteSource& source, ByteRange package, ByteView salt, InstallerState& state,
                                   std::size_t windowSize = kPackageWindowSize);

@@ -12,6 +12,7 @@
 #include "package/installer_image.h"
 #include "package/integrity.h"
 #include "package/package_reader.h"
+#include "stub/process/record_file_win32.h"
 #include "system/shell_services_win32.h"
 #include "system/uninstall_key_win32.h"
 
@@ -37,9 +38,21 @@ public:
         return !run.Finished() ? kExitCancelled : run.Failed() ? kExitInstallFailed : kExitInstalled;
     }
     void CancelInstaller() override { EndInstaller(UserEndCode()); }
+    // Reads the record beside the uninstaller that runs (for the copy: its
+    // original) and holds its file open.
+    void LoadRecord();
+    // Once the uninstaller's own file goes: the record goes with it, by the
+    // handle it was read through.
+    void RemoveRecordFile() {
+        if (recordFile) MarkForDeletion(recordFile.get(), true);
+        recordFile.reset();
+    }
 
     UninstallRecord record;
+    // The package names the record file as an uninstaller of this layout does.
+    bool namesRecordFile = false;
     PackageLoadResult loaded = PackageLoadResult::Damaged;
+    UniqueFile recordFile;
     std::vector<AnsiText> guardFolders;
     UninstallPlan plan;
     std::optional<InstallationRemover> remover;
@@ -63,6 +76,25 @@ void UninstallerServices::LoadPackage() {
     state.SoftwareName = record.softwareName;
 }
 
+// The record file must lie in the folder of the file that runs, and the
+// record must name that very file as its uninstaller: an uninstaller copied
+// elsewhere with its record removes nothing.
+void UninstallerServices::LoadRecord() {
+    // The copy's original gave its own path, and the hand-over is genuine.
+    const AnsiText running = handOverState == HandOverSwitchState::Valid ? handOver.originalPath : OwnModulePath();
+    const std::size_t separator = FindLastCharacter(running, '\\');
+    BY_HANDLE_FILE_INFORMATION named{}, runningIdentity{};
+    const bool own = namesRecordFile && separator != ByteView::npos &&
+                     ReadUninstallRecordFile(AnsiText(ByteView(running).substr(0, separator + 1)) +
+                                                 AnsiText(kUninstallRecordFileName),
+                                             true, record, recordFile) == RecordFileResult::Loaded &&
+                     ReadFileIdentity(UninstallerPathOf(record), false, named) &&
+                     ReadFileIdentity(running, true, runningIdentity) && IsSameFile(named, runningIdentity);
+    // The record is not looked at unless loaded; its file stays open only then.
+    if (!own) recordFile.reset();
+    loaded = own ? PackageLoadResult::Loaded : PackageLoadResult::Damaged;
+}
+
 void UninstallerServices::FinishInstall() {
     if (!silent) WaitProcessingEvents(1000);
     EndInstaller(kExitInstalled);
@@ -80,6 +112,7 @@ void RemoveOwnFiles(std::int32_t exitCode) {
         const bool originalGone = HandBackToOriginal(
             uninstaller.handOver, exitCode,
             done && IsOwnUninstaller(uninstaller.record, uninstaller.guardFolders, uninstaller.handOver.originalPath));
+        if (originalGone) uninstaller.RemoveRecordFile();
         if (originalGone && uninstaller.remover) {
             for (const UninstallStep& step : uninstaller.plan.steps)
                 if (step.kind == UninstallStepKind::RemoveFolderIfEmpty) uninstaller.remover->RemoveFolderIfEmpty(step.path);
@@ -89,7 +122,8 @@ void RemoveOwnFiles(std::int32_t exitCode) {
         // the next start-up would go by its name, in a folder where users
         // create files. The next run's hand-over removes it by what it is.
     } else if (done) {
-        RemoveAtNextStartUp(ownPath);
+        // The record stays while its uninstaller does.
+        if (RemoveAtNextStartUp(ownPath)) uninstaller.RemoveRecordFile();
         // Its folder, emptied by then (the name is the path's last part).
         RemoveAtNextStartUp(ownPath.substr(0, ownPath.size() - GetExecutableName().size() - 1));
     }
@@ -99,15 +133,21 @@ void RemoveOwnFiles(std::int32_t exitCode) {
 
 bool PrepareUninstaller(AnsiText& commandLine) {
     ByteSource* image = OwnExecutableImage();
-    // The scan the installer loads its fields from anyway finds the record,
-    // whatever its size, and the record is read from that scan.
+    // The scan the installer loads its fields from anyway tells an
+    // uninstaller by its record-file field; an uninstaller of the older
+    // layout, whose package was its record, is one whose record is damaged.
     const PackageScan& scan = OwnPackageScan();
-    if (!image || scan.Field(PackageField::UninstallRecord).Empty()) return false;
+    const ByteRange recordFileName = scan.Field(PackageField::UninstallRecordFile);
+    const bool olderLayout = !scan.Field(PackageField::UninstallRecord).Empty();
+    if (!image || (recordFileName.Empty() && !olderLayout)) return false;
     UninstallerServices& uninstaller = Uninstaller();
-    uninstaller.loaded = LoadUninstallRecordFromScan(*image, scan, BuiltInPackageSalt(), uninstaller.record);
+    uninstaller.namesRecordFile = !olderLayout && ScannedCheckHolds(*image, scan, BuiltInPackageSalt()) &&
+                                  image->View(recordFileName.offset, std::size_t(recordFileName.length)) ==
+                                      kUninstallRecordFileName;
     uninstaller.handOverState = TakeHandOverSwitch(commandLine, uninstaller.handOver, commandLine);
     if (uninstaller.handOverState == HandOverSwitchState::Valid && !IsGenuineHandOver(uninstaller.handOver))
         uninstaller.handOverState = HandOverSwitchState::Malformed;
+    uninstaller.LoadRecord();
     return true;
 }
 
@@ -130,8 +170,12 @@ void HandOverToTemporaryCopy(const InstallerSwitches& switches, ByteView command
         (switches.silent && switches.invalid) || switches.help)
         return;
     std::int32_t exitCode = 0;
+    // The copy opens the record itself, without delete sharing: this process
+    // lets go of it first, and takes it again when it runs itself.
+    uninstaller.recordFile.reset();
     if (RunFromTemporaryCopy(ownPath, commandLine.substr(SkipProgramName(commandLine)), exitCode))
         EndProcessAfterShutdown(exitCode);
+    uninstaller.LoadRecord();
 }
 
 void RunUninstaller(HINSTANCE instance, bool silent, InstallLog& log) {

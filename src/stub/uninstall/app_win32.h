@@ -1,5 +1,6 @@
-// The stub as an uninstaller: a package carrying an uninstall record makes
-// the process remove what the record lists instead of installing.
+// The stub as an uninstaller: a package naming the uninstall record's file
+// makes the process remove what the record beside it lists instead of
+// installing.
 #pragma once
 
 #include <windows.h>
@@ -11,8 +12,10 @@ namespace sfx {
 
 class InstallLog;
 
-// True when the stub's own package carries an uninstall record (read and
-// verified here; its verdict is given by RunUninstaller). An original
+// True when the stub's own package names the record file (the record beside
+// the uninstaller that runs, for a temporary copy its original, is read and
+// verified here; its verdict is given by RunUninstaller), or carries a record
+// itself as uninstallers of the older layout did (a damaged record now). An original
 // uninstaller's temporary copy has its hidden switch taken out of
 // `commandLine`; a malformed one stays there, an invalid switch.
 bool PrepareUninstaller(AnsiText& commandLine);

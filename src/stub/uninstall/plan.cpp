@@ -64,12 +64,6 @@ bool GuardedFolders::IsInsideInstallation(ByteView path) const {
     return key != folder_ && IsSameOrInside(key, folder_);
 }
 
-AnsiText PathOfFinalName(ByteView finalName) {
-    if (finalName.substr(0, 8) == "\\\\?\\UNC\\") return "\\" + AnsiText(finalName.substr(7));
-    if (finalName.substr(0, 4) == "\\\\?\\") return AnsiText(finalName.substr(4));
-    return AnsiText(finalName);
-}
-
 UninstallPlan PlanUninstall(const UninstallRecord& record, const std::vector<AnsiText>& guardFolders) {
     UninstallPlan plan;
     plan.keyRoot = record.keyRoot;

@@ -54,11 +54,6 @@ private:
     std::vector<AnsiText> reachedInto_;
 };
 
-// A final path as Windows reports it for an open handle ("\\?\C:\x",
-// "\\?\UNC\host\share\x") in the form the guard rule takes ("C:\x",
-// "\\host\share\x"); other forms unchanged.
-AnsiText PathOfFinalName(ByteView finalName);
-
 // `guardFolders`: absolute folders never to be removed or reached into from
 // an installation folder above them (drive roots, the Windows folder, the
 // Program Files folders, the user's profile folders), with or without a

@@ -15,32 +15,8 @@ bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == E
 
 }  // namespace
 
-AnsiText FinalPathOfHandle(HANDLE handle) {
-    std::wstring name(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(handle, name.data(), DWORD(name.size()), FILE_NAME_NORMALIZED);
-        if (length == 0) return {};
-        if (length < name.size()) {
-            name.resize(length);
-            return PathOfFinalName(Cp936Of(name));
-        }
-        name.resize(length + 1);
-    }
-}
-
-UniqueFile OpenForRemoval(ByteView path, bool followLink, DWORD access) {
-    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    return UniqueFile(CreateFileW(WideOf(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, flags, nullptr));
-}
-
-AnsiText FinalPathOf(ByteView path) {
-    const UniqueFile opened = OpenForRemoval(path, true, FILE_READ_ATTRIBUTES);
-    return opened ? FinalPathOfHandle(opened.get()) : AnsiText();
-}
-
 InstallationRemover::InstallationRemover(ByteView folder, const std::vector<AnsiText>& guardFolders) {
-    const UniqueFile opened = OpenForRemoval(folder, true, FILE_READ_ATTRIBUTES);
+    const UniqueFile opened = OpenSharingAll(folder, true, FILE_READ_ATTRIBUTES);
     if (!opened) {
         folderMissing_ = IsMissing(GetLastError());
         return;
@@ -59,7 +35,7 @@ InstallationRemover::InstallationRemover(ByteView folder, const std::vector<Ansi
 RemovalResult InstallationRemover::Remove(ByteView path, bool folder) const {
     if (folderMissing_) return RemovalResult::Missing;
     if (!guard_) return RemovalResult::Failed;
-    const UniqueFile opened = OpenForRemoval(path, false, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    const UniqueFile opened = OpenSharingAll(path, false, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
     if (!opened) return IsMissing(GetLastError()) ? RemovalResult::Missing : RemovalResult::Failed;
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(opened.get(), &information)) return RemovalResult::Failed;

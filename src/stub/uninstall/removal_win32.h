@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "stub/process/record_file_win32.h"
 #include "stub/uninstall/plan.h"
 #include "utils/bytes.h"
 #include "utils/win32_handles.h"
@@ -24,16 +25,6 @@ enum class RemovalResult {
     Guarded,   // a guarded folder, or inside one the installation did not choose
     Failed,
 };
-
-// Opens a file or folder, sharing everything; `followLink` false: a link at
-// the path's end is opened as itself.
-UniqueFile OpenForRemoval(ByteView path, bool followLink, DWORD access);
-// What an open handle names, as PathOfFinalName gives it; empty when the
-// system does not say.
-AnsiText FinalPathOfHandle(HANDLE handle);
-// The final path of what `path` names (links on the way followed, as
-// Windows opens it); empty when it cannot be opened.
-AnsiText FinalPathOf(ByteView path);
 
 class InstallationRemover {
 public:

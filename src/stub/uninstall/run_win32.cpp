@@ -1,6 +1,7 @@
 #include "stub/uninstall/run_win32.h"
 
 #include "plans/install_plan.h"
+#include "stub/process/record_file_win32.h"
 #include "stub/uninstall/start.h"
 #include "system/process_ending_win32.h"
 #include "system/shell_services_win32.h"
@@ -16,13 +17,6 @@ bool StartsWithIgnoringCase(ByteView text, ByteView prefix) {
     return text.size() >= prefix.size() && EqualIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
-bool ReadFileIdentity(ByteView path, BY_HANDLE_FILE_INFORMATION& identity) {
-    const UniqueFile opened(CreateFileW(WideOf(path).c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return opened && GetFileInformationByHandle(opened.get(), &identity);
-}
-
 }  // namespace
 
 bool KeyNamesUninstaller(UninstallKeyRoot root, ByteView keyPath, ByteView uninstaller) {
@@ -30,10 +24,8 @@ bool KeyNamesUninstaller(UninstallKeyRoot root, ByteView keyPath, ByteView unins
     if (!key.Exists()) return true;  // nothing left to keep
     const AnsiText named = UninstallerNamedBy(key.UninstallString());
     BY_HANDLE_FILE_INFORMATION namedIdentity{}, ownIdentity{};
-    if (ReadFileIdentity(named, namedIdentity) && ReadFileIdentity(uninstaller, ownIdentity))
-        return namedIdentity.dwVolumeSerialNumber == ownIdentity.dwVolumeSerialNumber &&
-               namedIdentity.nFileIndexHigh == ownIdentity.nFileIndexHigh &&
-               namedIdentity.nFileIndexLow == ownIdentity.nFileIndexLow;
+    if (ReadFileIdentity(named, true, namedIdentity) && ReadFileIdentity(uninstaller, true, ownIdentity))
+        return IsSameFile(namedIdentity, ownIdentity);
     return EqualIgnoringCase(named, uninstaller);
 }
 
@@ -47,7 +39,8 @@ void UninstallRun::Carry(const UninstallStep& step, UninstallKeyRoot root, const
     RemovalResult result = RemovalResult::Removed;
     switch (step.kind) {
     case UninstallStepKind::RemoveFile:
-        if (!EqualIgnoringCase(step.path, uninstaller)) result = remover.RemoveFile(step.path);
+        // The uninstaller and its record go last, by the handles the run holds.
+        if (!IsUninstallerOrItsRecord(step.path, uninstaller)) result = remover.RemoveFile(step.path);
         break;
     case UninstallStepKind::RemoveShortcut:
         if (GetFileAttributesW(WideOf(step.path).c_str()) == INVALID_FILE_ATTRIBUTES) break;

@@ -20,8 +20,8 @@ public:
     void SetOwnFileStays(bool stays) { ownFileStays_ = stays; }
 
     // Ends the record's processes, then carries out the plan through
-    // `remover`. The uninstaller's own file (`uninstaller`) is left to the
-    // self-removal, and a folder holding it is not reported as kept. The key
+    // `remover`. The uninstaller's own file (`uninstaller`) and its record
+    // file are left to the self-removal, and a folder holding it is not reported as kept. The key
     // goes only when everything else went and while it names `uninstaller`.
     // InstallSucceeded becomes 1 when every listed thing is gone, apart from
     // folders with other files in them and what lies outside the folder.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "package/self_image_win32.h"
+#include "stub/process/record_file_win32.h"
 #include "stub/uninstall/removal_win32.h"
 #include "stub/uninstall/temporary_copy.h"
 #include "system/uninstall_key_win32.h"
@@ -63,19 +64,6 @@ AnsiText RandomToken() {
     return token;
 }
 
-bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
-}
-
-// Opened only for the question, and closed again: an open file is deleted
-// only once every handle to it is closed.
-bool ReadIdentity(const wchar_t* path, BY_HANDLE_FILE_INFORMATION& identity) {
-    const UniqueFile opened(CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr));
-    return opened && GetFileInformationByHandle(opened.get(), &identity);
-}
-
 // This process's file into `target`.
 bool WriteOwnImage(HANDLE target) {
     ByteSource* image = OwnExecutableImage();
@@ -109,7 +97,7 @@ UniqueFile WriteTemporaryCopy(const std::wstring& copy) {
     UniqueFile kept(CreateFileW(copy.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     // The same file, not one put in its place meanwhile.
-    if (!kept || !GetFileInformationByHandle(kept.get(), &reopened) || !SameFile(written, reopened)) return {};
+    if (!kept || !GetFileInformationByHandle(kept.get(), &reopened) || !IsSameFile(written, reopened)) return {};
     return kept;
 }
 
@@ -147,9 +135,9 @@ void RemoveLeftoverCopies(const AnsiText& folder, HANDLE ownCopy) {
     do {
         const AnsiText name = Cp936Of(found.cFileName);
         if (!IsTemporaryCopyName(name)) continue;
-        const UniqueFile entry = OpenForRemoval(folder + name, false, DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES);
+        const UniqueFile entry = OpenSharingAll(folder + name, false, DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES);
         BY_HANDLE_FILE_INFORMATION information{};
-        if (!entry || !GetFileInformationByHandle(entry.get(), &information) || SameFile(information, own)) continue;
+        if (!entry || !GetFileInformationByHandle(entry.get(), &information) || IsSameFile(information, own)) continue;
         UniqueLocal descriptor;
         const PSID owner = OwnerOf(entry.get(), descriptor);
         const CopyFolderEntry facts{(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
@@ -263,8 +251,8 @@ bool HandBackToOriginal(const UninstallHandOver& handOver, std::int32_t exitCode
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION runningIdentity{}, namedIdentity{};
-    if (!named || !ReadIdentity(image.c_str(), runningIdentity) ||
-        !GetFileInformationByHandle(named.get(), &namedIdentity) || !SameFile(runningIdentity, namedIdentity))
+    if (!named || !ReadFileIdentity(Cp936Of(image), true, runningIdentity) ||
+        !GetFileInformationByHandle(named.get(), &namedIdentity) || !IsSameFile(runningIdentity, namedIdentity))
         return false;
     WaitForSingleObject(original.get(), kOriginalEndPatience);
     FILE_BASIC_INFO basic{};

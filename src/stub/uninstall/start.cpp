@@ -48,6 +48,14 @@ AnsiText UninstallerPathOf(const UninstallRecord& record) {
     return record.folder + record.softwareName + AnsiText(kUninstallerName);
 }
 
+bool IsUninstallerOrItsRecord(ByteView path, ByteView uninstaller) {
+    // The folder with its "\", and the name after it.
+    const std::size_t folderLength = uninstaller.size() - (kUninstallerName.size() - 1);
+    return EqualIgnoringCase(path, uninstaller) ||
+           (path.size() > folderLength && EqualIgnoringCase(path.substr(0, folderLength), uninstaller.substr(0, folderLength)) &&
+            EqualIgnoringCase(path.substr(folderLength), kUninstallRecordFileName));
+}
+
 AnsiText DamagedRecordMessage(ByteView uninstallerName) {
     return AnsiText(uninstallerName) + "\r\n\r\n" + AnsiText(kDamagedRecordCaption) +
            "\xA3\xAC\xCE\xDE\xB7\xA8\xD0\xB6\xD4\xD8\xA1\xA3";  // ，无法卸载。

@@ -71,6 +71,10 @@ AnsiText UninstallerName(ByteView executableName, ByteView originalPath);
 
 // <folder><SoftwareName>\uninstall.exe: where the installer put the uninstaller.
 AnsiText UninstallerPathOf(const UninstallRecord& record);
+// True when `path` names the uninstaller at `uninstaller` (an absolute path
+// ending in \uninstall.exe) or the record file beside it, as Windows compares
+// names: the two files the self-removal takes, by handle, not the plan.
+bool IsUninstallerOrItsRecord(ByteView path, ByteView uninstaller);
 // The program an UninstallString names: the text inside its leading
 // quotes, or the whole text when it has none.
 AnsiText UninstallerNamedBy(ByteView uninstallString);

@@ -28,6 +28,9 @@ struct InstallerState {
     // what it asks for; not requested when the package has no such field.
     AnsiText UninstallSettingsText;
     UninstallSettings Uninstall;
+    // Where the uninstaller's image lies in the installer's file, escaped
+    // (see tag_escape.h); empty without the uninstall entry.
+    ByteRange UninstallerImage;
     std::int32_t InstallSucceeded = 0;
     AnsiText TargetFolder;
 };

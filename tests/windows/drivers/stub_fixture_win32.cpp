@@ -6,6 +6,8 @@
 #include "stub/window/window_win32.h"
 #include "package/installer_image.h"
 #include "package/integrity.h"
+#include "package/tag_escape.h"
+#include "plans/uninstall_record.h"
 #include "utils/wide_text.h"
 
 namespace sfx::test {
@@ -39,6 +41,15 @@ const std::string& StubBytes() {
     return stub;
 }
 
+const std::string& UninstallerImage() {
+    static const std::string image = [] {
+        std::string built, error;
+        BuildUninstallerImage(StubBytes(), BuiltInPackageSalt(), built, error);
+        return built;
+    }();
+    return image;
+}
+
 std::string InstallerWith(const std::string& package) {
     std::string installer, error;
     AssembleInstallerImage(StubBytes(), package, installer, error);
@@ -48,6 +59,9 @@ std::string InstallerWith(const std::string& package) {
 std::string InstallerWithValues(PackageValues values) {
     if (values[PackageField::ArchiveBytes].empty())
         values[PackageField::ArchiveBytes] = std::string("PK\5\6", 4) + std::string(18, '\0');
+    // The uninstaller an entry needs, as sfxpack packs it.
+    if (!values[PackageField::UninstallSettings].empty() && values[PackageField::UninstallerImage].empty())
+        values[PackageField::UninstallerImage] = EscapeTagBytes(UninstallerImage());
     return InstallerWith(BuildInstallPackage(values, BuiltInPackageSalt()));
 }
 

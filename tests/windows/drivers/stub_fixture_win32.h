@@ -14,10 +14,14 @@ namespace sfx::test {
 
 // The bytes of sfxstub.exe beside the test program.
 const std::string& StubBytes();
+// The uninstaller as sfxpack packs it from the stub: the stub with the
+// package that names its record file. The same file for every installation.
+const std::string& UninstallerImage();
 // The stub with `package` appended.
 std::string InstallerWith(const std::string& package);
 // A valid installer whose package holds `values` (a tiny archive when the
-// values have none).
+// values have none, and the uninstaller sfxpack would pack when they ask for
+// the uninstall entry and carry none).
 std::string InstallerWithValues(PackageValues values);
 
 // A scratch folder under %TEMP%, removed with the files written into it.

@@ -5,6 +5,8 @@
 
 #include "package/installer_image.h"
 #include "package/integrity.h"
+#include "package/package_scan.h"
+#include "package/tag_escape.h"
 #include "stub_fixture_win32.h"
 #include "stub/uninstall/start.h"
 #include "utils/wide_text.h"
@@ -97,13 +99,32 @@ void Uninstall::LayOutInstallation() {
     SetUninstallString(kUninstallName, "\"" + UninstallerPathOf(record_) + "\"");
 }
 
-std::string Uninstall::WriteUninstaller(std::string path) {
-    if (path.empty()) path = UninstallerPathOf(record_);
+std::string RecordFilePathOf(const UninstallRecord& record) {
+    const std::string uninstaller = UninstallerPathOf(record);
+    return uninstaller.substr(0, uninstaller.rfind('\\') + 1) + std::string(kUninstallRecordFileName);
+}
+
+std::string RecordFileBytes(const UninstallRecord& record) {
+    return BuildUninstallRecordPackage(record, BuiltInPackageSalt());
+}
+
+std::string UninstallerCarriedBy(const std::string& installer) {
+    const PackageContents contents = ScanPackageContents(LocateInstallPackage(installer));
+    std::string image;
+    return UnescapeTagBytes(contents.Field(PackageField::UninstallerImage), image) ? image : std::string();
+}
+
+std::string OlderLayoutUninstaller(const UninstallRecord& record) {
     std::string image, error;
-    EXPECT_TRUE(AssembleInstallerImage(StubBytes(), BuildUninstallRecordPackage(record_, BuiltInPackageSalt()), image,
-                                       error))
-        << error;
-    EXPECT_TRUE(WriteFileBytes(path, image));
+    EXPECT_TRUE(AssembleInstallerImage(StubBytes(), RecordFileBytes(record), image, error)) << error;
+    return image;
+}
+
+std::string WriteUninstallerOf(const UninstallRecord& record) {
+    const std::string path = UninstallerPathOf(record);
+    EXPECT_TRUE(MakeFolders(path.substr(0, path.rfind('\\') + 1)));
+    EXPECT_TRUE(WriteFileBytes(path, UninstallerImage()));
+    EXPECT_TRUE(WriteFileBytes(RecordFilePathOf(record), RecordFileBytes(record)));
     return path;
 }
 

@@ -1,5 +1,5 @@
 // The uninstall tests' fixture: an installation laid out by hand, its record,
-// and the uninstaller the installer would write for it.
+// and the uninstaller and record file the installer would write for it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,6 +29,19 @@ bool WaitUntilGone(const std::string& path, DWORD milliseconds = 15000);
 // The log's text as code page 936 holds it, for finding status lines.
 bool LogHolds(const std::string& logText, const std::string& ansiLine);
 
+// Where the record's file lies: beside UninstallerPathOf(record).
+std::string RecordFilePathOf(const UninstallRecord& record);
+// The record's file as the installer writes it (no stub, no trailer).
+std::string RecordFileBytes(const UninstallRecord& record);
+// The uninstaller an installer file carries, taken back from its escape;
+// empty when it carries none.
+std::string UninstallerCarriedBy(const std::string& installer);
+// An uninstaller of the older layout: the stub carrying the record itself.
+std::string OlderLayoutUninstaller(const UninstallRecord& record);
+// The uninstaller at UninstallerPathOf(record) (its folder made) and the
+// record's file beside it; the uninstaller's path.
+std::string WriteUninstallerOf(const UninstallRecord& record);
+
 class Uninstall : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -36,8 +49,9 @@ protected:
 
     // Files and folders as an installation left them, and their record.
     void LayOutInstallation();
-    // The uninstaller the installer would write, at `path` (its own place by default).
-    std::string WriteUninstaller(std::string path = "");
+    // The uninstaller and record file the installer would write, in the
+    // record's software folder; the uninstaller's path.
+    std::string WriteUninstaller() { return WriteUninstallerOf(record_); }
     // The exit code; -1 when it did not end in time.
     long Run(const std::string& uninstaller, const std::string& switches);
 
