@@ -115,9 +115,12 @@ TEST_F(SilentInstall, InstallsIntoTheGivenFolderWithoutAWindowAndLogsEachLine) {
 }
 
 // An installer that build --sign signed (the native packer with osslsigncode,
-// in the fixture step make_packer_signed_installer) installs as any other.
-TEST_F(SilentInstall, AnInstallerThePackerSignedInstalls) {
-    const std::string signedInstaller = test::AnsiTestProgramFolder() + "fixtures\\packer-signed-setup.exe";
+// in the fixture step make_packer_signed_installer) installs as any other. The
+// uninstaller it writes is kept as written-uninstall.exe, whose signature
+// verify_written_uninstaller checks natively, and removes the installation.
+TEST_F(SilentInstall, AnInstallerThePackerSignedInstallsAndItsSignedUninstallerRemovesIt) {
+    const std::string fixtures = test::AnsiTestProgramFolder() + "fixtures\\";
+    const std::string signedInstaller = fixtures + "packer-signed-setup.exe";
     ASSERT_TRUE(FileExists(signedInstaller)) << "the signing fixture must run first";
     const std::string target = scratch_ / "signed target";
     ASSERT_TRUE(test::MakeFolders(target + "\\"));
@@ -125,6 +128,19 @@ TEST_F(SilentInstall, AnInstallerThePackerSignedInstalls) {
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_FALSE(outcome.windowShown);
     EXPECT_EQ(test::ReadFileBytes(target + "\\Signed\\readme.txt"), "signed by the packer\n");
+    const std::string uninstaller = target + "\\Signed\\uninstall.exe";
+    ASSERT_TRUE(FileExists(uninstaller));
+    EXPECT_TRUE(FileExists(target + "\\Signed\\uninstall.dat"));
+    ASSERT_TRUE(CopyFileA(uninstaller.c_str(), (fixtures + "written-uninstall.exe").c_str(), FALSE));
+
+    ChildProcess child = ChildProcess::Start(test::Widened(uninstaller), L"/S");
+    DWORD exitCode = 1;
+    ASSERT_TRUE(child.WaitForExit(kRunPatience, exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    for (const DWORD start = GetTickCount(); FileExists(target + "\\Signed") && GetTickCount() - start < 10000;)
+        Sleep(50);
+    EXPECT_FALSE(FileExists(target + "\\Signed")) << "the uninstaller left its folder";
+    EXPECT_FALSE(FileExists(DesktopFolder() + "\\Signed.lnk"));
     DeleteFileA((DesktopFolder() + "\\Signed.lnk").c_str());
 }
 
