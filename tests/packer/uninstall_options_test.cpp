@@ -105,13 +105,17 @@ TEST_F(UninstallOptions, RefuseValuesTheEntryCannotCarry) {
     EXPECT_EQ(RunCli({"--version"}).out.rfind("sfxpack ", 0), 0u);
 }
 
-// The installer writes <name>\uninstall.exe over whatever the archive put
-// there, letter case aside: refused, naming the entry, in one line.
+// The installer writes <name>\uninstall.exe and <name>\uninstall.dat over
+// whatever the archive put there, letter case aside: refused, naming the
+// entry, in one line.
 TEST_F(UninstallOptions, RefuseAnArchiveHoldingTheUninstallersPlace) {
     const struct {
         const char* file;      // under the --files folder
         const char* entry;     // as the refusal names it; empty: built
+        const char* what = "the uninstaller, 'App\\uninstall.exe'";
     } cases[] = {
+        {"App/Uninstall.DAT", "App/Uninstall.DAT", "the uninstaller's record, 'App\\uninstall.dat'"},
+        {"App/uninstall.dat.txt", ""},
         {"App/uninstall.exe", "App/uninstall.exe"},
         {"app/UNINSTALL.Exe", "app/UNINSTALL.Exe"},
         {"App/Uninstall.exe/readme.txt", "App/Uninstall.exe/"},
@@ -131,12 +135,13 @@ TEST_F(UninstallOptions, RefuseAnArchiveHoldingTheUninstallersPlace) {
         const CliRun run = build({"--uninstall"});
         if (*c.entry == '\0') {
             EXPECT_EQ(run.status, 0) << run.err;
+            std::filesystem::remove(FsPath(temp.Path("conflict.exe")));
             continue;
         }
         EXPECT_EQ(run.status, 1) << c.file;
         EXPECT_EQ(run.err, std::string("sfxpack: --uninstall: the archive's '") + c.entry +
-                               "' is where the installer writes the uninstaller, 'App\\uninstall.exe' (letter case "
-                               "aside), which would replace it; leave it out or rename it\n")
+                               "' is where the installer writes " + c.what +
+                               " (letter case aside), which would replace it; leave it out or rename it\n")
             << c.file;
         EXPECT_FALSE(Exists(temp.Path("conflict.exe"))) << c.file;
         // Without the entry the file is the package's own.

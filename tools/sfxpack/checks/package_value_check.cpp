@@ -51,8 +51,8 @@ bool ArchiveHolds(const std::vector<ZipEntry>& entries, ByteView item, bool file
     return HeldEntry(entries, item, filesOnly) != nullptr;
 }
 
-// The installer writes its uninstaller over whatever the archive put there,
-// and the uninstaller could not list it.
+// The installer writes its uninstaller and the record beside it over
+// whatever the archive put there, and the uninstaller could not list them.
 void CheckUninstallerPlace(const PackageValues& values, const std::vector<ZipEntry>& entries,
                            const std::string& label, ValueProblems& problems) {
     const ByteView name = values[PackageField::SoftwareName];
@@ -60,11 +60,15 @@ void CheckUninstallerPlace(const PackageValues& values, const std::vector<ZipEnt
     if (name.empty() || !ParseUninstallSettings(values[PackageField::UninstallSettings], settings) ||
         !settings.requested)
         return;
-    const AnsiText uninstaller = UninstallerRelativePath(name);
-    if (const ZipEntry* entry = HeldEntry(entries, uninstaller, false))
-        problems.errors.push_back(label + ": the archive's " + Quoted(entry->name) +
-                                  " is where the installer writes the uninstaller, " + Quoted(uninstaller) +
-                                  " (letter case aside), which would replace it; leave it out or rename it");
+    const std::pair<AnsiText, const char*> places[] = {
+        {UninstallerRelativePath(name), "the uninstaller"},
+        {SoftwareFolderName(name) + AnsiText(kUninstallRecordFileName), "the uninstaller's record"},
+    };
+    for (const auto& [place, what] : places)
+        if (const ZipEntry* entry = HeldEntry(entries, place, false))
+            problems.errors.push_back(label + ": the archive's " + Quoted(entry->name) + " is where the installer writes " +
+                                      what + ", " + Quoted(place) +
+                                      " (letter case aside), which would replace it; leave it out or rename it");
 }
 
 // What the installer proposes on a 64-bit Windows, for the examples of where files go.
